@@ -1,0 +1,153 @@
+#include "quavern/codec/adpcm_encoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "quavern/codec/adpcm_block.h"
+
+namespace quavern {
+
+namespace {
+
+constexpr int kFilters = 5;
+constexpr double kT1[kFilters] = {0.0, -0.9375, -1.796875, -1.53125, -1.90625};
+constexpr double kT2[kFilters] = {0.0, 0.0, 0.8125, 0.859375, 0.9375};
+
+// Truncation toward zero to 32 bits. Out-of-range values saturate instead of being undefined:
+// a diverging quantiser history then still yields the clamped extreme of the right sign.
+inline int64_t TruncateTo32(double x) {
+    if (x >= 2147483647.0) return 2147483647;
+    if (x <= -2147483648.0) return -2147483648LL;
+    if (std::isnan(x)) return 0;
+    return static_cast<int32_t>(x);
+}
+
+void WriteEndBlock(uint8_t* dest) { std::memcpy(dest, kEndBlock.data(), kAdpcmBlockSize); }
+
+}  // namespace
+
+void EncodeAdpcmBlock(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state,
+                      uint8_t flagByte, uint8_t* dest) {
+    double clamped[kSamplesPerBlock];
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        const int x = samples[static_cast<ptrdiff_t>(j) * stride];
+        clamped[j] = std::clamp(x, -30720, 30719);
+    }
+
+    // Predictor choice on the clamped input; a near-perfect fit (<= 7) settles on filter 0.
+    double residual[kFilters][kSamplesPerBlock];
+    double minimum = 1e10;
+    int filter = 0;
+    for (int f = 0; f < kFilters; ++f) {
+        double h1 = state.a1, h2 = state.a2, peak = 0.0;
+        for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+            const double r = (h2 * kT2[f] + h1 * kT1[f]) + clamped[j];
+            residual[f][j] = r;
+            peak = std::max(peak, std::fabs(r));
+            h2 = h1;
+            h1 = clamped[j];
+        }
+        if (peak < minimum) {
+            minimum = peak;
+            filter = f;
+        }
+        if (minimum <= 7) {
+            filter = 0;
+            break;
+        }
+    }
+    state.a1 = clamped[27];
+    state.a2 = clamped[26];
+
+    // The shift still comes from the minimum, even when filter 0 was forced above.
+    const int m = static_cast<int>(minimum);
+    int mask = 0x4000;
+    int shift = 0;
+    while (shift < 12 && (mask & (m + mask / 8)) == 0) {
+        ++shift;
+        mask /= 2;
+    }
+
+    const double scale = static_cast<double>(1 << shift);
+    int16_t coded[kSamplesPerBlock];
+    double q1 = state.q1, q2 = state.q2;
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        const double s0 = (q2 * kT2[filter] + q1 * kT1[filter]) + residual[filter][j];
+        int64_t v = TruncateTo32(scale * s0);
+        v = (v + 0x800) & ~int64_t{0xFFF};  // rounds; negative values toward minus infinity
+        v = std::clamp<int64_t>(v, -32768, 32767);
+        coded[j] = static_cast<int16_t>(v);
+        const int d = static_cast<int>(v) >> shift;
+        q2 = q1;
+        q1 = d - s0;
+    }
+    state.q1 = q1;
+    state.q2 = q2;
+
+    dest[0] = static_cast<uint8_t>((filter << 4) | shift);
+    dest[1] = flagByte;
+    for (size_t j = 0; j < kSamplesPerBlock; j += 2) {
+        dest[2 + j / 2] = static_cast<uint8_t>(((coded[j] >> 12) & 0x0F) | ((coded[j + 1] >> 8) & 0xF0));
+    }
+}
+
+bool EncodeMonoChunk(AdpcmEncoder& encoder, int16_t* pcm, size_t filled, uint8_t* chunk) {
+    encoder.flagByte = 0;
+    if (filled == 0) {
+        WriteEndBlock(chunk);
+        return true;
+    }
+    if (filled < kPcmBytesPerBlock) {
+        std::fill(pcm + filled / 2, pcm + kSamplesPerBlock, int16_t{0});
+        encoder.flagByte = 1;
+    }
+    if (encoder.extendedFlags && encoder.firstBlock) {
+        encoder.flagByte |= 4;
+        encoder.firstBlock = false;
+    }
+    EncodeAdpcmBlock(pcm, 1, encoder.mono, encoder.flagByte, chunk);
+    return false;
+}
+
+bool EncodeStereoChunk(AdpcmEncoder& encoder, int16_t* pcm, size_t filled, uint8_t* chunk) {
+    constexpr size_t kPositionBytes = 2 * kPcmBytesPerBlock;  // 28 stereo frames
+    const uint32_t interleave = encoder.interleave;
+    const size_t positions = interleave / kAdpcmBlockSize;
+    encoder.flagByte = encoder.extendedFlags ? 2 : 0;
+    bool endWritten = false;
+    for (size_t j = 0; j < positions; ++j) {
+        uint8_t* left = chunk + kAdpcmBlockSize * j;
+        uint8_t* right = chunk + interleave + kAdpcmBlockSize * j;
+        if (filled == 0) {
+            if (!endWritten) {
+                WriteEndBlock(left);
+                WriteEndBlock(right);
+                endWritten = true;
+            } else {
+                std::memset(left, 0, kAdpcmBlockSize);
+                std::memset(right, 0, kAdpcmBlockSize);
+            }
+            continue;
+        }
+        int16_t* frames = pcm + 2 * kSamplesPerBlock * j;
+        if (filled < kPositionBytes) {
+            auto* bytes = reinterpret_cast<unsigned char*>(frames);
+            std::memset(bytes + filled, 0, kPositionBytes - filled);
+            encoder.flagByte = 1;
+            filled = kPositionBytes;
+        }
+        const bool flagFirst = encoder.extendedFlags && encoder.firstBlock;
+        if (flagFirst) encoder.flagByte |= 4;
+        EncodeAdpcmBlock(frames, 2, encoder.left, encoder.flagByte, left);
+        EncodeAdpcmBlock(frames + 1, 2, encoder.right, encoder.flagByte, right);
+        if (flagFirst) {
+            encoder.flagByte &= static_cast<uint8_t>(~4);
+            encoder.firstBlock = false;
+        }
+        filled -= kPositionBytes;
+    }
+    return endWritten;
+}
+
+}  // namespace quavern

@@ -1,0 +1,241 @@
+#include "quavern/codec/adpcm_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <random>
+
+#include "quavern/codec/adpcm_block.h"
+
+namespace quavern {
+namespace {
+
+using Block = std::array<uint8_t, 16>;
+
+Block MakeBlock(int filter, int shift, uint8_t flag, std::array<int, 28> nibbles) {
+    Block b {};
+    b[0] = static_cast<uint8_t>((filter << 4) | shift);
+    b[1] = flag;
+    for (int k = 0; k < 28; k += 2)
+        b[2 + k / 2] = static_cast<uint8_t>((nibbles[k] & 0xF) | ((nibbles[k + 1] & 0xF) << 4));
+    return b;
+}
+
+Block Uniform(int filter, int shift, int nibble, uint8_t flag = 0) {
+    std::array<int, 28> n;
+    n.fill(nibble);
+    return MakeBlock(filter, shift, flag, n);
+}
+
+TEST(AdpcmDecoder, EndBlockYieldsNothingAndKeepsHistory) {
+    AdpcmDecoderState state {12.25, -3.5};
+    std::array<int16_t, 28> out;
+    out.fill(1234);
+    EXPECT_FALSE(DecodeAdpcmBlock(kEndBlock.data(), state, out.data(), 1));
+    EXPECT_EQ(state.s1, 12.25);
+    EXPECT_EQ(state.s2, -3.5);
+    for (int16_t s : out) EXPECT_EQ(s, 1234);
+
+    AdpcmDecoder decoder;
+    EXPECT_EQ(DecodeMonoChunk(decoder, kEndBlock.data(), out.data()), 0u);
+}
+
+TEST(AdpcmDecoder, FlagsOtherThanSevenAreIgnored) {
+    Block b = Uniform(0, 0, 7);  // 00 00 77 ... 77
+    for (uint8_t flag : {0, 1, 2, 3, 4, 5, 6, 8, 0x77, 0xFF}) {
+        b[1] = flag;
+        AdpcmDecoder decoder;
+        std::array<int16_t, 28> out {};
+        ASSERT_EQ(DecodeMonoChunk(decoder, b.data(), out.data()), 56u) << int(flag);
+        for (int16_t s : out) EXPECT_EQ(s, 28672);
+    }
+}
+
+// v is the nibble read as a signed 16-bit word's top four bits, shifted right arithmetically.
+// The history takes v exactly; the output adds 0.5 and truncates toward zero, so a negative
+// whole value comes out one higher (-8 gives -7, and -1 at shift 15 gives 0).
+TEST(AdpcmDecoder, NibblesAreSignedAndShifted) {
+    struct Case {
+        int shift, nibble;
+        double v;
+        int output;
+    };
+    const Case cases[] = {
+        {12, 0, 0, 0},     {12, 1, 1, 1},   {12, 7, 7, 7},         {12, 8, -8, -7},
+        {12, 9, -7, -6},   {12, 15, -1, 0}, {0, 7, 28672, 28672},  {0, 8, -32768, -32767},
+        {4, 3, 768, 768},  {11, 15, -2, -1}, {15, 8, -1, 0},       {15, 7, 0, 0},
+        {13, 8, -4, -3},   {14, 15, -1, 0}, {15, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        AdpcmDecoderState state;
+        std::array<int16_t, 28> out {};
+        Block b = Uniform(0, c.shift, c.nibble);
+        ASSERT_TRUE(DecodeAdpcmBlock(b.data(), state, out.data(), 1));
+        EXPECT_EQ(state.s1, c.v) << "shift " << c.shift << " nibble " << c.nibble;
+        EXPECT_EQ(out[0], c.output) << "shift " << c.shift << " nibble " << c.nibble;
+        EXPECT_EQ(out[27], c.output);
+    }
+}
+
+TEST(AdpcmDecoder, NibbleOrderIsLowFirst) {
+    std::array<int, 28> n {};
+    for (int k = 0; k < 28; ++k) n[k] = k % 8;
+    Block b = MakeBlock(0, 12, 0, n);
+    EXPECT_EQ(b[2], 0x10);
+    AdpcmDecoderState state;
+    std::array<int16_t, 28> out {};
+    DecodeAdpcmBlock(b.data(), state, out.data(), 1);
+    for (int k = 0; k < 28; ++k) EXPECT_EQ(out[k], k % 8);
+}
+
+// Rounding adds 0.5 and truncates toward zero; no clamping, the low 16 bits are kept.
+TEST(AdpcmDecoder, RoundsHalfUpTruncatesTowardZeroAndWraps) {
+    struct Case {
+        double s1;   // history before the block (filter 1 weighs it by 0.9375)
+        int nibble;  // shift 12, so the nibble is added as it is
+        int expected;
+    };
+    const Case cases[] = {
+        {8.0, -5, 3},                 // 7.5 - 5 = 2.5 -> 3
+        {-8.0, 5, -2},                // -2.5 -> -2
+        {-1.4 / 0.9375, 0, 0},        // -1.4 -> 0
+        {-1.6 / 0.9375, 0, -1},       // -1.6 -> -1
+        {8.0, -8, 0},                 // -0.5 -> 0
+        {32767.6 / 0.9375, 0, -32768},  // 32768 wraps
+        {-32768.7 / 0.9375, 0, -32768},
+        {-32769.7 / 0.9375, 0, 32767},  // -32769 wraps
+        {70000.0 / 0.9375, 0, 70000 - 65536},
+    };
+    for (const Case& c : cases) {
+        AdpcmDecoderState state {c.s1, 0.0};
+        std::array<int16_t, 28> out {};
+        Block b = Uniform(1, 12, c.nibble & 0xF);
+        DecodeAdpcmBlock(b.data(), state, out.data(), 1);
+        EXPECT_EQ(out[0], c.expected) << "s1 " << c.s1;
+    }
+}
+
+TEST(AdpcmDecoder, HistoryStaysUnrounded) {
+    AdpcmDecoderState state {100.4, 0.0};
+    std::array<int16_t, 28> out {};
+    Block b = Uniform(1, 12, 0);
+    DecodeAdpcmBlock(b.data(), state, out.data(), 1);
+    double expected = 100.4, before = 0;
+    for (int k = 0; k < 28; ++k) {
+        before = expected;
+        expected = expected * 0.9375;
+        EXPECT_EQ(out[k], static_cast<int16_t>(std::trunc(expected + 0.5)));
+    }
+    EXPECT_EQ(state.s1, expected);
+    EXPECT_EQ(state.s2, before);
+    EXPECT_EQ(out[0], 94);  // 94.125: a rounded history of 100 would predict 93.75
+}
+
+TEST(AdpcmDecoder, FiltersUseTheirCoefficients) {
+    const double c1[] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
+    const double c2[] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
+    for (int f = 0; f < 5; ++f) {
+        AdpcmDecoderState state {1000.0, 600.0};
+        std::array<int16_t, 28> out {};
+        Block b = Uniform(f, 12, 3);
+        DecodeAdpcmBlock(b.data(), state, out.data(), 1);
+        const double d = 600.0 * c2[f] + 1000.0 * c1[f] + 3;
+        EXPECT_EQ(out[0], static_cast<int16_t>(std::trunc(d + 0.5))) << "filter " << f;
+    }
+}
+
+// Indices 5..15 are not defined by the format: they decode without prediction, like filter 0.
+TEST(AdpcmDecoder, UndefinedFiltersPredictNothing) {
+    for (int f = 5; f < 16; ++f) {
+        AdpcmDecoderState state {5000.0, -4000.0};
+        std::array<int16_t, 28> out {};
+        Block b = Uniform(f, 10, 5);
+        ASSERT_TRUE(DecodeAdpcmBlock(b.data(), state, out.data(), 1));
+        for (int16_t s : out) EXPECT_EQ(s, 20) << "filter " << f;
+        EXPECT_EQ(state.s1, 20.0);
+    }
+}
+
+TEST(AdpcmDecoder, StereoChunkPlacesChannelsInFrames) {
+    AdpcmDecoder decoder;
+    std::array<uint8_t, 32> chunk {};
+    Block left = Uniform(0, 12, 3), right = Uniform(0, 12, 13);
+    std::copy(left.begin(), left.end(), chunk.begin());
+    std::copy(right.begin(), right.end(), chunk.begin() + 16);
+    std::array<int16_t, 56> out {};
+    EXPECT_EQ(DecodeStereoChunk(decoder, chunk.data(), 0x10, out.data()), 112u);
+    for (int i = 0; i < 28; ++i) {
+        EXPECT_EQ(out[2 * i], 3);
+        EXPECT_EQ(out[2 * i + 1], -2);  // -3 + 0.5 truncates to -2
+    }
+}
+
+TEST(AdpcmDecoder, StereoCountsEachChannelUpToItsFirstEndBlock) {
+    struct Case {
+        int leftEnd, rightEnd;  // block index of the end block, -1 for none
+        size_t counted;
+    };
+    const Case cases[] = {{2, -1, 2 * 56 + 4 * 56}, {-1, -1, 8 * 56}, {0, 0, 0}, {3, 1, 3 * 56 + 56}};
+    for (const Case& c : cases) {
+        AdpcmDecoder decoder;
+        std::array<uint8_t, 128> chunk {};
+        for (int j = 0; j < 4; ++j) {
+            Block l = j == c.leftEnd ? Block(kEndBlock) : Uniform(0, 12, 1);
+            Block r = j == c.rightEnd ? Block(kEndBlock) : Uniform(0, 12, 2);
+            std::copy(l.begin(), l.end(), chunk.begin() + 16 * j);
+            std::copy(r.begin(), r.end(), chunk.begin() + 64 + 16 * j);
+        }
+        std::array<int16_t, 224> out {};
+        EXPECT_EQ(DecodeStereoChunk(decoder, chunk.data(), 0x40, out.data()), c.counted);
+    }
+}
+
+TEST(AdpcmDecoder, BlocksAfterAnEndBlockStillMoveTheHistory) {
+    AdpcmDecoder decoder;
+    std::array<uint8_t, 64> chunk {};
+    Block l0 = Block(kEndBlock), l1 = Uniform(0, 12, 4), r = Uniform(0, 12, 1);
+    std::copy(l0.begin(), l0.end(), chunk.begin());
+    std::copy(l1.begin(), l1.end(), chunk.begin() + 16);
+    std::copy(r.begin(), r.end(), chunk.begin() + 32);
+    std::copy(r.begin(), r.end(), chunk.begin() + 48);
+    std::array<int16_t, 112> out {};
+    EXPECT_EQ(DecodeStereoChunk(decoder, chunk.data(), 0x20, out.data()), 2u * 56);
+    EXPECT_EQ(decoder.left.s1, 4.0);
+    EXPECT_EQ(out[56], 4);  // frame 28, left: decoded though not counted
+}
+
+// The reference steps every operation through a volatile double, so each product and sum is
+// rounded on its own; the decoder must match it bit for bit, also in its history.
+TEST(AdpcmDecoder, ArithmeticIsUnfusedDoublePrecision) {
+    const double c1[16] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
+    const double c2[16] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
+    std::mt19937 random(7);
+    AdpcmDecoderState state;
+    volatile double s1 = 0, s2 = 0;
+    for (int blockIndex = 0; blockIndex < 20000; ++blockIndex) {
+        Block b;
+        for (auto& byte : b) byte = static_cast<uint8_t>(random());
+        b[0] = static_cast<uint8_t>(((random() % 5) << 4) | (random() % 13));
+        if (b[1] == 7) b[1] = 0;
+        std::array<int16_t, 28> out {};
+        ASSERT_TRUE(DecodeAdpcmBlock(b.data(), state, out.data(), 1));
+        const int f = b[0] >> 4, shift = b[0] & 15;
+        for (int k = 0; k < 28; ++k) {
+            int nib = (b[2 + k / 2] >> (k % 2 ? 4 : 0)) & 0xF;
+            double v = static_cast<int16_t>(nib << 12) >> shift;
+            volatile double p2 = s2 * c2[f];
+            volatile double p1 = s1 * c1[f];
+            volatile double sum = p2 + p1;
+            volatile double d = sum + v;
+            ASSERT_EQ(out[k], static_cast<int16_t>(static_cast<int64_t>(std::trunc(d + 0.5))));
+            s2 = s1;
+            s1 = d;
+        }
+        ASSERT_EQ(state.s1, s1);
+        ASSERT_EQ(state.s2, s2);
+    }
+}
+
+}  // namespace
+}  // namespace quavern
