@@ -1,0 +1,127 @@
+#include "quavern/engine/convert_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/system.h"
+#include "quavern/codec/pcm_convert.h"
+#include "quavern/formats/input_stream.h"
+#include "quavern/formats/messages.h"
+#include "quavern/formats/output_stream.h"
+
+namespace quavern {
+
+namespace {
+constexpr size_t kSampleBytes = 2;
+
+size_t RoundDown(double value, size_t multiple) {
+    size_t whole = static_cast<size_t>(value);
+    return whole - whole % multiple;
+}
+}  // namespace
+
+ConversionType ChooseConversionType(const AudioStreamDesc& in, const AudioStreamDesc& out) {
+    if (in.frequency == out.frequency) return in.channels == out.channels ? CONV_COPY : CONV_CHANNELS;
+    if (in.channels == out.channels) return CONV_RATE;
+    return out.channels < in.channels ? CONV_DOWNMIX_RATE : CONV_RATE_UPMIX;
+}
+
+ConversionSizes FullSecondSizes(ConversionType type, const AudioStreamDesc& in, const AudioStreamDesc& out) {
+    size_t inCh = in.channels, outCh = out.channels;
+    size_t inF = static_cast<size_t>(std::max(in.frequency, 0)), outF = static_cast<size_t>(std::max(out.frequency, 0));
+    ConversionSizes s;
+    s.input = kSampleBytes * inCh * inF;
+    if (type == CONV_CHANNELS || type == CONV_DOWNMIX_RATE) s.middle = kSampleBytes * outCh * inF;
+    if (type == CONV_RATE || type == CONV_RATE_UPMIX) s.middle = kSampleBytes * inCh * outF;
+    if (type == CONV_DOWNMIX_RATE || type == CONV_RATE_UPMIX) s.final = kSampleBytes * outCh * outF;
+    return s;
+}
+
+ConversionSizes ShrunkSizes(ConversionType type, const AudioStreamDesc& in, const AudioStreamDesc& out,
+                            const ConversionSizes& full, size_t n) {
+    ConversionSizes s;
+    double r = full.input ? static_cast<double>(n) / static_cast<double>(full.input) : 0.0;
+    s.input = n;
+    if (full.middle) {
+        size_t middleChannels = (type == CONV_CHANNELS || type == CONV_DOWNMIX_RATE) ? out.channels : in.channels;
+        s.middle = RoundDown(static_cast<double>(full.middle) * r, kSampleBytes * middleChannels);
+        r = static_cast<double>(s.middle) / static_cast<double>(full.middle);
+    }
+    if (full.final) s.final = RoundDown(static_cast<double>(full.final) * r, kSampleBytes * out.channels);
+    return s;
+}
+
+bool ConvertFile(PlayerState& state, UserServices& services) {
+    AudioStreamDesc& in = state.input;
+    AudioStreamDesc& out = state.output;
+    // Opening the output deletes it first: were it the input, the audio would be gone.
+    if (platform::SameFile(in.path, out.path)) {
+        services.ShowError(msg::kOutputIsInput);
+        return false;
+    }
+    InputStream reader;
+    if (!OpenInputStream(reader, in, services)) return false;
+    OutputStream writer;
+    if (!OpenOutputStream(writer, out, state.settings, services)) {
+        CloseInputStream(reader);
+        return false;
+    }
+    ConversionType type = ChooseConversionType(in, out);
+    ConversionSizes full = FullSecondSizes(type, in, out);
+    std::vector<int16_t> input(full.input / 2), middle(full.middle / 2), final(full.final / 2);
+    size_t frame = kSampleBytes * in.channels;
+    int lastPercent = 0;
+    while (!InputStreamFinished(reader)) {
+        size_t n = ReadInputStream(reader, reinterpret_cast<uint8_t*>(input.data()), full.input);
+        n -= n % frame;  // a cut-off frame at the very end carries no whole sample pair
+        ConversionSizes sizes = n < full.input ? ShrunkSizes(type, in, out, full, n) : full;
+        const int16_t* result = input.data();
+        size_t resultBytes = sizes.input;
+        switch (type) {
+            case CONV_COPY: break;
+            case CONV_CHANNELS:
+                ConvertChannels(input.data(), sizes.input, middle.data(), sizes.middle, in.channels, out.channels);
+                result = middle.data();
+                resultBytes = sizes.middle;
+                break;
+            case CONV_RATE:
+                ResampleLinear(input.data(), sizes.input, middle.data(), sizes.middle, in.channels, in.frequency,
+                               out.frequency);
+                result = middle.data();
+                resultBytes = sizes.middle;
+                break;
+            case CONV_DOWNMIX_RATE:
+                ConvertChannels(input.data(), sizes.input, middle.data(), sizes.middle, in.channels, out.channels);
+                ResampleLinear(middle.data(), sizes.middle, final.data(), sizes.final, out.channels, in.frequency,
+                               out.frequency);
+                result = final.data();
+                resultBytes = sizes.final;
+                break;
+            case CONV_RATE_UPMIX:
+                ResampleLinear(input.data(), sizes.input, middle.data(), sizes.middle, in.channels, in.frequency,
+                               out.frequency);
+                ConvertChannels(middle.data(), sizes.middle, final.data(), sizes.final, in.channels, out.channels);
+                result = final.data();
+                resultBytes = sizes.final;
+                break;
+        }
+        if (!WriteOutputStream(writer, reinterpret_cast<const uint8_t*>(result), resultBytes,
+                               InputStreamFinished(reader)))
+            break;  // the writer has shown why; nothing more can go into the file
+        if (in.dataSize > 0) {
+            double done = static_cast<double>(in.dataSize - in.readLeft) / static_cast<double>(in.dataSize) * 100.0;
+            int percent = static_cast<int>(std::min(100.0, std::floor(done)));
+            if (percent > lastPercent) {
+                services.SetProgress(percent);
+                lastPercent = percent;
+            }
+        }
+    }
+    bool readOk = !reader.failed;
+    CloseInputStream(reader);
+    bool closed = CloseOutputStream(writer);
+    return readOk && closed;
+}
+
+}  // namespace quavern

@@ -1,0 +1,36 @@
+#pragma once
+// Converts the input descriptor's stream into the output descriptor's file, one second of input
+// at a time: read, convert channels and rate, write.
+
+#include <cstddef>
+
+#include "quavern/engine/player_state.h"
+#include "quavern/formats/user_services.h"
+
+namespace quavern {
+
+enum ConversionType {
+    CONV_COPY = 0,
+    CONV_CHANNELS = 1,
+    CONV_RATE = 2,
+    CONV_DOWNMIX_RATE = 3,
+    CONV_RATE_UPMIX = 4,
+};
+
+ConversionType ChooseConversionType(const AudioStreamDesc& in, const AudioStreamDesc& out);
+
+// Byte sizes of the pipeline's buffers (0 when a buffer does not exist for the type).
+struct ConversionSizes {
+    size_t input = 0, middle = 0, final = 0;
+};
+ConversionSizes FullSecondSizes(ConversionType type, const AudioStreamDesc& in, const AudioStreamDesc& out);
+// The sizes of the last, short round that read only n input bytes.
+ConversionSizes ShrunkSizes(ConversionType type, const AudioStreamDesc& in, const AudioStreamDesc& out,
+                            const ConversionSizes& full, size_t n);
+
+// Runs the conversion with progress through services.SetProgress (rising values only). The
+// caller shows and closes the progress window. Refuses an output that names the input file.
+// True when everything was read and written without a reported failure.
+bool ConvertFile(PlayerState& state, UserServices& services);
+
+}  // namespace quavern

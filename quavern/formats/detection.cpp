@@ -1,0 +1,165 @@
+#include "quavern/formats/detection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "quavern/formats/byte_order.h"
+#include "quavern/formats/container_entry.h"
+#include "quavern/formats/containers.h"
+#include "quavern/formats/file_access.h"
+#include "quavern/formats/header_formats.h"
+#include "quavern/formats/messages.h"
+
+namespace quavern {
+
+namespace {
+
+constexpr int64_t kRawProbeSize = 16384;
+constexpr int64_t kRawStartLimit = 8192;
+constexpr int64_t kRawWalkRead = 0x20000;
+constexpr int64_t kRawWalkLimit = 0x800000;
+constexpr int64_t kMonoDistance = 131072;
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+    return true;
+}
+
+// The first offset below 8192 from which every block's flag byte within the probe is below 16.
+int64_t FindAdpcmStart(const uint8_t* probe) {
+    for (int64_t s = 0; s < kRawStartLimit; ++s) {
+        bool clean = true;
+        for (int64_t b = s; b + 1 < kRawProbeSize; b += 16) {
+            if (probe[b + 1] >= 16) {
+                clean = false;
+                break;
+            }
+        }
+        if (clean) return s;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::string ExtensionOf(const std::string& title) {
+    size_t dot = title.rfind('.');
+    return dot == std::string::npos ? std::string() : title.substr(dot + 1);
+}
+
+bool DetectRawAudio(AudioStreamDesc& desc, platform::File& file, const PlayerSettings& settings,
+                    UserServices& services) {
+    int64_t fileSize = file.Size();
+    if (fileSize < 0) {
+        services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
+        return false;
+    }
+    desc.format = FMT_RAW_PCM;
+    desc.dataOffset = 0;
+    desc.dataSize = fileSize;
+    desc.frequency = static_cast<int32_t>(settings.RawPcmFrequency);
+    desc.bitsPerSample = 16;
+    desc.channels = 2;
+    if (fileSize < kRawProbeSize) return true;
+    std::vector<uint8_t> probe(kRawProbeSize);
+    if (ReadAt(file, 0, probe.data(), probe.size()) < 0) {
+        services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
+        return false;
+    }
+    int64_t start = FindAdpcmStart(probe.data());
+    if (start < 0) return true;
+    desc.format = FMT_RAW_ADPCM;
+    desc.dataOffset = desc.headerSkip = start;
+    desc.dataSize = fileSize - start;
+    desc.frequency = static_cast<int32_t>(settings.RawAdpcmFrequency);
+    desc.interleave = 16;
+
+    // The end flags (bit 0) of the first two blocks that carry one lie one interleave apart in
+    // stereo; a single flagged block with audio running far beyond it means mono.
+    std::vector<uint8_t> walk(kRawWalkRead);
+    int64_t p = start, firstFlagged = -1;
+    while (p < fileSize && p < kRawWalkLimit) {
+        int64_t got = ReadAt(file, p, walk.data(), walk.size());
+        if (got < 0) {
+            services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
+            return false;
+        }
+        if (got == 0) break;
+        for (int64_t b = 0; b + 1 < got; b += 16) {
+            int64_t at = p + b;
+            if (firstFlagged >= 0 && at - firstFlagged > kMonoDistance) {
+                desc.channels = 1;
+                return true;
+            }
+            if (walk[b + 1] & 1) {
+                if (firstFlagged < 0) {
+                    firstFlagged = at;
+                } else {
+                    desc.interleave = static_cast<uint32_t>(at - firstFlagged);
+                    return true;
+                }
+            }
+        }
+        p += got;
+    }
+    return true;
+}
+
+bool IdentifyInputFile(AudioStreamDesc& input, StreamList& list, const std::string& path, const std::string& title,
+                       const PlayerSettings& settings, UserServices& services) {
+    auto local = std::make_unique<StreamList>();
+    *local = StreamList{};
+    AudioStreamDesc desc{};
+    CopyPathText(desc.path, path);
+    CopyPathText(desc.fileTitle, title);
+    std::string extension = ExtensionOf(title);
+
+    platform::File file;
+    if (!file.Open(path, platform::OpenMode::Read)) {
+        services.ShowErrorWithReason(msg::kUnableOpenInput, file.LastError());
+        return false;
+    }
+    uint8_t head[kHeaderProbeSize];
+    if (ReadAt(file, 0, head, sizeof head) < 0) {
+        services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
+        return false;
+    }
+    bool ok;
+    if (HasTag(head, "RIFF") && HasTag(head + 8, "WAVE")) {
+        ok = ParseWavHeader(desc, head, services);
+    } else if (HasTag(head, "VAGp")) {
+        ok = ParseVagHeader(desc, head, services);
+    } else if (HasTag(head, "SShd")) {
+        ok = ParseSs2Header(desc, head, services);
+    } else if (GetBe32(head) == 0x000001BA && GetBe32(head + 14) == 0x000001BB) {
+        ok = ScanPssFile(*local, path, title, file, settings, services);
+    } else if (EqualsNoCase(extension, "vas")) {
+        ok = ScanVasFile(*local, path, title, file, services);
+    } else if (EqualsNoCase(extension, "stz")) {
+        ok = ScanStzFile(*local, path, title, file, services);
+    } else {
+        ok = DetectRawAudio(desc, file, settings, services);
+    }
+    if (ok) {
+        list = *local;
+        if (list.count != 0) {
+            list.selected = 0;
+            input = list.streams[0];
+        } else {
+            input = desc;
+        }
+    }
+    if (!file.Close()) {
+        services.ShowErrorWithReason(msg::kUnableCloseInput, file.LastError());
+        return false;
+    }
+    return ok;
+}
+
+}  // namespace quavern

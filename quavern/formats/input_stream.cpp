@@ -1,0 +1,176 @@
+#include "quavern/formats/input_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "quavern/codec/adpcm_block.h"
+#include "quavern/formats/containers.h"
+#include "quavern/formats/file_access.h"
+#include "quavern/formats/messages.h"
+#include "quavern/formats/stream_rules.h"
+
+namespace quavern {
+
+namespace {
+
+bool IsPss(const AudioStreamDesc& d) { return d.format == FMT_PSS_PCM || d.format == FMT_PSS_ADPCM; }
+
+// Chunks are only needed for ADPCM and for stereo PCM stored in per-channel runs.
+bool UsesChunks(const AudioStreamDesc& d) { return IsAdpcmFormat(d.format) || (d.format != FMT_WAV && IsBlockInterleavedPcm(d)); }
+
+void Fail(InputStream& s) {
+    s.failed = true;
+    s.streamFinished = true;
+    s.inputExhausted = true;
+}
+
+// Takes n bytes of the stored stream. Returns the bytes really taken, or -1 after a failed read.
+int64_t TakeBytes(InputStream& s, uint8_t* dest, size_t n) {
+    AudioStreamDesc& d = *s.desc;
+    if (IsPss(d)) {
+        size_t copied = 0;
+        if (!ReadPssPayload(d, s.file, dest, n, copied, *s.services)) return -1;
+        return static_cast<int64_t>(copied);
+    }
+    int64_t got = ReadAt(s.file, d.readPos, dest, n);
+    if (got < 0) s.services->ShowErrorWithReason(msg::kUnableReadInput, s.file.LastError());
+    return got;
+}
+
+size_t ReadPlain(InputStream& s, uint8_t* dest, size_t wanted) {
+    AudioStreamDesc& d = *s.desc;
+    if (d.readLeft <= 0) {
+        s.streamFinished = true;
+        return 0;
+    }
+    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(wanted), d.readLeft));
+    n -= n % 2;  // whole samples only
+    int64_t got = TakeBytes(s, dest, n);
+    if (got < 0) {
+        Fail(s);
+        return 0;
+    }
+    d.readPos += got;
+    d.readLeft -= got;
+    // A declared size beyond the end of the file ends the stream at the end of the file.
+    if (d.readLeft <= 0 || got < static_cast<int64_t>(n) || (n == 0 && wanted > 0)) s.streamFinished = true;
+    return static_cast<size_t>(got);
+}
+
+size_t Deliver(InputStream& s, uint8_t* dest, size_t wanted) {
+    size_t take = std::min(wanted, s.pcmValid - s.pcmNext);
+    std::memcpy(dest, reinterpret_cast<const uint8_t*>(s.pcmChunk.data()) + s.pcmNext, take);
+    s.pcmNext += take;
+    return take;
+}
+
+// Reorders one chunk of per-channel runs (i/2 left samples, then i/2 right) into frames.
+void SplitPcmChunk(const uint8_t* chunk, uint32_t interleave, int16_t* frames) {
+    size_t half = interleave / 2;
+    for (size_t k = 0; k < half; ++k) {
+        int16_t left, right;
+        std::memcpy(&left, chunk + 2 * k, 2);
+        std::memcpy(&right, chunk + interleave + 2 * k, 2);
+        frames[2 * k] = left;
+        frames[2 * k + 1] = right;
+    }
+}
+
+size_t ReadChunked(InputStream& s, uint8_t* dest, size_t wanted) {
+    AudioStreamDesc& d = *s.desc;
+    size_t delivered = Deliver(s, dest, wanted);
+    while (delivered < wanted) {
+        if (s.inputExhausted) {
+            s.streamFinished = true;
+            return delivered;
+        }
+        size_t chunkSize = s.fileChunk.size();
+        int64_t got = TakeBytes(s, s.fileChunk.data(), chunkSize);
+        if (got < 0) {
+            Fail(s);
+            return 0;
+        }
+        d.readPos += static_cast<int64_t>(chunkSize);
+        d.readLeft -= static_cast<int64_t>(chunkSize);
+        if (d.readLeft <= 0) s.inputExhausted = true;
+        if (got == 0) {
+            // Nothing more in the file (or the PSS packets) whatever the header declared.
+            s.inputExhausted = true;
+            s.pcmValid = s.pcmNext = 0;
+            continue;
+        }
+        if (got < static_cast<int64_t>(chunkSize)) {
+            // The last chunk is cut off by the end of the file: the rest reads as zero.
+            std::memset(s.fileChunk.data() + got, 0, chunkSize - static_cast<size_t>(got));
+            s.inputExhausted = true;
+        }
+        s.pcmNext = 0;
+        if (!IsAdpcmFormat(d.format)) {
+            SplitPcmChunk(s.fileChunk.data(), d.interleave, s.pcmChunk.data());
+            s.pcmValid = s.pcmChunk.size() * 2;
+        } else {
+            s.pcmValid = d.channels == 1 ? DecodeMonoChunk(s.decoder, s.fileChunk.data(), s.pcmChunk.data())
+                                         : DecodeStereoChunk(s.decoder, s.fileChunk.data(), d.interleave, s.pcmChunk.data());
+            if (s.pcmValid < s.pcmChunk.size() * 2) s.inputExhausted = true;  // an end block was met
+        }
+        delivered += Deliver(s, dest + delivered, wanted - delivered);
+    }
+    if (s.inputExhausted && s.pcmNext >= s.pcmValid) s.streamFinished = true;
+    return delivered;
+}
+
+}  // namespace
+
+bool OpenInputStream(InputStream& s, AudioStreamDesc& in, UserServices& services) {
+    s.desc = &in;
+    s.services = &services;
+    s.failed = false;
+    s.streamFinished = true;
+    s.inputExhausted = true;
+    s.pcmValid = s.pcmNext = 0;
+    if (!CheckStreamShape(in, services)) {
+        s.failed = true;
+        return false;
+    }
+    if (!s.file.Open(in.path, platform::OpenMode::Read)) {
+        services.ShowErrorWithReason(msg::kUnableOpenInput, s.file.LastError());
+        s.failed = true;
+        return false;
+    }
+    in.readPos = in.dataOffset;
+    in.readLeft = in.dataSize;
+    in.readPssPacketPos = in.pssPacketPos;
+    in.readPssPacketLeft = in.pssPacketLeft;
+    s.inputExhausted = false;
+    s.streamFinished = false;
+    s.decoder.Reset();
+    s.fileChunk.clear();
+    s.pcmChunk.clear();
+    if (UsesChunks(in)) {
+        size_t fileChunkSize = in.channels == 1 ? kAdpcmBlockSize : 2 * static_cast<size_t>(in.interleave);
+        size_t pcmChunkSize = IsAdpcmFormat(in.format) ? fileChunkSize / kAdpcmBlockSize * kPcmBytesPerBlock : fileChunkSize;
+        s.fileChunk.assign(fileChunkSize, 0);
+        s.pcmChunk.assign(pcmChunkSize / 2, 0);
+    }
+    return true;
+}
+
+size_t ReadInputStream(InputStream& s, uint8_t* dest, size_t wanted) {
+    if (s.streamFinished || !s.file.IsOpen()) {
+        s.streamFinished = true;
+        return 0;
+    }
+    return s.fileChunk.empty() ? ReadPlain(s, dest, wanted) : ReadChunked(s, dest, wanted);
+}
+
+bool InputStreamFinished(const InputStream& s) { return s.streamFinished; }
+
+void CloseInputStream(InputStream& s) {
+    s.file.Close();
+    s.fileChunk = {};
+    s.pcmChunk = {};
+    s.pcmValid = s.pcmNext = 0;
+    s.streamFinished = true;
+}
+
+}  // namespace quavern

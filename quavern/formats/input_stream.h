@@ -1,0 +1,38 @@
+#pragma once
+// Turns the stream of an input descriptor into 16-bit PCM, interleaved by frame when stereo,
+// whatever its stored form: plain PCM, PCM in per-channel runs, Sony ADPCM, inside PSS packets.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/file.h"
+#include "quavern/codec/adpcm_decoder.h"
+#include "quavern/formats/audio_stream_desc.h"
+#include "quavern/formats/user_services.h"
+
+namespace quavern {
+
+struct InputStream {
+    AudioStreamDesc* desc = nullptr;  // advances its read-position fields
+    UserServices* services = nullptr;
+    platform::File file;
+    std::vector<uint8_t> fileChunk;   // fileChunkSize bytes
+    std::vector<int16_t> pcmChunk;    // pcmChunkSize bytes
+    size_t pcmValid = 0;              // valid bytes in pcmChunk
+    size_t pcmNext = 0;               // first byte not yet delivered
+    bool inputExhausted = false;
+    bool streamFinished = true;
+    bool failed = false;              // a read failed (message shown)
+    AdpcmDecoder decoder;
+};
+
+// Prepares reading in from its beginning. Shows "Unable to open input file." (or the shape
+// problem) and returns false, with the stream finished, on failure.
+bool OpenInputStream(InputStream& stream, AudioStreamDesc& in, UserServices& services);
+// Copies up to wanted bytes of PCM; fewer only when the stream ends. 0 after a failed read.
+size_t ReadInputStream(InputStream& stream, uint8_t* dest, size_t wanted);
+bool InputStreamFinished(const InputStream& stream);
+void CloseInputStream(InputStream& stream);
+
+}  // namespace quavern

@@ -1,0 +1,54 @@
+#include "quavern/formats/byte_order.h"
+#include "quavern/formats/header_formats.h"
+#include "quavern/formats/header_io.h"
+
+namespace quavern {
+
+bool ParseSs2Header(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& services) {
+    uint16_t type = GetLe16(bytes + 8);
+    if (type != 1 && type != 16) {
+        services.ShowError(msg::kSs2UnknownType);
+        return false;
+    }
+    desc.format = type == 16 ? FMT_SS2_ADPCM : FMT_SS2_PCM;
+    desc.frequency = static_cast<int32_t>(GetLe32(bytes + 12));
+    desc.channels = GetLe16(bytes + 16);
+    desc.bitsPerSample = 16;
+    desc.interleave = GetLe32(bytes + 20);
+    uint32_t h = GetLe32(bytes + 4);
+    // "SSbd" and its size field must lie within the bytes given.
+    if (h > kHeaderProbeSize - 16 || !HasTag(bytes + 8 + h, "SSbd")) {
+        services.ShowError(msg::kInvalidSs2);
+        return false;
+    }
+    desc.dataSize = GetLe32(bytes + 12 + h);
+    desc.dataOffset = 16 + static_cast<int64_t>(h);
+    return true;
+}
+
+std::array<uint8_t, kSs2HeaderSize> MakeSs2Header(const AudioStreamDesc& out) {
+    std::array<uint8_t, kSs2HeaderSize> h{};
+    PutTag(&h[0], "SShd");
+    PutLe32(&h[4], 24);
+    PutLe32(&h[8], out.format == FMT_SS2_ADPCM ? 16 : 1);
+    PutLe32(&h[12], static_cast<uint32_t>(out.frequency));
+    PutLe32(&h[16], out.channels);
+    PutLe32(&h[20], out.channels == 2 ? out.interleave : 0);
+    PutLe32(&h[24], 0xFFFFFFFFu);
+    PutLe32(&h[28], 0xFFFFFFFFu);
+    PutTag(&h[32], "SSbd");
+    return h;
+}
+
+bool WriteSs2Header(platform::File& file, const AudioStreamDesc& out, UserServices& services) {
+    auto h = MakeSs2Header(out);
+    return WriteHeaderBytes(file, 0, h.data(), h.size(), services);
+}
+
+bool FinishSs2File(platform::File& file, const AudioStreamDesc& out, UserServices& services) {
+    uint8_t field[4];
+    PutLe32(field, static_cast<uint32_t>(out.dataSize));
+    return WriteHeaderBytes(file, 36, field, 4, services);
+}
+
+}  // namespace quavern

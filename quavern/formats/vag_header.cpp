@@ -1,0 +1,50 @@
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "quavern/formats/byte_order.h"
+#include "quavern/formats/header_formats.h"
+#include "quavern/formats/header_io.h"
+
+namespace quavern {
+
+bool ParseVagHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices&) {
+    desc.format = FMT_VAG;
+    desc.frequency = static_cast<int32_t>(GetBe32(bytes + 16));
+    desc.bitsPerSample = 16;
+    desc.channels = 1;
+    desc.dataOffset = kVagHeaderSize;
+    uint32_t size = GetBe32(bytes + 12);
+    // The size counts 16 bytes the audio does not have; a smaller field would wrap to about 4 GB
+    // of invented audio, so such a file carries no audio at all.
+    desc.dataSize = size < 16 ? 0 : static_cast<int64_t>(size - 16);
+    return true;
+}
+
+std::array<uint8_t, kVagHeaderSize> MakeVagHeader(const AudioStreamDesc& out, uint32_t vagVersion) {
+    std::array<uint8_t, kVagHeaderSize> h{};
+    PutTag(&h[0], "VAGp");
+    PutBe32(&h[4], vagVersion);
+    PutBe32(&h[16], static_cast<uint32_t>(out.frequency));
+    std::string title(out.fileTitle, strnlen(out.fileTitle, kMaxPath));
+    size_t dot = title.rfind('.');
+    if (dot != std::string::npos) title.resize(dot);
+    // Sixteen characters at most, then no terminator.
+    std::memcpy(&h[32], title.data(), std::min<size_t>(title.size(), 16));
+    return h;
+}
+
+bool WriteVagHeader(platform::File& file, const AudioStreamDesc& out, const PlayerSettings& settings,
+                    UserServices& services) {
+    auto h = MakeVagHeader(out, settings.VagVersion);
+    return WriteHeaderBytes(file, 0, h.data(), h.size(), services);
+}
+
+bool FinishVagFile(platform::File& file, const AudioStreamDesc& out, UserServices& services) {
+    uint8_t field[4];
+    // An output that received no audio has no end block to exclude: its size stays 0, not -16.
+    PutBe32(field, static_cast<uint32_t>(std::max<int64_t>(0, out.dataSize - 16)));
+    return WriteHeaderBytes(file, 12, field, 4, services);
+}
+
+}  // namespace quavern
