@@ -1,0 +1,48 @@
+#pragma once
+// The steps every disc job shares: open and report the disc, settle the sector bound, close it,
+// and the once-a-second progress line.
+
+#include <cstdint>
+#include <string>
+
+#include "reelhound/core/session.h"
+
+namespace reelhound {
+
+enum class DiscTypeForm { Named, Number };
+enum class TrackListForm { Long, Short };
+
+std::string DiscTypeName(int32_t type);
+std::string TrackTypeName(uint8_t type);
+
+bool OpenDisc(ReelhoundSession& session);
+void ReportDiscType(ReelhoundSession& session, DiscTypeForm form);
+void ReportTrackList(ReelhoundSession& session, TrackListForm form);
+// False (with an "ERROR: " line) when txtLSect must be read and is not a signed 32-bit whole number.
+bool DetermineLastSector(ReelhoundSession& session);
+void CloseDisc(ReelhoundSession& session);
+
+// Before a job's loop: the reference time one second in the past, so the first report comes
+// after the first sector.
+void StartProgress(ReelhoundSession& session);
+// True when a report is due (a second or more since the last one).
+bool ProgressDue(ReelhoundSession& session, double now);
+// sector * 100 / LastSector; 0 when LastSector is 0.
+double ProgressPercentage(const ReelhoundSession& session, int64_t sector);
+// Kilobytes per second since the reference; then the reference moves to (now, sector).
+double ProgressSpeed(ReelhoundSession& session, double now, int64_t sector, double kilobytesPerSector);
+// The progress check after each sector: when a report is due, the caption gets
+// makeLine(percentage text, speed text) and the reference moves to (now, sector).
+template <typename MakeLine>
+void ProgressCheck(ReelhoundSession& session, int64_t sector, double kilobytesPerSector, MakeLine makeLine) {
+    double now = session.clock.Seconds();
+    if (!ProgressDue(session, now)) return;
+    std::string percentage = FormatFixed2(ProgressPercentage(session, sector), session.numberFormat);
+    std::string speed = FormatFixed2(ProgressSpeed(session, now, sector, kilobytesPerSector), session.numberFormat);
+    session.host.SetCaption(makeLine(percentage, speed));
+}
+
+// Strict signed 32-bit whole number (optional sign, digits, nothing else).
+bool ParseWholeNumber(const std::string& text, int32_t& value);
+
+}  // namespace reelhound
