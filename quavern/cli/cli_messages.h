@@ -1,0 +1,50 @@
+#pragma once
+// Every text quavern-cli prints, in one table.
+
+namespace quavern::climsg {
+
+inline constexpr const char* kInvalidOption =
+    "Invalid command line option. Run with '/?' to list all available options.";
+inline constexpr const char* kInputNotFound = "Input audio file not found, or cannot be accessed.";
+inline constexpr const char* kNoInput = "No input file given. Run with --help to list all available options.";
+inline constexpr const char* kStreamNotFound = "The input has no stream with this id: ";
+inline constexpr const char* kNotContainer = "Streams can only be chosen in PSS, VAS and STZ files.";
+inline constexpr const char* kAllStreamsNeedsFolder = "--all-streams needs an output folder.";
+inline constexpr const char* kUnableCreateFolder = "Unable to create output folder.";
+inline constexpr const char* kUnableWriteStdout = "Unable to write to standard output.";
+inline constexpr const char* kAt = "  at: ";
+
+inline constexpr const char* kHelp =
+    "Usage: quavern-cli [options] INPUT [OUTPUT]\n"
+    "\n"
+    "Identifies INPUT (WAV, VAG, SS2/ADS, PSS, VAS, STZ or headerless RAW audio) and converts it\n"
+    "to OUTPUT. Without OUTPUT, prints what was detected.\n"
+    "\n"
+    "Value options (introduced by - or /, letters in any case, value attached):\n"
+    "  -IFnnnnn   Input frequency          (RAW input only)\n"
+    "  -ICn       Input channels           (RAW input only)\n"
+    "  -IIxxxx    Input interleave (hex)   (RAW input only)\n"
+    "  -IHxxxx    Input headerskip (hex)   (RAW input only)\n"
+    "  -OTtttt    Output type: WAVU, SS2U, SS2C, VAGC, RAWU, RAWC\n"
+    "  -OFnnnnn   Output frequency (11025..48000)\n"
+    "  -OCn       Output channels (1 or 2)\n"
+    "  -OIxxxx    Output interleave (hex)\n"
+    "\n"
+    "Other options:\n"
+    "  --info          print the detection result, one 'key: value' line each\n"
+    "  --stream XX     choose the stream with id XX (hex) of a PSS, VAS or STZ file\n"
+    "  --all-streams   convert every stream; OUTPUT is a folder, files are named\n"
+    "                  INPUTNAME_XX.ext after the input and the stream id\n"
+    "  -q, --quiet     no progress bar\n"
+    "  -?, /?, --help  this text\n"
+    "  --              every later argument is a file name\n"
+    "\n"
+    "Without -OT the output format follows OUTPUT's extension: .wav WAV, .vag VAG,\n"
+    ".ss2 or .ads SS2, .raw RAW (SS2 and RAW keep the input's coding, PCM or ADPCM);\n"
+    "any other extension keeps the format derived from the input.\n"
+    "OUTPUT '-' writes the input as raw 16-bit little-endian PCM to standard output.\n"
+    "An argument starting with '/' that contains another '/' is a path, not an option.\n"
+    "\n"
+    "Exit code 0 on success, non-zero with the message on standard error otherwise.\n";
+
+}  // namespace quavern::climsg

@@ -1,0 +1,108 @@
+#include "quavern/cli/cli_options.h"
+
+#include <algorithm>
+
+#include "quavern/engine/field_rules.h"
+
+namespace quavern {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// "/" opens an option only when no further "/" follows, so absolute paths stay file names.
+bool IsOption(const std::string& arg) {
+    if (arg.size() < 2) return false;
+    if (arg[0] == '-') return true;
+    return arg[0] == '/' && arg.find('/', 1) == std::string::npos;
+}
+
+bool ParseValueOption(const std::string& token, CliRequest& r) {
+    if (token.size() < 3) return false;
+    std::string key = token.substr(0, 2), value = token.substr(2);
+    struct Row {
+        const char* key;
+        OptionValue CliRequest::*field;
+        bool hex;
+    };
+    static const Row kRows[] = {
+        {"if", &CliRequest::inputFrequency, false},  {"ic", &CliRequest::inputChannels, false},
+        {"ii", &CliRequest::inputInterleave, true},  {"ih", &CliRequest::inputHeaderSkip, true},
+        {"of", &CliRequest::outputFrequency, false}, {"oc", &CliRequest::outputChannels, false},
+        {"oi", &CliRequest::outputInterleave, true},
+    };
+    if (key == "ot") {
+        if (!OutputTypeFromWord(value, r.outputType)) return false;
+        r.outputTypeGiven = true;
+        return true;
+    }
+    for (const Row& row : kRows) {
+        if (key != row.key) continue;
+        OptionValue& target = r.*row.field;
+        if (!(row.hex ? ParseHexOption(value, target.value) : ParseDecimalOption(value, target.value))) return false;
+        target.given = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std::string& badItem) {
+    std::vector<std::string> files;
+    bool filesOnly = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        badItem = arg;
+        if (filesOnly || !IsOption(arg)) {
+            files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            filesOnly = true;
+        } else if (arg == "--help") {
+            r.help = true;
+        } else if (arg == "--info") {
+            r.info = true;
+        } else if (arg == "--quiet") {
+            r.quiet = true;
+        } else if (arg == "--all-streams") {
+            r.allStreams = true;
+        } else if (arg == "--stream" || arg.rfind("--stream=", 0) == 0) {
+            std::string value;
+            if (arg == "--stream") {
+                if (i + 1 >= args.size()) return false;
+                value = args[++i];
+            } else {
+                value = arg.substr(9);
+            }
+            if (value.empty() || value.size() > 4 || !ParseHexOption(Lower(value), r.streamId)) return false;
+            r.streamGiven = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            std::string token = Lower(arg.substr(1));
+            if (token == "?" || token == "h" || token == "help") {
+                r.help = true;
+            } else if (token == "q") {
+                r.quiet = true;
+            } else if (!ParseValueOption(token, r)) {
+                return false;
+            }
+        }
+    }
+    if (files.size() > 2) {
+        badItem = files[2];
+        return false;
+    }
+    if (!files.empty()) r.input = files[0];
+    if (files.size() > 1) r.output = files[1];
+    badItem.clear();
+    return true;
+}
+
+}  // namespace quavern

@@ -1,0 +1,31 @@
+#pragma once
+// The command line of quavern-cli: the Windows program's value options plus the tool's own.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quavern/formats/audio_stream_desc.h"
+
+namespace quavern {
+
+struct OptionValue {
+    bool given = false;
+    uint32_t value = 0;
+};
+
+struct CliRequest {
+    bool help = false, info = false, quiet = false, allStreams = false;
+    bool streamGiven = false;
+    uint32_t streamId = 0;
+    std::string input, output;
+    OptionValue inputFrequency, inputChannels, inputInterleave, inputHeaderSkip;
+    OptionValue outputFrequency, outputChannels, outputInterleave;
+    bool outputTypeGiven = false;
+    AudioFormatId outputType = FMT_WAV;
+};
+
+// False with the offending argument in badItem when an option or argument is invalid.
+bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& request, std::string& badItem);
+
+}  // namespace quavern

@@ -1,0 +1,254 @@
+#include "quavern/cli/cli_run.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/system.h"
+#include "quavern/cli/cli_messages.h"
+#include "quavern/cli/cli_options.h"
+#include "quavern/cli/console_services.h"
+#include "quavern/engine/convert_file.h"
+#include "quavern/engine/field_rules.h"
+#include "quavern/formats/detection.h"
+#include "quavern/formats/input_stream.h"
+#include "quavern/formats/messages.h"
+
+namespace quavern {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+std::string FileTitleOf(const std::string& path) {
+    size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+void SetPathFields(AudioStreamDesc& desc, const std::string& path) {
+    std::string title = FileTitleOf(path);
+    std::memset(desc.path, 0, kMaxPath);
+    std::memset(desc.fileTitle, 0, kMaxPath);
+    std::memcpy(desc.path, path.data(), std::min(path.size(), kMaxPath - 1));
+    std::memcpy(desc.fileTitle, title.data(), std::min(title.size(), kMaxPath - 1));
+}
+
+std::string Hex2(unsigned id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2X", id);
+    return text;
+}
+
+// Stores a field's value and commits it as the window does: range on the full 32 bits, then the validator.
+template <typename T>
+bool CommitValue(const FieldRule& rule, uint32_t value, T& field, ConsoleServices& services,
+                 std::string (*validator)(const AudioStreamDesc&), const AudioStreamDesc& desc) {
+    field = static_cast<T>(value);
+    std::string problem = CheckFieldRange(rule, value);
+    if (!problem.empty()) {
+        services.ShowFieldError(rule.errorCaption, problem);
+        return false;
+    }
+    if (validator) {
+        problem = validator(desc);
+        if (!problem.empty()) {
+            services.ShowError(problem);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApplyInputOptions(const CliRequest& r, AudioStreamDesc& in, ConsoleServices& services) {
+    if (in.format != FMT_RAW_PCM && in.format != FMT_RAW_ADPCM) return true;  // as on Windows: RAW only
+    if (r.inputFrequency.given &&
+        !CommitValue(kInputFreqRule, r.inputFrequency.value, in.frequency, services, nullptr, in))
+        return false;
+    if (r.inputChannels.given &&
+        !CommitValue(kInputChannelsRule, r.inputChannels.value, in.channels, services, ChannelsProblem, in))
+        return false;
+    if (r.inputInterleave.given &&
+        !CommitValue(kInputInterleaveRule, r.inputInterleave.value, in.interleave, services, InterleaveProblem, in))
+        return false;
+    if (r.inputHeaderSkip.given) {
+        in.headerSkip = r.inputHeaderSkip.value;
+        if (!ApplyHeaderSkip(in, services)) return false;
+    }
+    return true;
+}
+
+AudioFormatId FormatForExtension(const std::string& extension, const AudioStreamDesc& in, AudioFormatId derived) {
+    std::string ext;
+    for (char c : extension) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    bool adpcm = IsAdpcmFormat(in.format);
+    if (ext == "wav") return FMT_WAV;
+    if (ext == "vag") return FMT_VAG;
+    if (ext == "ss2" || ext == "ads") return adpcm ? FMT_SS2_ADPCM : FMT_SS2_PCM;
+    if (ext == "raw") return adpcm ? FMT_RAW_ADPCM : FMT_RAW_PCM;
+    return derived;
+}
+
+const char* ExtensionFor(AudioFormatId format) {
+    switch (format) {
+        case FMT_WAV: return ".wav";
+        case FMT_VAG: return ".vag";
+        case FMT_SS2_PCM:
+        case FMT_SS2_ADPCM: return ".ss2";
+        default: return ".raw";
+    }
+}
+
+// The output as the window derives it from the input, then the chosen format and the output options.
+bool PrepareOutput(const CliRequest& r, PlayerState& state, const std::string& outputPath, ConsoleServices& services) {
+    AudioStreamDesc& out = state.output;
+    SetPathFields(out, outputPath);
+    DeriveOutputFromInput(state.input, out);
+    AudioFormatId format = out.format;
+    if (r.outputTypeGiven)
+        format = r.outputType;
+    else
+        format = FormatForExtension(ExtensionOf(out.fileTitle), state.input, format);
+    ApplyOutputFormat(format, state.input, out);
+    if (r.outputFrequency.given &&
+        !CommitValue(kOutputFreqRule, r.outputFrequency.value, out.frequency, services, nullptr, out))
+        return false;
+    if (r.outputChannels.given &&
+        !CommitValue(kOutputChannelsRule, r.outputChannels.value, out.channels, services, ChannelsProblem, out))
+        return false;
+    if (r.outputInterleave.given &&
+        !CommitValue(kOutputInterleaveRule, r.outputInterleave.value, out.interleave, services, InterleaveProblem, out))
+        return false;
+    return true;
+}
+
+void SelectStream(PlayerState& state, uint16_t index) {
+    state.streams.selected = index;
+    state.input = state.streams.streams[index];
+}
+
+void PrintInfo(std::FILE* out, const PlayerState& state) {
+    const AudioStreamDesc& in = state.input;
+    std::fprintf(out, "file: %s\n", in.path);
+    std::fprintf(out, "format: %s\n", FormatTable[in.format].displayName);
+    std::fprintf(out, "frequency: %d\n", in.frequency);
+    std::fprintf(out, "channels: %u\n", static_cast<unsigned>(in.channels));
+    std::fprintf(out, "bits: %u\n", static_cast<unsigned>(in.bitsPerSample));
+    std::fprintf(out, "interleave: 0x%X\n", in.interleave);
+    std::fprintf(out, "data offset: %lld\n", static_cast<long long>(in.dataOffset));
+    std::fprintf(out, "data size: %lld\n", static_cast<long long>(in.dataSize));
+    if (state.streams.count) {
+        std::string ids;
+        for (unsigned i = 0; i < state.streams.count; ++i) {
+            if (i) ids.push_back(' ');
+            ids.append(Hex2(state.streams.ids[i]));
+        }
+        std::fprintf(out, "streams: %s\n", ids.c_str());
+        std::fprintf(out, "selected: %s\n", Hex2(state.streams.ids[state.streams.selected]).c_str());
+    }
+}
+
+int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& services) {
+    InputStream reader;
+    if (!OpenInputStream(reader, state.input, services)) return kExitFailure;
+    std::vector<uint8_t> buffer(static_cast<size_t>(state.input.frequency) * state.input.channels * 2);
+    bool ok = true;
+    while (!InputStreamFinished(reader)) {
+        size_t n = ReadInputStream(reader, buffer.data(), buffer.size());
+        if (n && std::fwrite(buffer.data(), 1, n, out) != n) {
+            services.ShowError(climsg::kUnableWriteStdout);
+            ok = false;
+            break;
+        }
+    }
+    if (std::fflush(out) != 0 && ok) {
+        services.ShowError(climsg::kUnableWriteStdout);
+        ok = false;
+    }
+    ok = ok && !reader.failed;
+    CloseInputStream(reader);
+    return ok ? 0 : kExitFailure;
+}
+
+bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outputPath, ConsoleServices& services) {
+    if (!PrepareOutput(r, state, outputPath, services)) return false;
+    services.ShowProgressWindow(msg::kConvertingFile);
+    bool ok = ConvertFile(state, services);
+    services.CloseProgressWindow();
+    return ok;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+    CliRequest r;
+    std::string badItem;
+    if (!ParseCliArguments(args, r, badItem)) {
+        std::fprintf(err, "%s\n%s%s\n", climsg::kInvalidOption, climsg::kAt, badItem.c_str());
+        return kExitUsage;
+    }
+    if (r.help) {
+        std::fputs(climsg::kHelp, out);
+        return 0;
+    }
+    if (r.input.empty()) {
+        std::fprintf(err, "%s\n", climsg::kNoInput);
+        return kExitUsage;
+    }
+    ConsoleServices services(err, errIsTerminal && !r.quiet);
+    if (!platform::FileExists(r.input)) {
+        services.ShowError(climsg::kInputNotFound);
+        return kExitFailure;
+    }
+    auto state = MakePlayerState();
+    if (!IdentifyInputFile(state->input, state->streams, r.input, FileTitleOf(r.input), state->settings, services))
+        return kExitFailure;
+    if (r.streamGiven) {
+        if (state->streams.count == 0) {
+            services.ShowError(climsg::kNotContainer);
+            return kExitFailure;
+        }
+        auto* end = state->streams.ids + state->streams.count;
+        auto* found = std::find(state->streams.ids, end, r.streamId);
+        if (found == end) {
+            services.ShowError(climsg::kStreamNotFound + Hex2(r.streamId));
+            return kExitFailure;
+        }
+        SelectStream(*state, static_cast<uint16_t>(found - state->streams.ids));
+    }
+    if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
+    if (r.info || r.output.empty()) {
+        PrintInfo(out, *state);
+        if (r.output.empty()) return 0;
+    }
+    if (r.output == "-") return WritePcmToStream(*state, out, services);
+
+    if (!r.allStreams) return ConvertOne(r, *state, r.output, services) ? 0 : kExitFailure;
+
+    if (state->streams.count == 0) {
+        services.ShowError(climsg::kNotContainer);
+        return kExitFailure;
+    }
+    std::error_code ec;
+    std::filesystem::path folder(r.output);
+    if (!std::filesystem::is_directory(folder, ec) && !platform::MakeDirectories(r.output)) {
+        services.ShowErrorWithReason(climsg::kUnableCreateFolder, platform::LastSystemError());
+        return kExitFailure;
+    }
+    std::string stem = std::filesystem::path(FileTitleOf(r.input)).stem().string();
+    bool allOk = true;
+    // Input options were applied to the selected stream only; every stream starts from its own record.
+    for (uint16_t i = 0; i < state->streams.count; ++i) {
+        SelectStream(*state, i);
+        if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
+        CliRequest perStream = r;
+        AudioFormatId format = r.outputTypeGiven ? r.outputType : WritableFormatFor(state->input.format);
+        std::string name = stem + "_" + Hex2(state->streams.ids[i]) + ExtensionFor(format);
+        allOk = ConvertOne(perStream, *state, (folder / name).string(), services) && allOk;
+    }
+    return allOk ? 0 : kExitFailure;
+}
+
+}  // namespace quavern
