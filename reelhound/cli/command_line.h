@@ -1,0 +1,28 @@
+#pragma once
+// The command line of reelhound-cli, parsed and checked before any disc access.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace reelhound::cli {
+
+enum class Command { Help, Search, Extract, Range, Info };
+
+struct Options {
+    Command command = Command::Help;
+    std::string image;
+    int method = 1;
+    std::optional<std::string> first;
+    std::optional<std::string> last;
+    std::optional<std::string> list;
+    std::optional<std::string> dest;
+    std::optional<std::string> log;
+    std::vector<std::string> rows;
+    bool raw = false;
+};
+
+// Empty error text on success.
+std::string ParseCommandLine(const std::vector<std::string>& args, Options& options);
+
+}  // namespace reelhound::cli

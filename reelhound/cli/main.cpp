@@ -1,0 +1,148 @@
+// reelhound-cli: the disc jobs of Reelhound on a disc image, from a terminal or a script.
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "reelhound/cli/cli_text.h"
+#include "reelhound/cli/command_line.h"
+#include "reelhound/cli/terminal_host.h"
+#include "reelhound/core/disc_session.h"
+#include "reelhound/core/jobs.h"
+#include "reelhound/core/list_file.h"
+#include "reelhound/core/session.h"
+#include "reelhound/image/image_cdvd.h"
+
+using namespace reelhound;
+using namespace reelhound::cli;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitStopped = 130;
+
+int Fail(const std::string& message) {
+    std::cout.flush();
+    std::cerr << kProgram << message << "\n";
+    return kExitFailed;
+}
+
+std::string Reason(uint32_t code) { return code == 0 ? std::string() : " (" + platform::SystemErrorText(code) + ")"; }
+
+void RunInfo(ReelhoundSession& session, ImageCdvd& image) {
+    session.host.SetBusy(true);
+    if (OpenDisc(session)) {
+        ReportDiscType(session, DiscTypeForm::Named);
+        ReportTrackList(session, TrackListForm::Long);
+        LogPrint(session, kImageSize + std::to_string(image.SectorCount()) + kImageSectorsOf +
+                              std::to_string(image.SectorSize()) + kImageBytes + " (" +
+                              FormatByteSize(image.SectorCount() * image.SectorSize(), session.numberFormat) + ")");
+        DetermineLastSector(session);
+        CloseDisc(session);
+    }
+    session.host.SetBusy(false);
+}
+
+int Run(const Options& options) {
+    ImageCdvd image(options.image);
+    HostValues values;
+    if (options.first) values.firstSector = *options.first;
+    if (options.last) values.lastSector = *options.last;
+    values.detectSectors = !options.last.has_value();
+    values.fullSectors = options.raw;
+    if (options.dest) values.destination = *options.dest;
+    TerminalHost host(values);
+    TerminalLog terminal;
+    LogFile logFile;
+    if (options.log && !logFile.Open(*options.log)) {
+        return Fail(kCannotOpenLog + *options.log + Reason(logFile.LastError()));
+    }
+    TeeLogSink sink(terminal, options.log ? &logFile : nullptr);
+    SystemClock clock;
+    ReelhoundSession session(image, host, sink, clock);
+    host.Attach(&session);
+    session.PluginInitialized = true;
+    session.protectedFiles.push_back(options.image);
+    if (options.list) session.protectedFiles.push_back(*options.list);
+    if (options.log) session.protectedFiles.push_back(*options.log);
+
+    // Opened once here for a clear reason text; the job opens the image again itself.
+    if (image.Open() != 0) {
+        uint32_t code = image.LastError();
+        return Fail(kCannotOpenImage + options.image + Reason(code));
+    }
+    image.Close();
+
+    switch (options.command) {
+        case Command::Search: {
+            if (options.method == 2) {
+                SearchStreamsMethod2(session);
+            } else {
+                SearchStreamsMethod1(session);
+            }
+            if (options.list) {
+                ListFileResult written = ExportStreamList(session.streams, *options.list);
+                if (!written.ok) return Fail(kCannotWriteList + *options.list + Reason(written.systemError));
+            } else {
+                std::string text = FormatListFile(session.streams);
+                for (char c : text) {
+                    if (c != '\r') std::cout << c;
+                }
+            }
+            break;
+        }
+        case Command::Extract: {
+            ListFileResult read = ImportStreamList(session.streams, *options.list);
+            if (!read.ok) {
+                if (read.tooLarge) return Fail(kListTooLarge + *options.list);
+                return Fail(kCannotReadList + *options.list + Reason(read.systemError));
+            }
+            if (options.rows.empty()) {
+                session.streams.CheckAll();
+            } else {
+                for (const std::string& key : options.rows) {
+                    size_t index = session.streams.IndexOfKey(key);
+                    if (index == session.streams.Count()) return Fail(kNoSuchRow + key);
+                    session.streams.SetChecked(index, true);
+                }
+            }
+            ExtractCheckedStreams(session);
+            break;
+        }
+        case Command::Range: ExtractSectorRange(session); break;
+        case Command::Info: RunInfo(session, image); break;
+        case Command::Help: break;
+    }
+    std::cout.flush();
+    if (options.log && !logFile.Close()) std::cerr << kProgram << kLogWriteFailed << *options.log << "\n";
+    if (stopRequested != 0) {
+        std::cerr << kProgram << kStopped << "\n";
+        return kExitStopped;
+    }
+    if (host.MessageShown()) return kExitFailed;
+    if (terminal.ErrorLogged()) return Fail(terminal.FirstError());
+    if (options.log && logFile.Failed()) return kExitFailed;
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    Options options;
+    std::string error = ParseCommandLine(args, options);
+    if (!error.empty()) {
+        std::cerr << kProgram << error << "\n";
+        return kExitUsage;
+    }
+    if (options.command == Command::Help) {
+        std::cout << kUsage;
+        return kExitOk;
+    }
+    InstallStopHandler();
+    return Run(options);
+}
