@@ -1,0 +1,48 @@
+#pragma once
+// The decisions of the main window that depend only on the descriptors: which input controls are
+// locked or switched off for a detected format, how the output follows the input, and what a
+// change of output format or channel count does. The window applies them to its controls.
+
+#include <cstdint>
+#include <string>
+
+#include "quavern/formats/audio_stream_desc.h"
+
+namespace quavern::ui {
+
+enum class FieldState { Off, Locked, Editable };
+
+struct InputLayout {
+    bool formatLocked;
+    bool frequencyLocked;
+    bool samplesLocked;
+    bool channelsLocked;
+    FieldState interleave;  // label, field and unit together
+    FieldState offset;
+    bool streamOn;          // label and list together
+};
+
+InputLayout InputLayoutFor(AudioFormatId format, uint16_t channels);
+
+// Whether the output interleave trio is shown for a format and channel count.
+bool OutputInterleaveShown(AudioFormatId format, uint16_t channels);
+
+enum class LockChange { Lock, Unlock, Keep };
+// What a committed stereo channel count does to the interleave field's lock.
+LockChange InputInterleaveLockAfterChannels(AudioFormatId format);
+LockChange OutputInterleaveLockAfterChannels(AudioFormatId format);
+
+// "(Mono)", "(Stereo)" or nothing.
+const char* ChannelsLabelText(uint32_t channels);
+
+// The Save As dialog's first filter (1-based) and default extension for an output format.
+struct SaveChoice {
+    unsigned filterIndex;
+    const char* extension;  // nullptr: none
+};
+SaveChoice SaveChoiceFor(AudioFormatId format);
+
+// The stream selector's text for an id: two upper-case hexadecimal digits.
+std::string StreamIdText(uint16_t id);
+
+}  // namespace quavern::ui

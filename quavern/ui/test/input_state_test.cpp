@@ -1,0 +1,96 @@
+#include "quavern/ui/input_state.h"
+
+#include <gtest/gtest.h>
+
+namespace quavern::ui {
+namespace {
+
+constexpr auto Off = FieldState::Off;
+constexpr auto Locked = FieldState::Locked;
+constexpr auto Editable = FieldState::Editable;
+
+TEST(InputState, LockTableFollowsTheDetectedFormat) {
+    struct Case {
+        AudioFormatId format;
+        uint16_t channels;
+        bool formatLocked, freqLocked, samplesLocked, channelsLocked;
+        FieldState interleave, offset;
+        bool stream;
+    } cases[] = {
+        {FMT_WAV, 2, true, true, true, true, Off, Off, false},
+        {FMT_WAV, 1, true, true, true, true, Off, Off, false},
+        {FMT_SS2_PCM, 2, true, true, true, true, Locked, Off, false},
+        {FMT_SS2_ADPCM, 1, true, true, true, true, Off, Off, false},
+        {FMT_VAG, 1, true, true, true, true, Off, Off, false},
+        {FMT_PSS_PCM, 2, true, true, true, true, Locked, Off, true},
+        {FMT_PSS_ADPCM, 1, true, true, true, true, Off, Off, true},
+        {FMT_VAS, 2, true, true, true, true, Locked, Off, true},
+        {FMT_STZ, 1, true, true, true, true, Off, Off, true},
+        {FMT_RAW_PCM, 2, false, false, true, false, Editable, Editable, false},
+        {FMT_RAW_ADPCM, 1, false, false, true, false, Off, Editable, false},
+    };
+    for (const Case& c : cases) {
+        const InputLayout layout = InputLayoutFor(c.format, c.channels);
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " channels " << c.channels);
+        EXPECT_EQ(layout.formatLocked, c.formatLocked);
+        EXPECT_EQ(layout.frequencyLocked, c.freqLocked);
+        EXPECT_EQ(layout.samplesLocked, c.samplesLocked);
+        EXPECT_EQ(layout.channelsLocked, c.channelsLocked);
+        EXPECT_EQ(layout.interleave, c.interleave);
+        EXPECT_EQ(layout.offset, c.offset);
+        EXPECT_EQ(layout.streamOn, c.stream);
+    }
+}
+
+TEST(InputState, ChannelCommitsChangeTheInterleaveLockByFormat) {
+    EXPECT_EQ(InputInterleaveLockAfterChannels(FMT_WAV), LockChange::Lock);
+    EXPECT_EQ(InputInterleaveLockAfterChannels(FMT_PSS_ADPCM), LockChange::Lock);
+    EXPECT_EQ(InputInterleaveLockAfterChannels(FMT_VAG), LockChange::Lock);
+    EXPECT_EQ(InputInterleaveLockAfterChannels(FMT_RAW_PCM), LockChange::Unlock);
+    EXPECT_EQ(InputInterleaveLockAfterChannels(FMT_VAS), LockChange::Keep);
+    EXPECT_EQ(InputInterleaveLockAfterChannels(FMT_STZ), LockChange::Keep);
+    EXPECT_EQ(OutputInterleaveLockAfterChannels(FMT_SS2_ADPCM), LockChange::Lock);
+    EXPECT_EQ(OutputInterleaveLockAfterChannels(FMT_WAV), LockChange::Lock);
+    EXPECT_EQ(OutputInterleaveLockAfterChannels(FMT_RAW_ADPCM), LockChange::Unlock);
+}
+
+TEST(InputState, OutputInterleaveShowsOnlyForStereoNonWav) {
+    EXPECT_FALSE(OutputInterleaveShown(FMT_WAV, 2));
+    EXPECT_FALSE(OutputInterleaveShown(FMT_SS2_ADPCM, 1));
+    EXPECT_TRUE(OutputInterleaveShown(FMT_SS2_ADPCM, 2));
+    EXPECT_TRUE(OutputInterleaveShown(FMT_RAW_PCM, 2));
+}
+
+TEST(InputState, SmallTexts) {
+    EXPECT_STREQ(ChannelsLabelText(1), "(Mono)");
+    EXPECT_STREQ(ChannelsLabelText(2), "(Stereo)");
+    EXPECT_STREQ(ChannelsLabelText(0), "");
+    EXPECT_STREQ(ChannelsLabelText(65537), "");
+    EXPECT_EQ(StreamIdText(0xE0), "E0");
+    EXPECT_EQ(StreamIdText(1), "01");
+    EXPECT_EQ(StreamIdText(0xab), "AB");
+}
+
+TEST(InputState, SaveDialogFollowsTheOutputFormat) {
+    struct Case {
+        AudioFormatId format;
+        unsigned filter;
+        const char* extension;
+    } cases[] = {
+        {FMT_WAV, 1, "wav"}, {FMT_SS2_PCM, 2, "ss2"}, {FMT_SS2_ADPCM, 2, "ss2"},
+        {FMT_VAG, 3, "vag"}, {FMT_RAW_PCM, 4, "raw"}, {FMT_RAW_ADPCM, 4, "raw"},
+        {FMT_PSS_PCM, 5, nullptr},
+    };
+    for (const Case& c : cases) {
+        const SaveChoice choice = SaveChoiceFor(c.format);
+        EXPECT_EQ(choice.filterIndex, c.filter) << c.format;
+        if (c.extension) {
+            EXPECT_STREQ(choice.extension, c.extension);
+        } else {
+            EXPECT_EQ(choice.extension, nullptr);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quavern::ui
