@@ -1,0 +1,295 @@
+// reelhound-cli on real disc images: program streams made by ffmpeg, put into an ISO 9660 image
+// by xorriso as files of their own and embedded at odd offsets inside a larger file.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::ReadWholeFile;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using Bytes = std::vector<unsigned char>;
+
+std::string Cli() { return ShellQuote(std::string(std::getenv("TOOLKIT_BIN_DIR")) + "/reelhound-cli"); }
+
+struct Expected {
+    std::string name;
+    int64_t sector, offset, length;
+    bool mpeg1;
+};
+
+struct Fixture {
+    std::unique_ptr<testsupport::TempDir> dir;
+    std::string iso, bin;
+    std::map<std::string, Bytes> streams;  // by name
+    std::vector<Expected> expected;        // in disc order
+    std::string error;
+};
+
+Fixture* shared = nullptr;
+
+std::string Run(const std::string& command) {
+    testsupport::CommandResult result = RunCommand(command + " 2>&1");
+    return result.exitCode == 0 ? "" : command + " failed:\n" + result.output;
+}
+
+// A program stream from ffmpeg with the program end code it leaves out appended.
+std::string MakeStream(const std::string& path, const std::string& format, const std::string& codec, int frames,
+                       const std::string& size) {
+    std::string error = Run("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=25 -frames:v " +
+                            std::to_string(frames) + " -c:v " + codec + " -f " + format + " " + ShellQuote(path));
+    if (!error.empty()) return error;
+    Bytes data = ReadWholeFile(path);
+    const unsigned char end[4] = {0x00, 0x00, 0x01, 0xB9};
+    data.insert(data.end(), end, end + 4);
+    testsupport::WriteWholeFile(path, data.data(), data.size());
+    return "";
+}
+
+Fixture* BuildFixture() {
+    auto* f = new Fixture;
+    f->dir = std::make_unique<testsupport::TempDir>();
+    if (!testsupport::ToolAvailable("ffmpeg") || !testsupport::ToolAvailable("xorriso")) {
+        f->error = "ffmpeg and xorriso are needed";
+        return f;
+    }
+    std::filesystem::path root = f->dir->path() / "root";
+    std::filesystem::create_directories(root / "movies");
+    struct Spec {
+        const char* name;
+        const char* format;
+        const char* codec;
+        int frames;
+        const char* size;
+    } specs[] = {{"a.vob", "vob", "mpeg2video", 30, "96x64"},
+                 {"b.mpg", "mpeg", "mpeg1video", 20, "64x48"},
+                 {"c.vob", "vob", "mpeg2video", 12, "80x48"}};
+    for (const Spec& s : specs) {
+        std::string path = (f->dir->path() / s.name).string();
+        f->error = MakeStream(path, s.format, s.codec, s.frames, s.size);
+        if (!f->error.empty()) return f;
+        f->streams[s.name] = ReadWholeFile(path);
+    }
+    // The same MPEG-2 stream as a file of its own, the MPEG-1 one too, and two streams inside
+    // a larger file at offsets that make their patterns run across sector boundaries. The filler
+    // holds no zero byte, so it can never look like a pattern.
+    std::filesystem::copy_file(f->dir->path() / "a.vob", root / "movies" / "a.vob");
+    std::filesystem::copy_file(f->dir->path() / "b.mpg", root / "b.mpg");
+    Bytes big;
+    uint32_t seed = 12345;
+    auto filler = [&](size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            big.push_back(static_cast<unsigned char>(1 + (seed >> 16) % 255));
+        }
+    };
+    filler(2044);  // the start pattern begins 4 bytes before a sector's end
+    big.insert(big.end(), f->streams["c.vob"].begin(), f->streams["c.vob"].end());
+    filler(30001);
+    big.insert(big.end(), f->streams["a.vob"].begin(), f->streams["a.vob"].end());
+    filler(5000);
+    testsupport::WriteWholeFile((root / "big.dat").string(), big.data(), big.size());
+    testsupport::WriteWholeFile((root / "readme.txt").string(), "hello\n", 6);
+    f->iso = (f->dir->path() / "disc.iso").string();
+    f->error = Run("xorriso -as mkisofs -quiet -o " + ShellQuote(f->iso) + " " + ShellQuote(root.string()));
+    if (!f->error.empty()) return f;
+
+    // Where the streams landed, found in the image bytes independently of the program.
+    Bytes image = ReadWholeFile(f->iso);
+    for (const auto& [name, data] : f->streams) {
+        auto at = image.begin();
+        while ((at = std::search(at, image.end(), data.begin(), data.end())) != image.end()) {
+            int64_t offset = at - image.begin();
+            f->expected.push_back({name, offset / 2048, offset % 2048, static_cast<int64_t>(data.size()), name == "b.mpg"});
+            ++at;
+        }
+    }
+    std::sort(f->expected.begin(), f->expected.end(),
+              [](const Expected& a, const Expected& b) { return a.sector * 2048 + a.offset < b.sector * 2048 + b.offset; });
+
+    // The same disc as a raw image of mode 1 sectors.
+    f->bin = (f->dir->path() / "disc.bin").string();
+    Bytes raw;
+    for (size_t s = 0; s < image.size() / 2048; ++s) {
+        unsigned char header[16] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 2, 0, 1};
+        raw.insert(raw.end(), header, header + 16);
+        raw.insert(raw.end(), image.begin() + static_cast<long>(s * 2048), image.begin() + static_cast<long>(s * 2048 + 2048));
+        raw.insert(raw.end(), 288, 0);
+    }
+    testsupport::WriteWholeFile(f->bin, raw.data(), raw.size());
+    return f;
+}
+
+class CliEndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (shared == nullptr) shared = BuildFixture();
+    }
+    void SetUp() override {
+        if (!shared->error.empty()) GTEST_SKIP() << shared->error;
+    }
+    const Fixture& F() const { return *shared; }
+    std::string Out(const std::string& name) const { return (F().dir->path() / name).string(); }
+
+    static std::string ExpectedList(const std::vector<Expected>& rows, bool withMpeg1) {
+        std::string text;
+        for (const Expected& e : rows) {
+            if (e.mpeg1 && !withMpeg1) continue;
+            std::string key = "S" + std::to_string(e.sector) + "_" + std::to_string(e.offset);
+            text += "\"" + key + "\"," + std::to_string(e.sector) + "," + std::to_string(e.offset) + "," +
+                    std::to_string(e.length) + "\r\n";
+        }
+        return text;
+    }
+};
+
+TEST_F(CliEndToEnd, FixtureHasStreamsAcrossSectorBoundaries) {
+    ASSERT_EQ(F().expected.size(), 4u);  // a.vob twice, b.mpg, c.vob
+    bool crossing = false;
+    for (const Expected& e : F().expected) crossing = crossing || e.offset > 2048 - 8;
+    EXPECT_TRUE(crossing);
+}
+
+TEST_F(CliEndToEnd, BothSearchMethodsReportExactlyTheStreamsPutThere) {
+    for (int method : {1, 2}) {
+        for (const std::string& image : {F().iso, F().bin}) {
+            std::string list = Out("found" + std::to_string(method) + ".fls");
+            testsupport::CommandResult result = RunCommand(Cli() + " search " + ShellQuote(image) + " --method " +
+                                                           std::to_string(method) + " --list " + ShellQuote(list));
+            ASSERT_EQ(result.exitCode, 0) << result.output;
+            Bytes written = ReadWholeFile(list);
+            EXPECT_EQ(std::string(written.begin(), written.end()), ExpectedList(F().expected, method == 2))
+                << "method " << method << " on " << image;
+            EXPECT_NE(result.output.find("Disk size detected: " + std::to_string(std::filesystem::file_size(F().iso) / 2048) +
+                                         " sectors."),
+                      std::string::npos);
+        }
+    }
+}
+
+TEST_F(CliEndToEnd, RowsAreListLinesOnStandardOutput) {
+    testsupport::CommandResult result = RunCommand(Cli() + " search " + ShellQuote(F().iso));
+    ASSERT_EQ(result.exitCode, 0);
+    std::string wanted = ExpectedList(F().expected, false);
+    wanted.erase(std::remove(wanted.begin(), wanted.end(), '\r'), wanted.end());
+    ASSERT_GE(result.output.size(), wanted.size());
+    EXPECT_EQ(result.output.substr(result.output.size() - wanted.size()), wanted);
+}
+
+TEST_F(CliEndToEnd, ExtractionGivesByteIdenticalFiles) {
+    std::string list = Out("all.fls");
+    ASSERT_EQ(RunCommand(Cli() + " search " + ShellQuote(F().iso) + " --method 2 --list " + ShellQuote(list)).exitCode, 0);
+    std::string dest = Out("extracted/deeper/") + "mine";
+    testsupport::CommandResult result =
+        RunCommand(Cli() + " extract " + ShellQuote(F().iso) + " --list " + ShellQuote(list) + " --dest " + ShellQuote(dest));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    for (const Expected& e : F().expected) {
+        std::string file = dest + "_" + std::to_string(e.sector) + "_" + std::to_string(e.offset) + ".mpg";
+        EXPECT_TRUE(ReadWholeFile(file) == F().streams.at(e.name)) << file;
+    }
+    // Only the chosen rows with --rows.
+    const Expected& one = F().expected.back();
+    std::string key = "S" + std::to_string(one.sector) + "_" + std::to_string(one.offset);
+    std::string only = Out("only/") ;
+    result = RunCommand(Cli() + " extract " + ShellQuote(F().bin) + " --list " + ShellQuote(list) + " --rows " + key +
+                        " --dest " + ShellQuote(only));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Out("only")), std::filesystem::directory_iterator()), 1);
+    EXPECT_TRUE(ReadWholeFile(only + "stream_" + std::to_string(one.sector) + "_" + std::to_string(one.offset) + ".mpg") ==
+                F().streams.at(one.name));
+}
+
+TEST_F(CliEndToEnd, RangeExtractionInBothReadModes) {
+    Bytes image = ReadWholeFile(F().iso);
+    testsupport::CommandResult result =
+        RunCommand(Cli() + " range " + ShellQuote(F().iso) + " --first 16 --last 19 --dest " + ShellQuote(Out("r/")));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(ReadWholeFile(Out("r/range_16_19.bin")) == Bytes(image.begin() + 16 * 2048, image.begin() + 20 * 2048));
+    result = RunCommand(Cli() + " range " + ShellQuote(F().bin) + " --first 16 --last 19 --raw --dest " +
+                        ShellQuote(Out("r/raw")));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    Bytes raw = ReadWholeFile(F().bin);
+    EXPECT_TRUE(ReadWholeFile(Out("r/raw_16_19.bin")) == Bytes(raw.begin() + 16 * 2352, raw.begin() + 20 * 2352));
+    // Without --last the whole disc, its last sector included.
+    result = RunCommand(Cli() + " range " + ShellQuote(F().iso) + " --first 0 --dest " + ShellQuote(Out("r/all")));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_TRUE(ReadWholeFile(Out("r/all_0_" + std::to_string(image.size() / 2048 - 1) + ".bin")) == image);
+}
+
+TEST_F(CliEndToEnd, InfoShowsTypeTracksAndSize) {
+    testsupport::CommandResult result = RunCommand(Cli() + " info " + ShellQuote(F().iso) + " --log " + ShellQuote(Out("info.log")));
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("] Disc Type: 18 - CDROM (PlayStation 2)\n"), std::string::npos);
+    EXPECT_NE(result.output.find("]  * Track 1: 0 - Data (Mode1) (65) - 00:02:0000\n"), std::string::npos);
+    size_t sectors = std::filesystem::file_size(F().iso) / 2048;
+    EXPECT_NE(result.output.find("Disk size detected: " + std::to_string(sectors) + " sectors."), std::string::npos);
+    Bytes log = ReadWholeFile(Out("info.log"));
+    std::string text(log.begin(), log.end());
+    EXPECT_NE(text.find("] Opening Disc...\r\n["), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - 9), "] Done.\r\n");
+}
+
+TEST_F(CliEndToEnd, FailuresExitNonZeroWithAMessage) {
+    struct Case {
+        std::string args;
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"search " + ShellQuote(Out("missing.iso")), 1, "cannot open the disc image"},
+        {"search " + ShellQuote(F().iso) + " --first 12abc", 2, "--first needs a whole number"},
+        {"search " + ShellQuote(F().iso) + " --method 3", 2, "--method must be 1 or 2"},
+        {"frobnicate x", 2, "unknown command"},
+        {"range " + ShellQuote(F().iso) + " --first 0 --last 1 --dest noseparator", 1, "Invalid Path."},
+        {"extract " + ShellQuote(F().iso) + " --list " + ShellQuote(Out("missing.fls")) + " --dest " + ShellQuote(Out("x/")),
+         1, "cannot read the list file"},
+        {"search " + ShellQuote(F().iso) + " --last 5 --first 1 --list " + ShellQuote(Out("no/such/dir/l.fls")), 1,
+         "cannot write the list file"},
+    };
+    for (const Case& c : cases) {
+        testsupport::CommandResult result = RunCommand(Cli() + " " + c.args + " 2>&1 >/dev/null");
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.args << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.args << "\n" << result.output;
+    }
+    testsupport::CommandResult help = RunCommand(Cli() + " --help");
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* word : {"search", "extract", "range", "info", "--method", "--raw", "--rows", "--log", "Ctrl-C"}) {
+        EXPECT_NE(help.output.find(word), std::string::npos) << word;
+    }
+}
+
+TEST_F(CliEndToEnd, CtrlCStopsTheJobAndKeepsWhatWasFound) {
+    // A stream at the start of a large sparse image; the search takes seconds, the signal comes first.
+    std::string big = Out("huge.iso");
+    {
+        Bytes head(2048 * 4, 0x55);
+        const Bytes& stream = F().streams.at("a.vob");
+        head.insert(head.end(), stream.begin(), stream.end());
+        testsupport::WriteWholeFile(big, head.data(), head.size());
+        std::filesystem::resize_file(big, 40ull * 1024 * 1024 * 1024);
+    }
+    testsupport::CommandResult result = RunCommand(
+        Cli() + " search " + ShellQuote(big) + " --last 20000000 > " + ShellQuote(Out("stopped.txt")) +
+        " 2>&1 & pid=$!; sleep 1; kill -INT $pid; wait $pid; echo \"exit $?\"");
+    EXPECT_EQ(result.output, "exit 130\n");
+    Bytes out = ReadWholeFile(Out("stopped.txt"));
+    std::string text(out.begin(), out.end());
+    EXPECT_NE(text.find("Stream found in sector 4, at offset 0..."), std::string::npos) << text;
+    EXPECT_NE(text.find("Done searching. Streams Found: 1"), std::string::npos);
+    EXPECT_NE(text.find("] Closing disc...\n"), std::string::npos);
+    EXPECT_NE(text.find("\"S4_0\",4,0," + std::to_string(F().streams.at("a.vob").size())), std::string::npos);
+    EXPECT_NE(text.find("stopped by Ctrl-C"), std::string::npos);
+    std::filesystem::remove(big);
+}
+
+}  // namespace
