@@ -28,6 +28,8 @@ struct SearchCase {
     std::vector<std::string> lines;  // must appear in this order (other lines may come between)
 };
 
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
