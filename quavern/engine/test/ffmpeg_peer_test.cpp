@@ -1,0 +1,164 @@
+// ffmpeg as an independent peer: it must read what we write, and we must read what it writes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "quavern/engine/convert_file.h"
+#include "quavern/formats/detection.h"
+#include "quavern/formats/test/format_test_util.h"
+#include "quavern/formats/test/pss_builder.h"
+#include "tests/support/run_command.h"
+#include "tests/support/signals.h"
+#include "tests/support/temp_dir.h"
+
+namespace quavern {
+namespace {
+
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using test::RecordingServices;
+
+class FfmpegPeer : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::ToolAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+    }
+    // ffmpeg's decoding of a file as interleaved 16-bit PCM.
+    std::vector<int16_t> FfmpegDecode(const std::string& path) {
+        std::string raw = dir.File("ffmpeg.raw");
+        auto r = RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(path) + " -f s16le -acodec pcm_s16le " +
+                            ShellQuote(raw));
+        EXPECT_EQ(r.exitCode, 0) << path;
+        return test::AsSamples(test::ReadBytes(raw));
+    }
+    // Our reading of the same file.
+    std::vector<int16_t> OurDecode(const std::string& path, AudioStreamDesc* found = nullptr) {
+        auto list = std::make_unique<StreamList>();
+        AudioStreamDesc in{};
+        PlayerSettings settings;
+        EXPECT_TRUE(IdentifyInputFile(in, *list, path, "x", settings, services));
+        if (found) *found = in;
+        return test::AsSamples(test::ReadStream(in, 8192, services));
+    }
+    testsupport::TempDir dir;
+    RecordingServices services;
+};
+
+TEST_F(FfmpegPeer, ReadsOurWavVagAndSs2AsWeDo) {
+    struct Case {
+        AudioFormatId format;
+        uint16_t channels;
+        uint32_t interleave;
+        int rate;
+        const char* name;
+    };
+    const Case cases[] = {
+        {FMT_WAV, 2, 0, 44100, "a.wav"},        {FMT_WAV, 1, 0, 22050, "b.wav"},
+        {FMT_VAG, 1, 0, 44100, "c.vag"},        {FMT_VAG, 1, 0, 22050, "d.vag"},
+        {FMT_SS2_ADPCM, 2, 0x800, 48000, "e.ss2"}, {FMT_SS2_ADPCM, 2, 0x10, 44100, "g.ss2"},
+        {FMT_SS2_ADPCM, 2, 0x200, 22050, "h.ss2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pcm = testsupport::Sweep(100, 5000, c.rate, 1.0, c.channels);
+        AudioStreamDesc out = test::Desc(c.format, c.rate, c.channels, c.interleave, dir.File(c.name));
+        ASSERT_TRUE(test::WriteStream(out, test::AsBytes(pcm), 12345 * 4, services));
+        auto theirs = FfmpegDecode(dir.File(c.name));
+        auto ours = OurDecode(dir.File(c.name));
+        ASSERT_FALSE(theirs.empty());
+        if (c.format == FMT_WAV) {
+            EXPECT_EQ(theirs, pcm);
+            EXPECT_EQ(ours, pcm);
+            continue;
+        }
+        if (c.format == FMT_VAG) {
+            // ffmpeg takes the header's last 16 (zero) bytes for a first block: 28 silent samples.
+            ASSERT_GT(theirs.size(), 28u);
+            EXPECT_EQ(std::vector<int16_t>(theirs.begin(), theirs.begin() + 28), std::vector<int16_t>(28, 0));
+            theirs.erase(theirs.begin(), theirs.begin() + 28);
+        }
+        // ffmpeg decodes up to the end of the data; we stop at the end block or the VAG size.
+        size_t n = std::min(theirs.size(), ours.size());
+        EXPECT_GE(n + 2u * 28 * c.channels, pcm.size());
+        theirs.resize(n);
+        ours.resize(n);
+        // Two decoders of one bit stream: ffmpeg keeps a rounded integer history, ours an exact one.
+        EXPECT_GT(testsupport::SnrDb(theirs, ours), 45.0);
+        EXPECT_GT(testsupport::SnrDb(std::vector<int16_t>(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(n)), ours), 20.0);
+    }
+}
+
+TEST_F(FfmpegPeer, WeReadWavFilesFfmpegWrites) {
+    for (int channels : {1, 2}) {
+        std::string wav = dir.File("ff.wav"), raw = dir.File("ff.raw");
+        std::string source = "-f lavfi -i \"sine=frequency=523:sample_rate=32000:duration=1.7\" -ac " + std::to_string(channels);
+        ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y " + source +
+                             " -fflags +bitexact -flags:a +bitexact " + ShellQuote(wav)).exitCode, 0);
+        ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y " + source + " -f s16le " + ShellQuote(raw)).exitCode, 0);
+        AudioStreamDesc in{};
+        auto ours = OurDecode(wav, &in);
+        EXPECT_EQ(in.frequency, 32000);
+        EXPECT_EQ(in.channels, channels);
+        EXPECT_EQ(ours, test::AsSamples(test::ReadBytes(raw)));
+    }
+}
+
+// An MPEG-2 program stream from ffmpeg with two audio streams woven in as private-stream packets.
+TEST_F(FfmpegPeer, PssFromAnFfmpegProgramStreamListsAndReadsBothStreams) {
+    std::string video = dir.File("v.mpg");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
+                         "-c:v mpeg2video -b:v 3M -f vob " + ShellQuote(video)).exitCode, 0);
+    auto mpeg = test::ReadBytes(video);
+    ASSERT_GT(mpeg.size(), 4096u);
+
+    auto mono = test::AsBytes(testsupport::Tone(330, 22050, 0.4, 1));
+    auto stereoFrames = testsupport::Tone(440, 44100, 0.3, 2);
+    stereoFrames.resize(stereoFrames.size() - stereoFrames.size() % 256);  // whole 0x100 runs
+    // Stored in runs of 0x100 bytes per channel.
+    std::vector<int16_t> runs;
+    for (size_t c = 0; c < stereoFrames.size(); c += 256)
+        for (int side = 0; side < 2; ++side)
+            for (size_t k = 0; k < 128; ++k) runs.push_back(stereoFrames[c + 2 * k + static_cast<size_t>(side)]);
+    std::vector<uint8_t> s0 = test::Ss2Head(1, 22050, 1, 0, static_cast<uint32_t>(mono.size()));
+    s0.insert(s0.end(), mono.begin(), mono.end());
+    auto runBytes = test::AsBytes(runs);
+    std::vector<uint8_t> s1 = test::Ss2Head(1, 44100, 2, 0x100, static_cast<uint32_t>(runBytes.size()));
+    s1.insert(s1.end(), runBytes.begin(), runBytes.end());
+
+    // Split ffmpeg's stream at its pack headers and put audio packets after each pack's packets.
+    std::vector<size_t> packs;
+    for (size_t p = 0; p + 4 <= mpeg.size(); ++p)
+        if (mpeg[p] == 0 && mpeg[p + 1] == 0 && mpeg[p + 2] == 1 && mpeg[p + 3] == 0xBA) packs.push_back(p);
+    test::PssBuilder pss;
+    size_t p0 = 0, p1 = 0;
+    for (size_t i = 0; i < packs.size(); ++i) {
+        size_t end = i + 1 < packs.size() ? packs[i + 1] : mpeg.size();
+        pss.bytes.insert(pss.bytes.end(), mpeg.begin() + static_cast<std::ptrdiff_t>(packs[i]), mpeg.begin() + static_cast<std::ptrdiff_t>(end));
+        if (i + 1 == packs.size()) break;  // the last pack ends in padding up to the file's end
+        for (auto [stream, pos, id] : {std::tuple{&s0, &p0, 0}, std::tuple{&s1, &p1, 1}}) {
+            size_t n = std::min<size_t>(0x7E0, stream->size() - *pos);
+            if (n == 0) continue;
+            pss.Audio(0xA0, static_cast<uint8_t>(id), std::vector<uint8_t>(stream->begin() + static_cast<std::ptrdiff_t>(*pos), stream->begin() + static_cast<std::ptrdiff_t>(*pos + n)));
+            *pos += n;
+        }
+    }
+    ASSERT_EQ(p0, s0.size()) << "the video needs more packs to carry the audio";
+    ASSERT_EQ(p1, s1.size());
+    pss.End();
+    test::WriteBytes(dir.File("movie.pss"), pss.bytes);
+
+    auto list = std::make_unique<StreamList>();
+    AudioStreamDesc in{};
+    PlayerSettings settings;
+    ASSERT_TRUE(IdentifyInputFile(in, *list, dir.File("movie.pss"), "movie.pss", settings, services));
+    ASSERT_EQ(list->count, 2);
+    EXPECT_EQ(list->ids[0], 0);
+    EXPECT_EQ(list->ids[1], 1);
+    AudioStreamDesc first = list->streams[0], second = list->streams[1];
+    EXPECT_EQ(test::ReadStream(first, 3000, services), mono);
+    EXPECT_EQ(test::AsSamples(test::ReadStream(second, 5000, services)), stereoFrames);
+    EXPECT_TRUE(services.errors.empty());
+}
+
+}  // namespace
+}  // namespace quavern
