@@ -1,0 +1,175 @@
+// Searching a cached disc image through the image backend, the skipping machine against the
+// byte-at-a-time one, and the share of the per-sector frame (progress check and yield).
+// REELHOUND_BENCH_IMAGE names the image (made when missing), REELHOUND_BENCH_MB its size (1024).
+// With --write-image PATH MB the program only writes an image (for search_vs_cat.sh).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "bench/reelhound/bench_image.h"
+#include "platform/system.h"
+#include "reelhound/core/disc_session.h"
+#include "reelhound/core/jobs.h"
+#include "reelhound/core/session.h"
+#include "reelhound/image/image_cdvd.h"
+
+namespace {
+
+using namespace reelhound;
+
+class QuietHost : public JobHost {
+public:
+    explicit QuietHost(std::string last) : last_(std::move(last)) {}
+    std::string FirstSectorText() override { return "0"; }
+    std::string LastSectorText() override { return last_; }
+    void SetLastSectorText(const std::string& text) override { last_ = text; }
+    std::string DestinationPathText() override { return ""; }
+    bool DetectSectorsChecked() override { return false; }
+    bool FullSectorsSelected() override { return false; }
+    void SetCaption(const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
+    void SetBusy(bool) override {}
+    void Yield() override { ++yields; }
+    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
+        return MessageAnswer::Ok;
+    }
+    int64_t yields = 0;
+
+private:
+    std::string last_;
+};
+
+class KeepLog : public LogSink {
+public:
+    void WriteLine(const std::string& line) override { lines.push_back(line.substr(11)); }
+    std::vector<std::string> lines;
+};
+
+std::string ImagePath() {
+    const char* path = std::getenv("REELHOUND_BENCH_IMAGE");
+    return path != nullptr ? path : "/tmp/reelhound-bench.iso";
+}
+
+int64_t ImageMegabytes() {
+    const char* mb = std::getenv("REELHOUND_BENCH_MB");
+    return mb != nullptr ? std::atoll(mb) : 1024;
+}
+
+const std::string& Image() {
+    static const std::string path = [] {
+        std::string p = ImagePath();
+        if (platform::FileSizeOf(p) != ImageMegabytes() << 20 && !bench::WriteBenchImage(p, ImageMegabytes())) {
+            std::fprintf(stderr, "cannot write %s\n", p.c_str());
+            std::exit(1);
+        }
+        return p;
+    }();
+    return path;
+}
+
+struct SearchResult {
+    std::vector<std::string> log;
+    std::vector<std::string> rows;
+};
+
+SearchResult Search(bool reference, bool methodTwo) {
+    ImageCdvd image(Image());
+    int64_t sectors = (ImageMegabytes() << 20) / 2048;
+    QuietHost host(std::to_string(sectors));
+    KeepLog log;
+    SystemClock clock;
+    ReelhoundSession session(image, host, log, clock);
+    session.PluginInitialized = true;
+    session.referenceScan = reference;
+    if (methodTwo) {
+        SearchStreamsMethod2(session);
+    } else {
+        SearchStreamsMethod1(session);
+    }
+    SearchResult result;
+    result.log = std::move(log.lines);
+    for (const StreamRow& row : session.streams.Rows()) result.rows.push_back(row.key + "," + row.length);
+    return result;
+}
+
+// Both machines must agree before any figure counts.
+void CheckSameResults() {
+    static bool checked = false;
+    if (checked) return;
+    checked = true;
+    for (bool methodTwo : {false, true}) {
+        SearchResult fast = Search(false, methodTwo), reference = Search(true, methodTwo);
+        if (fast.log != reference.log || fast.rows != reference.rows || fast.rows.empty()) {
+            std::fprintf(stderr, "the machines disagree (method %d)\n", methodTwo ? 2 : 1);
+            std::exit(1);
+        }
+    }
+}
+
+void BM_Search(benchmark::State& state, bool reference, bool methodTwo) {
+    CheckSameResults();
+    for (auto _ : state) {
+        SearchResult result = Search(reference, methodTwo);
+        benchmark::DoNotOptimize(result.rows.data());
+    }
+    state.SetBytesProcessed(state.iterations() * (ImageMegabytes() << 20));
+}
+
+// Reading every sector through the backend into the sector buffer, without scanning.
+void BM_ReadOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        ImageCdvd image(Image());
+        image.Open();
+        uint8_t buffer[2048];
+        int64_t sectors = image.SectorCount();
+        for (int64_t s = 0; s < sectors; ++s) {
+            image.ReadTrack(static_cast<uint32_t>(s), kCdvdModeUserData);
+            std::memcpy(buffer, image.GetBuffer(), sizeof buffer);
+            benchmark::DoNotOptimize(buffer);
+        }
+        image.Close();
+    }
+    state.SetBytesProcessed(state.iterations() * (ImageMegabytes() << 20));
+}
+
+// The per-sector frame alone: progress check against the clock and the yield, once per sector.
+void BM_FrameOnly(benchmark::State& state) {
+    ImageCdvd image(Image());
+    int64_t sectors = (ImageMegabytes() << 20) / 2048;
+    QuietHost host(std::to_string(sectors));
+    KeepLog log;
+    SystemClock clock;
+    ReelhoundSession session(image, host, log, clock);
+    session.LastSector = static_cast<int32_t>(sectors);
+    for (auto _ : state) {
+        StartProgress(session);
+        for (int64_t s = 0; s < sectors; ++s) {
+            ProgressCheck(session, s, 2.0, [&](const std::string& p, const std::string& v) { return p + v; });
+            session.host.Yield();
+            benchmark::DoNotOptimize(session.KeepRunning);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * (ImageMegabytes() << 20));
+}
+
+BENCHMARK_CAPTURE(BM_Search, method1_skipping, false, false)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BM_Search, method1_byte_at_a_time, true, false)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BM_Search, method2_skipping, false, true)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_CAPTURE(BM_Search, method2_byte_at_a_time, true, true)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_FrameOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--write-image") == 0) {
+        return bench::WriteBenchImage(argv[2], std::atoll(argv[3])) ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
