@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "quavern/cli/cli_messages.h"
+#include "quavern/cli/cli_options.h"
+#include "quavern/cli/cli_run.h"
+#include "quavern/formats/byte_order.h"
+#include "quavern/formats/detection.h"
+#include "quavern/formats/messages.h"
+#include "quavern/formats/test/format_test_util.h"
+#include "tests/support/signals.h"
+#include "tests/support/temp_dir.h"
+
+namespace quavern {
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+std::string Drain(std::FILE* f) {
+    std::rewind(f);
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+    std::fclose(f);
+    return text;
+}
+
+CliRun Cli(const std::vector<std::string>& args) {
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    int code = RunCli(args, out, err, false);
+    return {code, Drain(out), Drain(err)};
+}
+
+class CliTest : public testing::Test {
+protected:
+    std::string Wav(const std::string& name, int rate, uint16_t channels, double seconds = 0.5) {
+        test::RecordingServices services;
+        AudioStreamDesc out = test::Desc(FMT_WAV, rate, channels, 0, dir.File(name));
+        pcm = testsupport::Tone(440, rate, seconds, channels);
+        EXPECT_TRUE(test::WriteStream(out, test::AsBytes(pcm), 8000, services));
+        return dir.File(name);
+    }
+    std::string Raw(const std::string& name) {
+        std::vector<uint8_t> noise(40000);
+        for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(0x91 + i * 37);
+        test::WriteBytes(dir.File(name), noise);
+        return dir.File(name);
+    }
+    std::string Vas(const std::string& name) {  // two entries of silent stereo ADPCM
+        std::vector<uint8_t> v(2 * (2048 + 0x400), 0);
+        for (size_t e = 0; e < 2; ++e) {
+            PutLe32(&v[e * (2048 + 0x400)], 0x400);
+            PutLe32(&v[e * (2048 + 0x400) + 4], 22050);
+        }
+        test::WriteBytes(dir.File(name), v);
+        return dir.File(name);
+    }
+    AudioStreamDesc Detect(const std::string& path) {
+        auto list = std::make_unique<StreamList>();
+        AudioStreamDesc d{};
+        test::RecordingServices services;
+        PlayerSettings settings;
+        EXPECT_TRUE(IdentifyInputFile(d, *list, path, std::filesystem::path(path).filename().string(), settings, services));
+        return d;
+    }
+    testsupport::TempDir dir;
+    std::vector<int16_t> pcm;
+};
+
+TEST(CliOptions, LettersAnyCaseEitherPrefixAndValueRules) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+    };
+    const Case cases[] = {
+        {{"/oTSs2C"}, true}, {{"-otss2c"}, true}, {{"/OTSS2C"}, true},
+        {{"/OTwav"}, false},                     // not an output type word
+        {{"-IF", "44100"}, false},               // a token of two letters is too short
+        {{"-IF44k"}, false},                     {{"-IIxyz"}, false},
+        {{"-ZZ12"}, false},                      {{"a", "b", "c"}, false},  // a third file name
+        {{"/tmp/in.wav", "/tmp/out.vag"}, true}, // absolute paths are file names, not options
+        {{"--stream", "1A", "in.pss"}, true},    {{"--stream"}, false},
+        {{"--bogus"}, false},                    {{"-q", "-?"}, true},
+    };
+    for (const Case& c : cases) {
+        CliRequest r;
+        std::string bad;
+        EXPECT_EQ(ParseCliArguments(c.args, r, bad), c.ok) << c.args[0];
+    }
+    CliRequest r;
+    std::string bad;
+    ASSERT_TRUE(ParseCliArguments({"-IF22050", "/ic2", "-IIa00", "-ih1F", "-of11025", "-OC1", "-oi800", "-OTrawc",
+                                   "/tmp/in.raw", "o.raw"}, r, bad));
+    EXPECT_EQ(r.inputFrequency.value, 22050u);
+    EXPECT_EQ(r.inputChannels.value, 2u);
+    EXPECT_EQ(r.inputInterleave.value, 0xA00u);
+    EXPECT_EQ(r.inputHeaderSkip.value, 0x1Fu);
+    EXPECT_EQ(r.outputFrequency.value, 11025u);
+    EXPECT_EQ(r.outputChannels.value, 1u);
+    EXPECT_EQ(r.outputInterleave.value, 0x800u);
+    EXPECT_EQ(r.outputType, FMT_RAW_ADPCM);
+    EXPECT_EQ(r.input, "/tmp/in.raw");
+    EXPECT_EQ(r.output, "o.raw");
+}
+
+TEST_F(CliTest, InvalidOptionsAndMissingFilesFailWithTheirMessage) {
+    CliRun bad = Cli({"/OTwav", Wav("a.wav", 22050, 1), dir.File("o.wav")});
+    EXPECT_NE(bad.code, 0);
+    EXPECT_NE(bad.err.find(climsg::kInvalidOption), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.wav")));
+
+    CliRun missing = Cli({dir.File("nothing.wav"), dir.File("o.wav")});
+    EXPECT_NE(missing.code, 0);
+    EXPECT_EQ(missing.err, std::string(climsg::kInputNotFound) + "\n");
+}
+
+TEST_F(CliTest, FieldRulesApplyWithTheWindowsMessages) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"-IF8000"}, "Input Frequency: Value must be between 11025 and 48000.\n"},
+        {{"-IC3"}, "Input Channels: Value must be between 1 and 2.\n"},
+        {{"-IC65537"}, "Input Channels: Value must be between 1 and 2.\n"},
+        {{"-II11"}, "Interleave must be a multiple of 2 bytes.\n"},
+        {{"-IH100000"}, std::string(msg::kOffsetBeyondEnd) + "\n"},
+        {{"-OTvagc", "-OC2"}, std::string(msg::kVagMonoOnly) + "\n"},
+        {{"-OTss2c", "-OI18"}, std::string(msg::kAdpcmInterleaveMultiple) + "\n"},
+        {{"-OF50000"}, "Output Frequency: Value must be between 11025 and 48000.\n"},
+    };
+    std::string raw = Raw("in.raw");
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.options;
+        args.push_back(raw);
+        args.push_back(dir.File("out.wav"));
+        CliRun r = Cli(args);
+        EXPECT_NE(r.code, 0) << c.options[0];
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.wav")));
+    }
+}
+
+TEST_F(CliTest, InputOptionsApplyToRawInputOnly) {
+    CliRun vag = Cli({"-IF11025", "-IH10", Wav("a.wav", 22050, 1)});
+    EXPECT_EQ(vag.code, 0);
+    EXPECT_NE(vag.out.find("frequency: 22050\n"), std::string::npos);
+    EXPECT_NE(vag.out.find("data offset: 44\n"), std::string::npos);
+
+    CliRun raw = Cli({"-if11025", "-ic1", "-ih10", Raw("in.raw")});
+    EXPECT_EQ(raw.code, 0) << raw.err;
+    EXPECT_NE(raw.out.find("frequency: 11025\n"), std::string::npos);
+    EXPECT_NE(raw.out.find("channels: 1\n"), std::string::npos);
+    EXPECT_NE(raw.out.find("data offset: 16\n"), std::string::npos);
+    EXPECT_NE(raw.out.find("data size: 39984\n"), std::string::npos);
+}
+
+TEST_F(CliTest, InfoListsDetectionAndStreams) {
+    std::string vas = Vas("two.vas");
+    CliRun r = Cli({"--info", vas});
+    EXPECT_EQ(r.code, 0);
+    std::string expected = "file: " + vas + "\n"
+                           "format: VAS - SS2 Archive - Compressed ADPCM\n"
+                           "frequency: 22050\nchannels: 2\nbits: 16\ninterleave: 0x200\n"
+                           "data offset: 2048\ndata size: 1024\nstreams: 00 01\nselected: 00\n";
+    EXPECT_EQ(r.out, expected);
+    CliRun second = Cli({"--stream", "01", vas});
+    EXPECT_NE(second.out.find("data offset: 5120\n"), std::string::npos);  // entry at 2048 + 0x400, audio 2048 on
+    EXPECT_NE(second.out.find("selected: 01\n"), std::string::npos);
+    CliRun missing = Cli({"--stream", "7", vas});
+    EXPECT_NE(missing.code, 0);
+    EXPECT_EQ(missing.err, std::string(climsg::kStreamNotFound) + "07\n");
+}
+
+TEST_F(CliTest, OutputFormatFollowsTypeOrExtension) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* name;
+        AudioFormatId format;
+        uint16_t channels;
+    };
+    const Case cases[] = {
+        {{}, "o.vag", FMT_VAG, 1},
+        {{}, "o.ads", FMT_SS2_PCM, 2},     // the input's coding: PCM
+        {{}, "o.SS2", FMT_SS2_PCM, 2},
+        {{}, "o.wav", FMT_WAV, 2},
+        {{"-OTss2c"}, "o.out", FMT_SS2_ADPCM, 2},
+        {{"-OTvagc"}, "o.ss2", FMT_VAG, 1},  // the type wins over the extension
+        {{"-OC1"}, "o.wav", FMT_WAV, 1},
+    };
+    std::string in = Wav("in.wav", 32000, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.push_back(in);
+        args.push_back(dir.File(c.name));
+        CliRun r = Cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");  // no terminal: no progress bar
+        AudioStreamDesc d = Detect(dir.File(c.name));
+        EXPECT_EQ(d.format, c.format);
+        EXPECT_EQ(d.channels, c.channels);
+        EXPECT_EQ(d.frequency, 32000);
+        std::filesystem::remove(dir.File(c.name));
+    }
+}
+
+TEST_F(CliTest, DashWritesThePcmToStandardOutput) {
+    std::string in = Wav("in.wav", 22050, 2);
+    CliRun r = Cli({in, "-"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2));
+}
+
+TEST_F(CliTest, AllStreamsWritesOneFilePerStream) {
+    std::string vas = Vas("two.vas");
+    CliRun r = Cli({"--all-streams", vas, dir.File("outdir")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* name : {"two_00.ss2", "two_01.ss2"}) {
+        AudioStreamDesc d = Detect(dir.File(std::string("outdir/") + name));
+        EXPECT_EQ(d.format, FMT_SS2_ADPCM) << name;
+        EXPECT_EQ(d.interleave, 0x200u);
+    }
+    CliRun notContainer = Cli({"--all-streams", Wav("a.wav", 22050, 1), dir.File("outdir")});
+    EXPECT_NE(notContainer.code, 0);
+}
+
+TEST_F(CliTest, ConvertingAFileOntoItselfIsRefused) {
+    std::string in = Wav("self.wav", 22050, 1);
+    auto before = test::ReadBytes(in);
+    CliRun r = Cli({in, in});
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.err, std::string(msg::kOutputIsInput) + "\n");
+    EXPECT_EQ(test::ReadBytes(in), before);
+}
+
+TEST_F(CliTest, HelpListsEveryOption) {
+    CliRun r = Cli({"--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* item : {"-IF", "-IC", "-II", "-IH", "-OT", "-OF", "-OC", "-OI", "WAVU", "RAWC", "--info", "--stream",
+                             "--all-streams", "-q", "OUTPUT '-'"})
+        EXPECT_NE(r.out.find(item), std::string::npos) << item;
+}
+
+}  // namespace
+}  // namespace quavern
