@@ -1,0 +1,353 @@
+#include "quavern/ui/main_window.h"
+
+#include <commdlg.h>
+#include <mmsystem.h>
+
+#include <cstring>
+
+#include "quavern/engine/convert_file.h"
+#include "quavern/engine/field_rules.h"
+#include "quavern/formats/detection.h"
+#include "quavern/ui/input_state.h"
+#include "quavern/ui/resource.h"
+#include "quavern/ui/ui_strings.h"
+
+namespace quavern::ui {
+
+namespace {
+
+MainWindow* StateOf(HWND window) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
+
+void CopyText(char (&target)[kMaxPath], const std::string& text) {
+    std::strncpy(target, text.c_str(), kMaxPath - 1);
+    target[kMaxPath - 1] = '\0';
+}
+
+void Enable(HWND control, bool on) { EnableWindow(control, on ? TRUE : FALSE); }
+
+// Switches a label, field and unit off (disabled, the field's text cleared) or on.
+void SetTrio(HWND label, HWND field, HWND unit, bool on) {
+    Enable(label, on);
+    Enable(field, on);
+    Enable(unit, on);
+    if (!on) SetWindowTextA(field, "");
+}
+
+void ApplyFieldState(HWND label, HWND field, HWND unit, FieldState state) {
+    SetTrio(label, field, unit, state != FieldState::Off);
+    if (state != FieldState::Off) SetControlLocked(field, state == FieldState::Locked);
+}
+
+void ApplyLockChange(HWND field, LockChange change) {
+    if (change != LockChange::Keep) SetControlLocked(field, change == LockChange::Lock);
+}
+
+void SelectByItemData(HWND list, LRESULT data) {
+    const LRESULT count = SendMessageA(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        if (SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == data) {
+            SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            return;
+        }
+    }
+}
+
+void SendSelectionChange(MainWindow& state, HWND list) {
+    SendMessageA(state.window, WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+void FillFormatLists(MainWindow& state) {
+    for (int id = 0; FormatTable[id].displayName != nullptr; ++id) {
+        const FormatInfo& info = FormatTable[id];
+        for (auto [offered, list] : {std::pair {info.input, state.c.cboInputFormat},
+                                     std::pair {info.output, state.c.cboOutputFormat}}) {
+            if (!offered) continue;
+            const LRESULT index = SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(info.displayName));
+            SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(index), id);
+        }
+    }
+}
+
+LRESULT OnCreate(HWND window, const CREATESTRUCTA& create) {
+    auto* state = static_cast<MainWindow*>(create.lpCreateParams);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    state->window = window;
+    state->services.SetOwner(window);
+    CentreWindow(window);
+    state->font = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+    state->controls = ControlList {};
+    if (!CreateMainControls(*state)) return -1;
+    FillFormatLists(*state);
+    const MainControls& c = state->c;
+    for (ManagedControl* record = state->controls.First; record != nullptr; record = record->Next) {
+        const HWND w = record->Window;
+        Enable(w, w == c.frmInput || w == c.txtInputFile || w == c.cmdInputFile || w == c.cmdOptions ||
+                      w == c.cmdExit);
+    }
+    FocusFirstTabStop(state->controls);
+    return 0;
+}
+
+void OnCommand(MainWindow& state, HWND sender) {
+    const MainControls& c = state.c;
+    if (sender == nullptr) return;
+    if (sender == c.cmdExit) {
+        DestroyWindow(state.window);
+    } else if (sender == c.cmdOptions) {
+        OnOptions(state);
+    } else if (sender == c.cmdInputFile) {
+        OnOpen(state);
+    } else if (sender == c.cmdOutputFile) {
+        OnSaveAs(state);
+    } else if (sender == c.cmdPlay) {
+        OnPlay(state);
+    } else if (sender == c.cmdStop) {
+        OnStop(state);
+    } else if (sender == c.cmdProcess) {
+        OnProcess(state);
+    } else if (sender == c.cboInputFormat) {
+        OnInputFormat(state);
+    } else if (sender == c.cboInputStream) {
+        OnInputStream(state);
+    } else if (sender == c.cboOutputFormat) {
+        OnOutputFormat(state);
+    }
+}
+
+}  // namespace
+
+bool RegisterMainWindowClass(HINSTANCE instance) {
+    WNDCLASSEXA cls {};
+    cls.cbSize = sizeof cls;
+    cls.style = CS_HREDRAW | CS_VREDRAW;
+    cls.lpfnWndProc = MainWindowProc;
+    cls.hInstance = instance;
+    cls.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUAVERN));
+    cls.hIconSm = cls.hIcon;
+    cls.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the standard arrow
+    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    cls.lpszClassName = kMainClass;
+    return RegisterClassExA(&cls) != 0;
+}
+
+HWND CreateMainWindow(HINSTANCE instance, MainWindow& state) {
+    return CreateWindowExA(0, kMainClass, kMainTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                           CW_USEDEFAULT, 613, 393, nullptr, nullptr, instance, &state);
+}
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) return OnCreate(window, *reinterpret_cast<CREATESTRUCTA*>(lParam));
+    MainWindow* state = StateOf(window);
+    if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+        case WM_DESTROY:
+            DestroyControlList(state->controls);
+            PostQuitMessage(0);
+            return 0;
+        case WM_COMMAND:
+            OnCommand(*state, reinterpret_cast<HWND>(lParam));
+            if (!IsWindow(window)) return 0;  // Exit has destroyed the window
+            break;
+        case WM_SYSCOMMAND:
+            if (wParam == SC_CLOSE) {
+                DestroyWindow(window);
+                return 0;
+            }
+            break;
+        case WM_TIMER:
+            OnPlaybackTimer(*state);
+            break;
+        case MM_WOM_DONE:
+            OnWaveOutDone(*state, wParam, lParam);
+            break;
+        case UM_FIELD_COMMITTED:
+            OnFieldCommitted(*state, reinterpret_cast<HWND>(wParam));
+            break;
+        default:
+            break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void SetChannelsLabel(HWND label, uint32_t channels) { SetWindowTextA(label, ChannelsLabelText(channels)); }
+
+void ApplyInputState(MainWindow& state, bool streamSwitch) {
+    const MainControls& c = state.c;
+    const AudioStreamDesc& in = state.player.input;
+    const StreamList& streams = state.player.streams;
+    for (ManagedControl* record = state.controls.First; record != nullptr; record = record->Next) {
+        if (!(record->Flags & CF_INPUT_GROUP)) continue;
+        Enable(record->Window, true);
+        SetControlLocked(record->Window, false);
+    }
+    SendMessageA(c.cboInputFormat, CB_SETCURSEL, static_cast<WPARAM>(in.format), 0);
+    for (HWND field : {c.txtInputFreq, c.txtInputSamples, c.txtInputChannels, c.txtInputInterleave, c.txtInputHSkip}) {
+        ShowBoundValue(field);
+    }
+    SetChannelsLabel(c.lblInputChannelsInfo, in.channels);
+    if (!streamSwitch) {
+        SendMessageA(c.cboInputStream, CB_RESETCONTENT, 0, 0);
+        if (streams.count != 0) {
+            for (unsigned i = 0; i < streams.count && i < kMaxStreams; ++i) {
+                const std::string id = StreamIdText(streams.ids[i]);
+                SendMessageA(c.cboInputStream, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(id.c_str()));
+            }
+            SendMessageA(c.cboInputStream, CB_SETCURSEL, streams.selected, 0);
+        }
+    }
+    const InputLayout layout = InputLayoutFor(in.format, in.channels);
+    SetControlLocked(c.cboInputFormat, layout.formatLocked);
+    SetControlLocked(c.txtInputFreq, layout.frequencyLocked);
+    SetControlLocked(c.txtInputSamples, layout.samplesLocked);
+    SetControlLocked(c.txtInputChannels, layout.channelsLocked);
+    ApplyFieldState(c.lblInputInterleave, c.txtInputInterleave, c.lblInputInterleaveBytes, layout.interleave);
+    ApplyFieldState(c.lblInputHSkip, c.txtInputHSkip, c.lblInputHSkipBytes, layout.offset);
+    Enable(c.lblInputStream, layout.streamOn);
+    Enable(c.cboInputStream, layout.streamOn);
+
+    DeriveOutputFromInput(in, state.player.output);
+    SelectByItemData(c.cboOutputFormat, state.player.output.format);
+    SendSelectionChange(state, c.cboOutputFormat);
+}
+
+void OnOutputFormat(MainWindow& state) {
+    const MainControls& c = state.c;
+    const LRESULT index = SendMessageA(c.cboOutputFormat, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) return;
+    const auto format =
+        static_cast<AudioFormatId>(SendMessageA(c.cboOutputFormat, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    AudioStreamDesc& out = state.player.output;
+    ApplyOutputFormat(format, state.player.input, out);
+    for (ManagedControl* record = state.controls.First; record != nullptr; record = record->Next) {
+        if (!(record->Flags & CF_OUTPUT_GROUP)) continue;
+        Enable(record->Window, true);
+        if (record->ClassName == "EDIT") SetControlLocked(record->Window, record->Window == c.txtOutputSamples);
+    }
+    for (HWND field : {c.txtOutputFreq, c.txtOutputSamples, c.txtOutputChannels}) ShowBoundValue(field);
+    SetChannelsLabel(c.lblOutputChannelsInfo, out.channels);
+    ShowBoundValue(c.txtOutputInterleave);
+    if (!OutputInterleaveShown(out.format, out.channels)) {
+        SetTrio(c.lblOutputInterleave, c.txtOutputInterleave, c.lblOutputInterleaveBytes, false);
+    }
+}
+
+void OnInputFormat(MainWindow& state) {
+    const MainControls& c = state.c;
+    AudioStreamDesc& in = state.player.input;
+    const LRESULT index = SendMessageA(c.cboInputFormat, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) return;
+    const auto format =
+        static_cast<AudioFormatId>(SendMessageA(c.cboInputFormat, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    if (format == in.format) return;
+    if (format != FMT_RAW_PCM && format != FMT_RAW_ADPCM) {
+        SendMessageA(c.cboInputFormat, CB_SETCURSEL, static_cast<WPARAM>(in.format), 0);
+        MessageBoxA(state.window, kErrOnlyRawFormats, kErrorCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    in.format = format;
+    if (format == FMT_RAW_ADPCM && in.interleave < 0x10) {
+        in.interleave = 0x10;
+        ShowBoundValue(c.txtInputInterleave);
+    }
+}
+
+void OnInputStream(MainWindow& state) {
+    StreamList& streams = state.player.streams;
+    const LRESULT index = SendMessageA(state.c.cboInputStream, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR || index >= streams.count) return;
+    streams.selected = static_cast<uint16_t>(index);
+    state.player.input = streams.streams[index];
+    ApplyInputState(state, true);
+}
+
+void OnFieldCommitted(MainWindow& state, HWND field) {
+    const MainControls& c = state.c;
+    AudioStreamDesc& in = state.player.input;
+    AudioStreamDesc& out = state.player.output;
+    if (field == c.txtInputChannels) {
+        SetChannelsLabel(c.lblInputChannelsInfo, in.channels);
+        const bool stereo = in.channels != 1;
+        SetTrio(c.lblInputInterleave, c.txtInputInterleave, c.lblInputInterleaveBytes, stereo);
+        if (stereo) {
+            ShowBoundValue(c.txtInputInterleave);
+            ApplyLockChange(c.txtInputInterleave, InputInterleaveLockAfterChannels(in.format));
+        }
+    } else if (field == c.txtOutputChannels) {
+        SetChannelsLabel(c.lblOutputChannelsInfo, out.channels);
+        const bool stereo = out.channels != 1;
+        SetTrio(c.lblOutputInterleave, c.txtOutputInterleave, c.lblOutputInterleaveBytes, stereo);
+        if (stereo) {
+            ShowBoundValue(c.txtOutputInterleave);
+            ApplyLockChange(c.txtOutputInterleave, OutputInterleaveLockAfterChannels(out.format));
+        }
+    } else if (field == c.txtInputHSkip) {
+        ApplyHeaderSkip(in, state.services);
+    }
+}
+
+bool LoadInputFile(MainWindow& state, const std::string& path, const std::string& title) {
+    PlayerState& player = state.player;
+    if (!IdentifyInputFile(player.input, player.streams, path, title, player.settings, state.services)) return false;
+    CopyText(player.input.path, path);
+    CopyText(player.input.fileTitle, title);
+    ShowBoundValue(state.c.txtInputFile);
+    ApplyInputState(state, false);
+    return true;
+}
+
+void SetOutputFile(MainWindow& state, const std::string& path, const std::string& title) {
+    CopyText(state.player.output.path, path);
+    CopyText(state.player.output.fileTitle, title);
+    ShowBoundValue(state.c.txtOutputFile);
+    Enable(state.c.cmdProcess, true);
+}
+
+void OnOpen(MainWindow& state) {
+    char path[kMaxPath] = {};
+    char title[kMaxPath] = {};
+    OPENFILENAMEA dialog {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = state.window;
+    dialog.lpstrFilter = kOpenFilter;
+    dialog.nFilterIndex = 2;  // All Files
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = kMaxPath;
+    dialog.lpstrFileTitle = title;
+    dialog.nMaxFileTitle = kMaxPath;
+    dialog.lpstrTitle = kOpenTitle;
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (GetOpenFileNameA(&dialog)) LoadInputFile(state, path, title);
+}
+
+void OnSaveAs(MainWindow& state) {
+    char path[kMaxPath] = {};
+    char title[kMaxPath] = {};
+    const SaveChoice choice = SaveChoiceFor(state.player.output.format);
+    OPENFILENAMEA dialog {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = state.window;
+    dialog.lpstrFilter = kSaveFilter;
+    dialog.nFilterIndex = choice.filterIndex;
+    dialog.lpstrDefExt = choice.extension;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = kMaxPath;
+    dialog.lpstrFileTitle = title;
+    dialog.nMaxFileTitle = kMaxPath;
+    dialog.lpstrTitle = kSaveTitle;
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (GetSaveFileNameA(&dialog)) SetOutputFile(state, path, title);
+}
+
+void OnProcess(MainWindow& state) {
+    state.services.ShowProgressWindow(kConvertingFile);
+    const bool converted = ConvertFile(state.player, state.services);
+    state.services.CloseProgressWindow();
+    if (state.ExitAfterConversion) {
+        DestroyWindow(state.window);
+        return;
+    }
+    // A conversion that was refused or failed has shown its reason; it is not reported as done.
+    if (converted) MessageBoxA(state.window, kConversionComplete, "", MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace quavern::ui
