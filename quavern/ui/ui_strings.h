@@ -77,4 +77,74 @@ inline constexpr const char* kTipStream =
     "For PSS files with multiple audio streams, or known archive formats that contain more than one "
     "audio file, you can use this option to specify which stream is to be played or converted.";
 
+// Command line
+inline constexpr const char* kErrInvalidOption =
+    "Invalid command line option. Run with '/?' to list all available options.";
+inline constexpr const char* kErrInputNotFound = "Input audio file not found, or cannot be accessed.";
+// Lines joined by CR LF, none after the last; a tab separates option and meaning.
+inline constexpr const char* kCommandLineHelp =
+    "Valid command line options:\r\n"
+    "\r\n"
+    "/IFnnnnn\tInput frequency\r\n"
+    "/ICn\tInput channels\r\n"
+    "/IIxxxx\tInput interleave (hex)\r\n"
+    "/IHxxxx\tInput headerskip (hex)\r\n"
+    "/OTtttt\tOutput type (WAVU, VAGC,\r\n"
+    "\t SS2U, SS2C, RAWU, RAWC)\r\n"
+    "/OFnnnnn\tOutput frequency\r\n"
+    "/OCn\tOutput channels\r\n"
+    "/OIxxxx\tOutput interleave (hex)\r\n"
+    "\"InputFile\"\tInput file to play/convert\r\n"
+    "\"OutputFile\"\tOutput file to convert to";
+
+// Playback
+inline constexpr const char* kTimerZero = "00:00";
+inline constexpr const char* kTimerFormat = "%.2d:%.2d";
+
+// Options window
+inline constexpr const char* kOptionsClass = "QUAVERN-OPT";
+inline constexpr const char* kOptionsTitle = "Quavern Options";
+inline constexpr const char* kErrRegisterOptions = "Unable to register options window";
+inline constexpr const char* kErrCreateOptions = "Unable to create options window";
+inline constexpr const char* kTipExtFlagsTitle = "Use all ADPCM flags when encoding";
+inline constexpr const char* kTipExtFlags =
+    "The ADPCM data format used by Sony allows for a number of information flags to be included in the "
+    "data. These flags specify info such as the start and end of data, and mono/stereo status.\n\nIf you "
+    "leave this option unchecked, only the termination flag will be used.";
+inline constexpr const char* kTipVagVerTitle = "VAG version to be inserted in file header";
+inline constexpr const char* kTipVagVer =
+    "The VAG format includes a version number, presumably to allow for enhancements to the format. It is "
+    "possible that a game may not work if you put the wrong value here, although very unlikely.\n\n"
+    "Suggested common values are 0x03 or 0x20.";
+inline constexpr const char* kTipPssFullTitle = "Scan entire PSS file for audio streams";
+inline constexpr const char* kTipPssFull =
+    "A PSS movie file can contain a video stream and multiple audio streams (for example, different "
+    "language tracks). Generally, it is not necessary to scan the entire file; just the first few Mb will "
+    "be fine.\n\nCheck this option to scan the entire file, or leave unchecked to set a scan limit below.";
+inline constexpr const char* kTipScanAmtTitle = "Set size limit when scanning PSS file for audio streams";
+inline constexpr const char* kTipScanAmt =
+    "A PSS movie file can contain a video stream and multiple audio streams (for example, different "
+    "language tracks). Generally, it is not necessary to scan the entire file; just the first few Mb will "
+    "be fine.\n\nSet the maximum size, in Mb, to use for the scan.";
+inline constexpr const char* kTipRawPcmTitle = "Default uncompressed RAW file frequency";
+inline constexpr const char* kTipRawAdpcmTitle = "Default compressed RAW file frequency";
+#define QUAVERN_RAW_FREQ_TIP                                                                                  \
+    "Since RAW files don't contain a header with the audio properties (or it is a header that Quavern "      \
+    "doesn't recognize), it is necessary to determine the settings for yourself. Here you can enter a "       \
+    "frequency to be used as a default when such files are opened.\n\n"
+inline constexpr const char* kTipRawPcm = QUAVERN_RAW_FREQ_TIP
+    "A good default value is 48000hz, most commonly used by PS2 games.";
+inline constexpr const char* kTipRawAdpcm = QUAVERN_RAW_FREQ_TIP
+    "A good default value is 44100hz, most commonly used by PS2 games.";
+#undef QUAVERN_RAW_FREQ_TIP
+inline constexpr const char* kTipDefaultPlayerTitle = "Set as default player";
+#define QUAVERN_DEFAULT_PLAYER_TIP(ext)                                                                        \
+    "Selecting this option will allow you to double-click any " ext                                           \
+    " file in Windows Explorer, to automatically launch Quavern and play the file."
+inline constexpr const char* kTipDefSS2 = QUAVERN_DEFAULT_PLAYER_TIP(".SS2");
+inline constexpr const char* kTipDefADS = QUAVERN_DEFAULT_PLAYER_TIP(".ADS");
+inline constexpr const char* kTipDefVAG = QUAVERN_DEFAULT_PLAYER_TIP(".VAG");
+inline constexpr const char* kTipDefXA2 = QUAVERN_DEFAULT_PLAYER_TIP(".XA2");
+#undef QUAVERN_DEFAULT_PLAYER_TIP
+
 }  // namespace quavern::ui
