@@ -1,0 +1,114 @@
+#pragma once
+// frmMain: Reelhound's one window. It owns the session the jobs share, runs the start-up and
+// shut-down sequences, keeps the settings, and starts the four jobs from their buttons.
+
+#include <windows.h>
+// winbase.h still defines the 16-bit Yield() as a macro; the job host has a member of that name.
+#undef Yield
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reelhound/core/job_host.h"
+#include "reelhound/core/session.h"
+#include "reelhound/win/animation.h"
+#include "reelhound/win/log_console.h"
+#include "reelhound/win/plugin_enumeration.h"
+#include "reelhound/win/reader_binding.h"
+#include "reelhound/win/settings_store.h"
+#include "reelhound/win/stream_list_view.h"
+
+namespace rhwin {
+
+inline constexpr char kMainWindowClass[] = "ReelhoundMainWindow";
+inline constexpr char kAnimationClass[] = "ReelhoundAnimation";
+
+class MainWindow : public reelhound::JobHost {
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    static bool RegisterClasses(HINSTANCE instance);
+    HWND Create(HINSTANCE instance);
+    // Exit code for the program: 0 after a normal close, 1 when start-up could not go on.
+    int ExitCode() const { return exitCode_; }
+
+    // JobHost
+    std::string FirstSectorText() override;
+    std::string LastSectorText() override;
+    void SetLastSectorText(const std::string& text) override;
+    std::string DestinationPathText() override;
+    bool DetectSectorsChecked() override;
+    bool FullSectorsSelected() override;
+    void SetCaption(const std::string& text) override;
+    void SetBusy(bool busy) override;
+    void Yield() override;
+    reelhound::MessageAnswer ShowMessage(const std::string& text, const std::string& title,
+                                         reelhound::MessageButtons buttons,
+                                         reelhound::MessageIcon icon) override;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK AnimationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    bool OnCreate();
+    void CreateControls();
+    bool BindPlugins();
+    void ApplySettings();
+    bool OpenLog();
+    void OnCommand(int id, int code);
+    void OnClose();
+    void OnDestroy();
+    void OnTimer();
+    LRESULT OnNotify(const NMHDR& header);
+    HBRUSH OnLogColour(HDC dc);
+
+    void SelectPlugin();
+    void PluginTest();
+    void RunJob(void (*job)(reelhound::ReelhoundSession&));
+    void ExportList();
+    void ImportList();
+    void ClearAnimation();
+    void ApplyLogColours();
+    void StoreCheck(int id, const char* name);
+    void ShowCredits();
+    void ReportLogWriteFailure();
+
+    HWND Item(int id) const { return GetDlgItem(window_, id); }
+    bool Checked(int id) const;
+    void SetChecked(int id, bool on);
+    int Box(const std::string& text, UINT flags, const char* title = nullptr);
+
+    HINSTANCE instance_ = nullptr;
+    HWND window_ = nullptr;
+    HFONT font_ = nullptr;
+    HBRUSH blackBrush_ = nullptr;
+    std::string folder_;
+    int exitCode_ = 0;
+
+    ReaderDll reader_;
+    std::unique_ptr<ReaderCdvd> cdvd_;
+    reelhound::SystemClock clock_;
+    std::unique_ptr<LogConsole> log_;
+    std::unique_ptr<reelhound::ReelhoundSession> session_;
+    std::unique_ptr<StreamListView> listView_;
+    SettingsStore settings_;
+    std::vector<PluginEntry> PluginFiles;
+
+    bool jobRunning_ = false;
+    bool closePending_ = false;
+    bool logOpen_ = false;
+
+    // Animation panel: a picture kept in memory so it survives being covered.
+    HWND animation_ = nullptr;
+    HDC aniDc_ = nullptr;
+    HBITMAP aniBitmap_ = nullptr;
+    HGDIOBJ aniOldBitmap_ = nullptr;
+    int aniWidth_ = 0, aniHeight_ = 0;
+    AnimationLine lines_[2];
+    AnimationRandom random_;
+};
+
+}  // namespace rhwin

@@ -1,0 +1,58 @@
+#!/bin/sh
+# Builds the disc images the GUI tests search, natively, before the Windows tests run:
+#   OUT/streams/*.mpg   MPEG-2 program streams (ffmpeg's DVD muxer, program end code appended)
+#   OUT/disc.iso        ISO 9660 image (xorriso) holding a.mpg, b.mpg, a text file, and mix.dat,
+#                       which embeds c.mpg at an odd offset so its patterns cross sector bounds
+#   OUT/long.iso        a.mpg and b.mpg, a large zero filler, then z.mpg at the end
+#   OUT/disc.txt, OUT/long.txt   one line per stream: name sector offset length, as xorriso
+#                       places the files (the tests compare the search against these)
+set -eu
+out=$1
+filler_mib=${2:-160}
+rm -rf "$out"
+mkdir -p "$out/streams" "$out/tree" "$out/long"
+
+stream() {  # name seconds size
+    ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc=duration=$2:size=$3:rate=25" \
+        -c:v mpeg2video -f dvd "$out/streams/$1.tmp"
+    # The muxer leaves out the program end code; its last pack ends in padding bytes (FF).
+    { cat "$out/streams/$1.tmp"; printf '\000\000\001\271'; } >"$out/streams/$1.mpg"
+    rm "$out/streams/$1.tmp"
+}
+stream a 1 160x120
+stream b 2 176x144
+stream c 1 128x96
+stream z 1 160x120
+
+cp "$out/streams/a.mpg" "$out/streams/b.mpg" "$out/tree/"
+printf 'Sample disc for the Reelhound tests.\r\n' >"$out/tree/readme.txt"
+# 777 bytes of text before c.mpg and some after it.
+{ head -c 777 /dev/zero | tr '\000' 'x'; cat "$out/streams/c.mpg"; head -c 3000 /dev/zero | tr '\000' 'y'; } \
+    >"$out/tree/mix.dat"
+xorriso -abort_on FAILURE -outdev "$out/disc.iso" -map "$out/tree" / -commit >/dev/null 2>&1
+
+cp "$out/streams/a.mpg" "$out/streams/b.mpg" "$out/long/"
+truncate -s "${filler_mib}M" "$out/long/m_filler.bin"
+cp "$out/streams/z.mpg" "$out/long/z.mpg"
+xorriso -abort_on FAILURE -outdev "$out/long.iso" -map "$out/long" / -commit >/dev/null 2>&1
+
+# xorriso's report: "File data lba:  0 , <lba> , <blocks> , <bytes> , '/<name>'"
+manifest() {  # image list-file
+    xorriso -indev "$1" -find / -type f -exec report_lba 2>/dev/null |
+        sed -n "s/^File data lba: *[0-9]* *, *\([0-9]*\) *, *[0-9]* *, *\([0-9]*\) *, *'\/\(.*\)'.*/\3 \1 \2/p" >"$2.lba"
+    : >"$2"
+    while read -r name lba bytes; do
+        case $name in
+            *.mpg) echo "$name $lba 0 $bytes" >>"$2" ;;
+            mix.dat)
+                size=$(stat -c %s "$out/streams/c.mpg")
+                start=$((lba * 2048 + 777))
+                echo "c.mpg $((start / 2048)) $((start % 2048)) $size" >>"$2" ;;
+        esac
+    done <"$2.lba"
+    sort -k2,2n -k3,3n -o "$2" "$2"
+    rm "$2.lba"
+}
+manifest "$out/disc.iso" "$out/disc.txt"
+manifest "$out/long.iso" "$out/long.txt"
+rm -rf "$out/tree" "$out/long"

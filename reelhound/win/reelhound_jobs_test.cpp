@@ -1,0 +1,280 @@
+// Reelhound.exe from outside on real disc images (ffmpeg's program streams in xorriso images,
+// through reader.dll and the image plugin): search, extraction, ranges, Stop, list files, the
+// log file, closing during a job, and pictures of the window.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "reelhound/win/gui_harness.h"
+#include "tests/support/temp_dir.h"
+
+using namespace rhwin;
+using namespace rhwin::test;
+using testsupport::AnswerDialog;
+using testsupport::MessageBoxText;
+using testsupport::WaitUntil;
+using testsupport::WindowText;
+
+namespace {
+
+std::string ScreenFolder() {
+    const std::string folder = BinFolder() + "..\\rhwin_screens\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+// The stamped lines of a log text, stamps removed, so box and file can be compared.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+class Jobs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSettings();
+        StoreSetting("Animation", "TRUE");
+    }
+    void TearDown() override { ClearSettings(); }
+
+    // Searches image with the given method; returns the rows once the search has ended.
+    std::vector<ListRow> Search(Reelhound& app, bool method2, size_t expectedStreams) {
+        if (app.Checked(chkAlternative) != method2) app.Click(chkAlternative);
+        WaitUntil([&] { return app.Checked(chkAlternative) == method2; });
+        app.Click(cmdStart);
+        EXPECT_TRUE(app.WaitForLog("Done searching. Streams Found: " + std::to_string(expectedStreams)))
+            << app.Log();
+        EXPECT_TRUE(app.WaitIdle());
+        return app.Rows();
+    }
+};
+
+TEST_F(Jobs, SearchFindsTheStreamsAndExtractionCopiesThemExactly) {
+    const auto expected = ReadManifest("disc.txt");
+    ASSERT_EQ(expected.size(), 3u) << "fixture missing: run the rhwin_disc_fixture test first";
+    ProgramFolder folder;
+    PrepareImageFolder(folder, FixtureFolder() + "disc.iso");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+
+    for (bool method2 : {false, true}) {
+        SCOPED_TRACE(method2 ? "method 2" : "method 1");
+        app.Click(Command3);  // Clear List
+        ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 0; }));
+        const auto rows = Search(app, method2, expected.size());
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].segment, std::to_string(expected[i].sector)) << expected[i].name;
+            EXPECT_EQ(rows[i].offset, std::to_string(expected[i].offset)) << expected[i].name;
+            EXPECT_EQ(rows[i].length, std::to_string(expected[i].length)) << expected[i].name;
+            EXPECT_FALSE(rows[i].checked);
+        }
+    }
+    // The disc's size came from its volume descriptor (ISO 9660: volume space size, 32-bit
+    // little-endian at byte 80 of sector 16), less one.
+    const std::string image = ReadBytes(FixtureFolder() + "disc.iso");
+    ASSERT_GT(image.size(), 17u * 2048);
+    uint32_t volumeSize = 0;
+    for (int i = 3; i >= 0; --i) volumeSize = volumeSize * 256 + static_cast<uint8_t>(image[16 * 2048 + 80 + i]);
+    EXPECT_EQ(app.Text(txtLSect), std::to_string(volumeSize - 1));
+
+    testsupport::TempDir out;
+    const std::string destination = out.File("new\\folder") + "\\";
+    app.SetText(txtEPath, destination);
+    app.Click(cmdCAll);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& row : app.Rows()) if (!row.checked) return false;
+        return true;
+    }));
+    app.Click(cmdExtract);
+    HWND ask = app.WaitForBox();
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(WindowText(ask), "Path Check");
+    EXPECT_EQ(MessageBoxText(ask), "The path doesn't exist. Do you want to create it?");
+    AnswerDialog(ask, IDYES);
+    ASSERT_TRUE(app.WaitForLog("Extraction Finished."));
+    ASSERT_TRUE(app.WaitIdle());
+    for (const auto& s : expected) {
+        const std::string file = destination + "stream_" + std::to_string(s.sector) + "_" +
+                                 std::to_string(s.offset) + ".mpg";
+        ASSERT_TRUE(FileThere(file)) << file;
+        EXPECT_TRUE(ReadBytes(file) == ReadBytes(FixtureFolder() + "streams\\" + s.name)) << file;
+    }
+    ASSERT_TRUE(app.Close());
+}
+
+TEST_F(Jobs, SectorRangeIsWrittenInBothReadModes) {
+    const std::string image = ReadBytes(FixtureFolder() + "disc.iso");
+    ASSERT_GT(image.size(), 21u * 2048);
+    ProgramFolder folder;
+    PrepareImageFolder(folder, FixtureFolder() + "disc.iso");
+    StoreSetting("DetectSectors", "FALSE");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    testsupport::TempDir out;
+    app.SetText(txtEPath, out.File("disc"));  // prefix "disc"
+    app.SetText(txtFSect, "16");
+    app.SetText(txtLSect, "20");
+
+    app.Click(cmdRange);
+    ASSERT_TRUE(app.WaitForLog("Extraction Finished."));
+    ASSERT_TRUE(app.WaitIdle());
+    EXPECT_TRUE(ReadBytes(out.File("disc_16_20.bin")) == image.substr(16 * 2048, 5 * 2048));
+
+    app.Click(optFull);
+    ASSERT_TRUE(WaitUntil([&] { return app.Checked(optFull); }));
+    app.Click(cmdClearLog);
+    ASSERT_TRUE(WaitUntil([&] { return app.Log().empty(); }));
+    app.Click(cmdRange);
+    ASSERT_TRUE(app.WaitForLog("Extraction Finished."));
+    ASSERT_TRUE(app.WaitIdle());
+    const std::string raw = ReadBytes(out.File("disc_16_20.bin"));
+    ASSERT_EQ(raw.size(), 5u * 2352);
+    const std::string sync("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00", 12);
+    for (int i = 0; i < 5; ++i) {
+        const std::string sector = raw.substr(static_cast<size_t>(i) * 2352, 2352);
+        EXPECT_EQ(sector.substr(0, 12), sync) << i;
+        // Header: the address 2 seconds in (150 frames), in BCD minutes, seconds, frames, mode 1.
+        const int frames = 150 + 16 + i;
+        const int bcd = ((frames % 75) / 10) * 16 + (frames % 75) % 10;
+        EXPECT_EQ(static_cast<uint8_t>(sector[12]), 0x00);
+        EXPECT_EQ(static_cast<uint8_t>(sector[13]), 0x02);
+        EXPECT_EQ(static_cast<uint8_t>(sector[14]), bcd) << i;
+        EXPECT_EQ(static_cast<uint8_t>(sector[15]), 0x01);
+        EXPECT_TRUE(sector.substr(16, 2048) == image.substr((16 + static_cast<size_t>(i)) * 2048, 2048)) << i;
+    }
+    ASSERT_TRUE(app.Close());
+}
+
+TEST_F(Jobs, StopEndsALongSearchWithTheRowsFoundSoFar) {
+    const auto expected = ReadManifest("long.txt");
+    ASSERT_EQ(expected.size(), 3u);
+    ProgramFolder folder;
+    PrepareImageFolder(folder, FixtureFolder() + "long.iso");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    app.Click(cmdStart);
+    // The first two streams lie before the filler, the third at the end of the disc.
+    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 2; }, 60000));
+    EXPECT_TRUE(app.Enabled(cmdStop));
+    EXPECT_FALSE(app.Enabled(cmdStart));
+    EXPECT_FALSE(app.Enabled(cmdConfig));
+    EXPECT_FALSE(app.Enabled(cboPlugins));
+    EXPECT_TRUE(app.Enabled(cmdCAll));  // the list buttons stay usable
+    // A picture of the window during the search, once the caption shows the progress.
+    WaitUntil([&] { return WindowText(app.Window()).rfind("Searching... sector ", 0) == 0; }, 5000);
+    EXPECT_TRUE(testsupport::SaveWindowPicture(app.Window(), ScreenFolder() + "main_searching.bmp"));
+    app.Click(cmdStop);
+    ASSERT_TRUE(app.WaitIdle());
+    EXPECT_TRUE(app.WaitForLog("Done searching. Streams Found: 2"));
+    const auto rows = app.Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].segment, std::to_string(expected[1].sector));
+    EXPECT_EQ(rows[1].length, std::to_string(expected[1].length));
+    const std::string caption = WindowText(app.Window());
+    EXPECT_EQ(caption.rfind("Searching... sector ", 0), 0u) << caption;
+    ASSERT_TRUE(app.Close());
+}
+
+TEST_F(Jobs, ExportAndImportRoundTripTheList) {
+    const auto expected = ReadManifest("disc.txt");
+    ASSERT_EQ(expected.size(), 3u);
+    ProgramFolder folder;
+    PrepareImageFolder(folder, FixtureFolder() + "disc.iso");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    const auto found = Search(app, false, expected.size());
+    ASSERT_EQ(found.size(), 3u);
+    app.SelectRow(1, true);
+    app.Click(cmdCSel);
+    ASSERT_TRUE(WaitUntil([&] { auto r = app.Rows(); return !r[0].checked && r[1].checked && !r[2].checked; }));
+
+    testsupport::TempDir out;
+    app.Click(cmdExport);
+    ASSERT_TRUE(app.AnswerFileDialog(out.File("disc1")));
+    // The line format, checked against the fixture: "key",sector,offset,length CR LF.
+    std::string wanted;
+    for (const auto& s : expected) {
+        wanted += "\"S" + std::to_string(s.sector) + "_" + std::to_string(s.offset) + "\"," +
+                  std::to_string(s.sector) + "," + std::to_string(s.offset) + "," + std::to_string(s.length) + "\r\n";
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ReadBytes(out.File("disc1.fls")) == wanted; }))
+        << ReadBytes(out.File("disc1.fls"));
+
+    app.Click(Command3);
+    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 0; }));
+    app.Click(cmdImport);
+    ASSERT_TRUE(app.AnswerFileDialog(out.File("disc1.fls")));
+    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 3; }));
+    const auto imported = app.Rows();
+    for (size_t i = 0; i < imported.size(); ++i) {
+        EXPECT_EQ(imported[i].segment, found[i].segment);
+        EXPECT_EQ(imported[i].offset, found[i].offset);
+        EXPECT_EQ(imported[i].length, found[i].length);
+        EXPECT_FALSE(imported[i].checked);  // check marks are not kept
+    }
+    // Cancelling the dialog leaves the list alone.
+    app.Click(cmdImport);
+    HWND dialog = app.WaitForBox(15000);
+    ASSERT_NE(dialog, nullptr);
+    AnswerDialog(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    EXPECT_EQ(app.RowCount(), 3);
+    ASSERT_TRUE(app.Close());
+}
+
+TEST_F(Jobs, LogFileHoldsEveryLineTheBoxShowed) {
+    ProgramFolder folder;
+    PrepareImageFolder(folder, FixtureFolder() + "disc.iso");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    EXPECT_TRUE(testsupport::SaveWindowPicture(app.Window(), ScreenFolder() + "main_idle.bmp"));
+    Search(app, false, 3);
+    Search(app, true, 3);  // the same keys again: rows refreshed, not doubled
+    EXPECT_EQ(app.RowCount(), 3);
+    const std::string box = app.Log();
+    ASSERT_TRUE(app.Close());
+    const std::string file = ReadBytes(folder.File("log.txt"));
+
+    const auto boxLines = Lines(box);
+    ASSERT_GT(boxLines.size(), 10u);
+    EXPECT_EQ(boxLines[0], "Press 'Start' to begin...");
+    const std::vector<std::string> logged(boxLines.begin() + 1, boxLines.end());
+    EXPECT_EQ(Lines(file), logged);
+    // Every logged line carries a time stamp "[hh:mm:ss] ".
+    for (const auto& line : logged) {
+        ASSERT_GE(line.size(), 11u);
+        EXPECT_EQ(line[0], '[');
+        EXPECT_EQ(line.substr(9, 2), "] ") << line;
+    }
+    EXPECT_NE(file.find("] Disc Type: 18 - CDROM (PlayStation 2)\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("] Disc Open Successful.\r\n"), std::string::npos);
+}
+
+TEST_F(Jobs, ClosingDuringASearchWaitsForTheDiscToClose) {
+    ProgramFolder folder;
+    PrepareImageFolder(folder, FixtureFolder() + "long.iso");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    app.Click(cmdStart);
+    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() >= 1; }, 60000));
+    ASSERT_TRUE(app.Close());
+    const std::string log = ReadBytes(folder.File("log.txt"));
+    const auto lines = Lines(log);
+    ASSERT_GE(lines.size(), 3u);
+    // The job finished its frame: counted its streams and closed the disc before the log closed.
+    EXPECT_NE(lines[lines.size() - 3].find("Done searching. Streams Found: "), std::string::npos) << log;
+    EXPECT_NE(lines[lines.size() - 2].find("Closing disc..."), std::string::npos) << log;
+    EXPECT_NE(lines.back().find("Done."), std::string::npos) << log;
+}
+
+}  // namespace

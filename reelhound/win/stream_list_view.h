@@ -1,0 +1,33 @@
+#pragma once
+// lvwStreams: a check-box list view in report mode that mirrors the engine's StreamList. The
+// list model holds the truth; the user's check marks and selection flow back into it.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "reelhound/core/stream_list.h"
+
+namespace rhwin {
+
+class StreamListView : public reelhound::StreamListObserver {
+public:
+    StreamListView(HWND view, reelhound::StreamList& list);
+    ~StreamListView() override;
+    StreamListView(const StreamListView&) = delete;
+    StreamListView& operator=(const StreamListView&) = delete;
+
+    void RowAdded(size_t index) override;
+    void RowChanged(size_t index) override;
+    void ListCleared() override;
+    // LVN_ITEMCHANGED from the view: the user checked or selected rows.
+    void OnItemChanged(const NMLISTVIEW& change);
+
+private:
+    void ShowRow(size_t index);
+
+    HWND view_;
+    reelhound::StreamList& list_;
+    bool updating_ = false;  // changes made here come back as notifications; ignore those
+};
+
+}  // namespace rhwin

@@ -1,0 +1,128 @@
+// A CDVD plugin for tests, built several times with different behaviour (see CMakeLists.txt):
+// a small in-memory disc holding one MPEG program stream, and switches for failing init, open and
+// reads or for answering as another kind of plugin. Every call that matters is appended to
+// "<dll name>.trace" beside the DLL, so tests can see the order of init, open, close, shutdown.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "reelhound/ps2e/ps2e_cdvd.h"
+
+#ifndef TEST_PLUGIN_NAME
+#define TEST_PLUGIN_NAME "Test Disc"
+#endif
+#ifndef TEST_LIB_TYPE
+#define TEST_LIB_TYPE 0x08
+#endif
+#ifndef TEST_INTERFACE
+#define TEST_INTERFACE 3
+#endif
+#ifndef TEST_FAIL_INIT
+#define TEST_FAIL_INIT 0
+#endif
+#ifndef TEST_FAIL_OPEN
+#define TEST_FAIL_OPEN 0
+#endif
+#ifndef TEST_FAIL_READ
+#define TEST_FAIL_READ 0
+#endif
+
+namespace {
+
+constexpr uint32_t kSectorCount = 64;
+// One stream: start pattern at sector 3, offset 100; end pattern ending in sector 5.
+constexpr uint32_t kStreamSector = 3, kStreamOffset = 100, kStreamLength = 5000;
+
+HMODULE self = nullptr;
+uint8_t buffer[2352];
+
+void Trace(const char* what) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(self, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH - 8) return;
+    std::string file(path, length);
+    file += ".trace";
+    if (FILE* f = std::fopen(file.c_str(), "ab")) {
+        std::fprintf(f, "%s\n", what);
+        std::fclose(f);
+    }
+}
+
+// Byte at a position of the disc's user data: a counting pattern with the stream laid over it.
+uint8_t DiscByte(uint64_t position) {
+    const uint64_t start = uint64_t {kStreamSector} * 2048 + kStreamOffset;
+    static const uint8_t head[8] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00};
+    static const uint8_t tail[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0xB9};
+    if (position >= start && position < start + 8) return head[position - start];
+    if (position >= start + kStreamLength - 8 && position < start + kStreamLength)
+        return tail[position - (start + kStreamLength - 8)];
+    // 0x10..0x8F keeps the filler free of 00 and FF, so it holds no pattern.
+    return static_cast<uint8_t>(0x10 + (position * 7 + position / 2048) % 0x80);
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) self = instance;
+    return TRUE;
+}
+
+extern "C" {
+
+uint32_t PS2E_CALLBACK PS2EgetLibType() { return TEST_LIB_TYPE; }
+uint32_t PS2E_CALLBACK PS2EgetLibVersion2(uint32_t) { return ps2e::MakeLibVersion(TEST_INTERFACE, 1, 5); }
+const char* PS2E_CALLBACK PS2EgetLibName() { return TEST_PLUGIN_NAME; }
+
+int32_t PS2E_CALLBACK CDVDinit() {
+    Trace("init");
+    return TEST_FAIL_INIT ? -1 : 0;
+}
+void PS2E_CALLBACK CDVDshutdown() { Trace("shutdown"); }
+int32_t PS2E_CALLBACK CDVDopen() {
+    Trace("open");
+    return TEST_FAIL_OPEN ? -1 : 0;
+}
+void PS2E_CALLBACK CDVDclose() { Trace("close"); }
+int32_t PS2E_CALLBACK CDVDgetType() { return ps2e::kTypePs2Dvd; }
+int32_t PS2E_CALLBACK CDVDgetTN(ps2e::TrackNumbers* numbers) {
+    *numbers = {1, 1};
+    return 0;
+}
+int32_t PS2E_CALLBACK CDVDgetTD(uint8_t track, ps2e::TrackDescriptor* descriptor) {
+    *descriptor = track == 0 ? ps2e::TrackDescriptor {kSectorCount, 0} : ps2e::TrackDescriptor {0, ps2e::kTrackMode2};
+    return 0;
+}
+int32_t PS2E_CALLBACK CDVDreadTrack(uint32_t lsn, int32_t mode) {
+    if (TEST_FAIL_READ || lsn >= kSectorCount) {
+        std::memset(buffer, 0xEE, sizeof buffer);
+        return -1;
+    }
+    uint8_t* user = buffer;
+    if (mode == ps2e::kModeRaw2352) {
+        // A raw sector: 12 sync bytes, 4 header bytes, then the user data and a filled tail.
+        std::memset(buffer, 0, sizeof buffer);
+        std::memset(buffer + 1, 0xFF, 10);
+        buffer[12] = static_cast<uint8_t>(lsn);
+        buffer[15] = 2;
+        user = buffer + 24;
+        std::memset(buffer + 24 + 2048, 0xAB, sizeof buffer - 24 - 2048);
+    }
+    // Sector 16 is a volume descriptor whose size field gives the disc's sector count.
+    for (uint32_t i = 0; i < 2048; ++i) user[i] = DiscByte(uint64_t {lsn} * 2048 + i);
+    if (lsn == 16) {
+        std::memset(user, 0, 2048);
+        std::memcpy(user, "\x01" "CD001", 6);
+        std::memcpy(user + 80, &kSectorCount, 4);
+    }
+    return 0;
+}
+uint8_t* PS2E_CALLBACK CDVDgetBuffer() { return buffer; }
+void PS2E_CALLBACK CDVDconfigure() { Trace("configure"); }
+void PS2E_CALLBACK CDVDabout() { Trace("about"); }
+int32_t PS2E_CALLBACK CDVDtest() { return TEST_FAIL_OPEN ? -1 : 0; }
+
+}  // extern "C"
