@@ -82,6 +82,13 @@ int32_t ImageCdvd::Open() {
         file_.Close();
         return -1;
     }
+    // The track type comes from the mode byte of the first raw sector, read here so that asking
+    // for the track list never replaces the buffer of the last read.
+    firstSectorMode_ = 1;
+    uint8_t header[16];
+    if (layout_ == ImageLayout::Raw2352 && file_.Seek(0) && file_.Read(header, sizeof header) == 16) {
+        firstSectorMode_ = header[15];
+    }
     chunk_.resize(static_cast<size_t>(kChunkSectors * SectorSize()));
     chunkFirst_ = -1;
     chunkCount_ = 0;
@@ -116,8 +123,7 @@ int32_t ImageCdvd::GetTrackCount(CdvdTrackCount& count) {
 int32_t ImageCdvd::GetTrack(uint8_t track, CdvdTrackRecord& record) {
     record = CdvdTrackRecord{};
     if (!open_ || track != 1) return -1;
-    uint8_t type = kTrackMode1;
-    if (layout_ == ImageLayout::Raw2352 && ReadTrack(0, kCdvdModeRaw) == 0 && buffer_[15] == 2) type = kTrackMode2;
+    uint8_t type = firstSectorMode_ == 2 ? kTrackMode2 : kTrackMode1;
     // The one data track starts two seconds in, like every data disc.
     record.bytes[0] = 0;
     record.bytes[1] = 2;

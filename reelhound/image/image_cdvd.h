@@ -44,6 +44,7 @@ private:
     ImageLayout layout_;
     platform::File file_;
     bool open_ = false;
+    uint8_t firstSectorMode_ = 1;
     int64_t sectorCount_ = 0;
     uint32_t lastError_ = 0;
     std::vector<uint8_t> chunk_;  // whole sectors as stored in the image
