@@ -6,6 +6,8 @@
 
 #include <mmsystem.h>
 
+#include <string>
+
 #include "quavern/engine/playback/wave_out_device.h"
 
 namespace quavern::ui {

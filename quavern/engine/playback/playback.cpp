@@ -99,4 +99,18 @@ void StopPlayback(PlaybackState& s) {
     if (const uint32_t code = s.Device.Reset(); code != 0) s.Device.ShowDeviceError(code);
 }
 
+void AbandonPlayback(PlaybackState& s) {
+    if (!IsPlaybackOpen(s)) return;
+    s.Feeding = false;
+    s.Device.Reset();
+    for (int i = 0; i < kPlaybackBufferCount; ++i) {
+        if (!s.Buffers[i]) continue;
+        s.Device.Unprepare(i);
+        s.Buffers[i].reset();
+    }
+    s.ReturnedCount = kPlaybackBufferCount;
+    s.Device.Close();
+    CloseInputStream(s.Input);
+}
+
 }  // namespace quavern

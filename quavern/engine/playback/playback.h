@@ -44,5 +44,9 @@ void OnBufferDone(PlaybackState& state, int index);
 // Stops feeding and resets the device; the returned buffers then retire as usual.
 void StopPlayback(PlaybackState& state);
 bool IsPlaybackOpen(PlaybackState& state);
+// For an owner that goes away while playing, when no notification can arrive any more: resets
+// the device, retires every buffer at once and closes the device and the input, without the
+// "ended" message.
+void AbandonPlayback(PlaybackState& state);
 
 }  // namespace quavern

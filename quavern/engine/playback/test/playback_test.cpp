@@ -225,3 +225,26 @@ TEST(Playback, FailedResetShowsItsTextAndFeedingStaysCleared) {
 
 }  // namespace
 }  // namespace quavern
+
+namespace quavern {
+namespace {
+
+TEST(Playback, AbandonedPlaybackClosesEverythingWithoutWaitingForNotifications) {
+    PcmFile file(8820 * 40, 1, 22050);
+    Player p;
+    ASSERT_TRUE(StartPlayback(p.state, file.desc));
+    for (int i = 0; i < 9; ++i) p.device.Step(p.state);
+    AbandonPlayback(p.state);
+    EXPECT_EQ(p.device.resets, 1);
+    EXPECT_FALSE(p.device.open);
+    EXPECT_EQ(p.device.ended, 0);
+    EXPECT_TRUE(p.device.faults.empty()) << p.device.faults.front();
+    for (const auto& buffer : p.state.Buffers) EXPECT_EQ(buffer, nullptr);
+    // Late notifications for the retired headers change nothing.
+    p.device.Pump(p.state);
+    EXPECT_EQ(p.device.closes, 1);
+    EXPECT_EQ(p.device.ended, 0);
+}
+
+}  // namespace
+}  // namespace quavern
