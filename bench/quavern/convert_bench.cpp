@@ -70,7 +70,7 @@ void BM_WavToSs2Adpcm_Stereo48k_10min(benchmark::State& st) { Convert(st, 48000,
 
 }  // namespace
 
-BENCHMARK(BM_WavToVag_Mono44k_10min)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WavToVag_Stereo48k_10min_Downmix)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WavToSs2Adpcm_Stereo48k_10min)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WavToVag_Mono44k_10min)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WavToVag_Stereo48k_10min_Downmix)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_WavToSs2Adpcm_Stereo48k_10min)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_MAIN();

@@ -243,10 +243,9 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     for (uint16_t i = 0; i < state->streams.count; ++i) {
         SelectStream(*state, i);
         if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
-        CliRequest perStream = r;
         AudioFormatId format = r.outputTypeGiven ? r.outputType : WritableFormatFor(state->input.format);
         std::string name = stem + "_" + Hex2(state->streams.ids[i]) + ExtensionFor(format);
-        allOk = ConvertOne(perStream, *state, (folder / name).string(), services) && allOk;
+        allOk = ConvertOne(r, *state, (folder / name).string(), services) && allOk;
     }
     return allOk ? 0 : kExitFailure;
 }

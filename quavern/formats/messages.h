@@ -39,6 +39,7 @@ inline constexpr const char* kUnsupportedChannels = "Only mono and stereo audio 
 inline constexpr const char* kUnsupportedBits = "Only 16bit audio can be converted or played.";
 inline constexpr const char* kUnsupportedFrequency = "The sample frequency of this stream is not usable.";
 inline constexpr const char* kUnsupportedInterleave = "The interleave of this stream is not usable.";
+inline constexpr const char* kNotWritable = "Audio cannot be written in this format.";
 inline constexpr const char* kOffsetBeyondEnd = "The offset lies beyond the end of the input file.";
 
 // Field rules

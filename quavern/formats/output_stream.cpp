@@ -127,9 +127,11 @@ bool OpenOutputStream(OutputStream& s, AudioStreamDesc& out, const PlayerSetting
     s.stagingFill = 0;
     s.lastChunkHadEndBlock = false;
     s.headerSize = 0;
-    if (!FormatTable[out.format < 0 || out.format >= kFormatCount ? 0 : out.format].output ||
-        !CheckStreamShape(out, services))
+    if (out.format < 0 || out.format >= kFormatCount || !FormatTable[out.format].output) {
+        services.ShowError(msg::kNotWritable);
         return false;
+    }
+    if (!CheckStreamShape(out, services)) return false;
     platform::MakeWritable(out.path);
     platform::RemoveFile(out.path);
     if (!s.file.Open(out.path, platform::OpenMode::CreateWrite)) {

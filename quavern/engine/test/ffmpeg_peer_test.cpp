@@ -84,7 +84,8 @@ TEST_F(FfmpegPeer, ReadsOurWavVagAndSs2AsWeDo) {
         ours.resize(n);
         // Two decoders of one bit stream: ffmpeg keeps a rounded integer history, ours an exact one.
         EXPECT_GT(testsupport::SnrDb(theirs, ours), 45.0);
-        EXPECT_GT(testsupport::SnrDb(std::vector<int16_t>(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(n)), ours), 20.0);
+        ours.resize(std::min(n, pcm.size()));  // past the input lies the zero padding of the last block
+        EXPECT_GT(testsupport::SnrDb(std::vector<int16_t>(pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(ours.size())), ours), 20.0);
     }
 }
 

@@ -137,5 +137,19 @@ TEST(OutputStream, UncreatableFileIsReportedAndNothingIsWritten) {
     EXPECT_FALSE(CloseOutputStream(writer));
 }
 
+TEST(OutputStream, ReadOnlyFormatsAreRefusedBeforeTheFileIsTouched) {
+    testsupport::TempDir dir;
+    PlayerSettings settings;
+    test::WriteBytes(dir.File("keep.pss"), {7, 7});
+    for (AudioFormatId f : {FMT_PSS_PCM, FMT_PSS_ADPCM, FMT_VAS, FMT_STZ}) {
+        RecordingServices services;
+        AudioStreamDesc out = test::Desc(f, 44100, 2, 0x10, dir.File("keep.pss"));
+        OutputStream writer;
+        EXPECT_FALSE(OpenOutputStream(writer, out, settings, services));
+        EXPECT_EQ(services.LastError(), msg::kNotWritable);
+        EXPECT_EQ(test::ReadBytes(dir.File("keep.pss")), (std::vector<uint8_t>{7, 7}));
+    }
+}
+
 }  // namespace
 }  // namespace quavern
