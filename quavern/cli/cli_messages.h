@@ -12,6 +12,8 @@ inline constexpr const char* kNotContainer = "Streams can only be chosen in PSS,
 inline constexpr const char* kAllStreamsNeedsFolder = "--all-streams needs an output folder.";
 inline constexpr const char* kUnableCreateFolder = "Unable to create output folder.";
 inline constexpr const char* kUnableWriteStdout = "Unable to write to standard output.";
+// Paths are kept in 260-byte fields; a cut path would name another file.
+inline constexpr const char* kPathTooLong = "File path too long: at most 259 characters are supported.";
 inline constexpr const char* kAt = "  at: ";
 
 inline constexpr const char* kHelp =

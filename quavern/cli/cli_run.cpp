@@ -104,6 +104,10 @@ const char* ExtensionFor(AudioFormatId format) {
 // The output as the window derives it from the input, then the chosen format and the output options.
 bool PrepareOutput(const CliRequest& r, PlayerState& state, const std::string& outputPath, ConsoleServices& services) {
     AudioStreamDesc& out = state.output;
+    if (outputPath.size() >= kMaxPath) {
+        services.ShowError(climsg::kPathTooLong);
+        return false;
+    }
     SetPathFields(out, outputPath);
     DeriveOutputFromInput(state.input, out);
     AudioFormatId format = out.format;
@@ -198,6 +202,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         return kExitUsage;
     }
     ConsoleServices services(err, errIsTerminal && !r.quiet);
+    if (r.input.size() >= kMaxPath) {
+        services.ShowError(climsg::kPathTooLong);
+        return kExitFailure;
+    }
     if (!platform::FileExists(r.input)) {
         services.ShowError(climsg::kInputNotFound);
         return kExitFailure;

@@ -242,6 +242,15 @@ TEST_F(CliTest, ConvertingAFileOntoItselfIsRefused) {
     EXPECT_EQ(test::ReadBytes(in), before);
 }
 
+TEST_F(CliTest, PathsTooLongForTheDescriptorAreRefusedNotCut) {
+    std::string in = Wav("in.wav", 22050, 1);
+    std::string longName = dir.File(std::string(250, 'x') + ".wav");
+    CliRun r = Cli({in, longName});
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.err, std::string(climsg::kPathTooLong) + "\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST_F(CliTest, HelpListsEveryOption) {
     CliRun r = Cli({"--help"});
     EXPECT_EQ(r.code, 0);
