@@ -8,6 +8,7 @@
 #include "reelhound/core/list_file.h"
 #include "reelhound/win/control_ids.h"
 #include "reelhound/win/list_file_dialog.h"
+#include "reelhound/win/message_pump.h"
 #include "reelhound/win/texts.h"
 
 namespace rhwin {
@@ -552,18 +553,7 @@ void MainWindow::SetBusy(bool busy) {
     EnableWindow(Item(cmdStop), busy ? TRUE : FALSE);
 }
 
-void MainWindow::Yield() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            // Not ours to take: put it back for the main loop.
-            PostQuitMessage(static_cast<int>(message.wParam));
-            return;
-        }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
+void MainWindow::Yield() { sectorYield_(); }
 
 reelhound::MessageAnswer MainWindow::ShowMessage(const std::string& message, const std::string& title,
                                                  reelhound::MessageButtons buttons, reelhound::MessageIcon icon) {

@@ -14,6 +14,7 @@
 #include "reelhound/core/session.h"
 #include "reelhound/win/animation.h"
 #include "reelhound/win/log_console.h"
+#include "reelhound/win/message_pump.h"
 #include "reelhound/win/plugin_enumeration.h"
 #include "reelhound/win/reader_binding.h"
 #include "reelhound/win/settings_store.h"
@@ -97,6 +98,7 @@ private:
     SettingsStore settings_;
     std::vector<PluginEntry> PluginFiles;
 
+    SectorYield sectorYield_;
     bool jobRunning_ = false;
     bool closePending_ = false;
     bool logOpen_ = false;

@@ -107,6 +107,12 @@ private:
     size_t size_;
 };
 
+BOOL CALLBACK PrintControl(HWND child, LPARAM) {
+    fprintf(stderr, "file dialog control %d %s '%s'\n", GetDlgCtrlID(child), ClassOf(child).c_str(),
+            WindowText(child).c_str());
+    return TRUE;
+}
+
 }  // namespace
 
 int Reelhound::RowCount() const {
@@ -157,11 +163,7 @@ bool Reelhound::AnswerFileDialog(const std::string& path) {
     WaitUntil([&] { return (edit = FindControlByText(dialog, "Edit", "")) != nullptr; }, 10000);
     if (!edit) {
         // Say what the dialog holds, so a changed dialog layout is easy to follow.
-        EnumChildWindows(dialog, [](HWND child, LPARAM) -> BOOL {
-            fprintf(stderr, "file dialog child %d %s '%s'\n", GetDlgCtrlID(child), ClassOf(child).c_str(),
-                    WindowText(child).c_str());
-            return TRUE;
-        }, 0);
+        EnumChildWindows(dialog, PrintControl, 0);
         return false;
     }
     SetWindowTextTo(edit, path);

@@ -23,7 +23,7 @@ struct FixtureStream {
     std::string name;
     int32_t sector = 0, offset = 0, length = 0;
 };
-// disc.txt or long.txt of the fixture: the streams xorriso placed, in disc order.
+// A list of the fixture (disc.txt): the streams xorriso placed, in disc order.
 std::vector<FixtureStream> ReadManifest(const std::string& listName);
 
 std::string ReadBytes(const std::string& path);

@@ -3,14 +3,12 @@
 #   OUT/streams/*.mpg   MPEG-2 program streams (ffmpeg's DVD muxer, program end code appended)
 #   OUT/disc.iso        ISO 9660 image (xorriso) holding a.mpg, b.mpg, a text file, and mix.dat,
 #                       which embeds c.mpg at an odd offset so its patterns cross sector bounds
-#   OUT/long.iso        a.mpg and b.mpg, a large zero filler, then z.mpg at the end
-#   OUT/disc.txt, OUT/long.txt   one line per stream: name sector offset length, as xorriso
-#                       places the files (the tests compare the search against these)
+#   OUT/disc.txt        one line per stream: name sector offset length, as xorriso places the
+#                       files (the tests compare the search against these)
 set -eu
 out=$1
-filler_mib=${2:-160}
 rm -rf "$out"
-mkdir -p "$out/streams" "$out/tree" "$out/long"
+mkdir -p "$out/streams" "$out/tree"
 
 stream() {  # name seconds size
     ffmpeg -nostdin -loglevel error -f lavfi -i "testsrc=duration=$2:size=$3:rate=25" \
@@ -22,7 +20,6 @@ stream() {  # name seconds size
 stream a 1 160x120
 stream b 2 176x144
 stream c 1 128x96
-stream z 1 160x120
 
 cp "$out/streams/a.mpg" "$out/streams/b.mpg" "$out/tree/"
 printf 'Sample disc for the Reelhound tests.\r\n' >"$out/tree/readme.txt"
@@ -30,11 +27,6 @@ printf 'Sample disc for the Reelhound tests.\r\n' >"$out/tree/readme.txt"
 { head -c 777 /dev/zero | tr '\000' 'x'; cat "$out/streams/c.mpg"; head -c 3000 /dev/zero | tr '\000' 'y'; } \
     >"$out/tree/mix.dat"
 xorriso -abort_on FAILURE -outdev "$out/disc.iso" -map "$out/tree" / -commit >/dev/null 2>&1
-
-cp "$out/streams/a.mpg" "$out/streams/b.mpg" "$out/long/"
-truncate -s "${filler_mib}M" "$out/long/m_filler.bin"
-cp "$out/streams/z.mpg" "$out/long/z.mpg"
-xorriso -abort_on FAILURE -outdev "$out/long.iso" -map "$out/long" / -commit >/dev/null 2>&1
 
 # xorriso's report: "File data lba:  0 , <lba> , <blocks> , <bytes> , '/<name>'"
 manifest() {  # image list-file
@@ -54,5 +46,4 @@ manifest() {  # image list-file
     rm "$2.lba"
 }
 manifest "$out/disc.iso" "$out/disc.txt"
-manifest "$out/long.iso" "$out/long.txt"
-rm -rf "$out/tree" "$out/long"
+rm -rf "$out/tree"

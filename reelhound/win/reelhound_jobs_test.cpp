@@ -155,31 +155,41 @@ TEST_F(Jobs, SectorRangeIsWrittenInBothReadModes) {
     ASSERT_TRUE(app.Close());
 }
 
+// The slow test plugin's disc: a million sectors read at about 16 a millisecond, with one stream
+// at sector 3 and one near the end.
+void PrepareSlowFolder(ProgramFolder& folder) {
+    folder.Add("Reelhound.exe");
+    folder.Add("reader.dll");
+    folder.AddTestPlugin("rhtest_slow.dll", "slow.dll");
+}
+
 TEST_F(Jobs, StopEndsALongSearchWithTheRowsFoundSoFar) {
-    const auto expected = ReadManifest("long.txt");
-    ASSERT_EQ(expected.size(), 3u);
     ProgramFolder folder;
-    PrepareImageFolder(folder, FixtureFolder() + "long.iso");
+    PrepareSlowFolder(folder);
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
     app.Click(cmdStart);
-    // The first two streams lie before the filler, the third at the end of the disc.
-    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 2; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 1; }, 30000));
     EXPECT_TRUE(app.Enabled(cmdStop));
     EXPECT_FALSE(app.Enabled(cmdStart));
     EXPECT_FALSE(app.Enabled(cmdConfig));
     EXPECT_FALSE(app.Enabled(cboPlugins));
+    EXPECT_FALSE(app.Enabled(txtFSect));
     EXPECT_TRUE(app.Enabled(cmdCAll));  // the list buttons stay usable
     // A picture of the window during the search, once the caption shows the progress.
-    WaitUntil([&] { return WindowText(app.Window()).rfind("Searching... sector ", 0) == 0; }, 5000);
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(app.Window()).rfind("Searching... sector ", 0) == 0; }, 10000));
     EXPECT_TRUE(testsupport::SaveWindowPicture(app.Window(), ScreenFolder() + "main_searching.bmp"));
+    app.Click(cmdCAll);  // served during the search
+    EXPECT_TRUE(WaitUntil([&] { return app.Rows()[0].checked; }));
     app.Click(cmdStop);
     ASSERT_TRUE(app.WaitIdle());
-    EXPECT_TRUE(app.WaitForLog("Done searching. Streams Found: 2"));
+    EXPECT_TRUE(app.WaitForLog("Done searching. Streams Found: 1\r\n"));
     const auto rows = app.Rows();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].segment, std::to_string(expected[1].sector));
-    EXPECT_EQ(rows[1].length, std::to_string(expected[1].length));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].segment, "3");
+    EXPECT_EQ(rows[0].offset, "100");
+    EXPECT_EQ(rows[0].length, "5000");
+    EXPECT_EQ(app.Text(txtLSect), "999999");
     const std::string caption = WindowText(app.Window());
     EXPECT_EQ(caption.rfind("Searching... sector ", 0), 0u) << caption;
     ASSERT_TRUE(app.Close());
@@ -262,19 +272,21 @@ TEST_F(Jobs, LogFileHoldsEveryLineTheBoxShowed) {
 
 TEST_F(Jobs, ClosingDuringASearchWaitsForTheDiscToClose) {
     ProgramFolder folder;
-    PrepareImageFolder(folder, FixtureFolder() + "long.iso");
+    PrepareSlowFolder(folder);
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
     app.Click(cmdStart);
-    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() >= 1; }, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 1; }, 30000));
     ASSERT_TRUE(app.Close());
+    // The plugin saw the job close its disc before it was shut down.
+    EXPECT_EQ(ReadBytes(folder.File("slow.dll.trace")), "init\nopen\nclose\nshutdown\n");
     const std::string log = ReadBytes(folder.File("log.txt"));
     const auto lines = Lines(log);
     ASSERT_GE(lines.size(), 3u);
-    // The job finished its frame: counted its streams and closed the disc before the log closed.
-    EXPECT_NE(lines[lines.size() - 3].find("Done searching. Streams Found: "), std::string::npos) << log;
-    EXPECT_NE(lines[lines.size() - 2].find("Closing disc..."), std::string::npos) << log;
-    EXPECT_NE(lines.back().find("Done."), std::string::npos) << log;
+    // The job finished its frame and its lines reached log.txt before the log closed.
+    EXPECT_NE(lines[lines.size() - 3].find("] Done searching. Streams Found: 1"), std::string::npos) << log;
+    EXPECT_NE(lines[lines.size() - 2].find("] Closing disc..."), std::string::npos) << log;
+    EXPECT_NE(lines.back().find("] Done."), std::string::npos) << log;
 }
 
 }  // namespace

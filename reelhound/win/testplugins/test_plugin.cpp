@@ -30,12 +30,23 @@
 #ifndef TEST_FAIL_READ
 #define TEST_FAIL_READ 0
 #endif
+#ifndef TEST_SECTOR_COUNT
+#define TEST_SECTOR_COUNT 64
+#endif
+// Reads that take their time (1 ms every 16 sectors), for searches long enough to stop.
+#ifndef TEST_SLOW
+#define TEST_SLOW 0
+#endif
 
 namespace {
 
-constexpr uint32_t kSectorCount = 64;
-// One stream: start pattern at sector 3, offset 100; end pattern ending in sector 5.
-constexpr uint32_t kStreamSector = 3, kStreamOffset = 100, kStreamLength = 5000;
+constexpr uint32_t kSectorCount = TEST_SECTOR_COUNT;
+struct Stream {
+    uint32_t sector, offset, length;
+};
+// A stream from sector 3, offset 100, to sector 5; a large disc has a second one near its end.
+constexpr Stream kStreams[] = {{3, 100, 5000}, {kSectorCount >= 1000 ? kSectorCount - 8 : 0, 0, 4096}};
+constexpr size_t kStreamCount = kSectorCount >= 1000 ? 2 : 1;
 
 HMODULE self = nullptr;
 uint8_t buffer[2352];
@@ -54,12 +65,14 @@ void Trace(const char* what) {
 
 // Byte at a position of the disc's user data: a counting pattern with the stream laid over it.
 uint8_t DiscByte(uint64_t position) {
-    const uint64_t start = uint64_t {kStreamSector} * 2048 + kStreamOffset;
     static const uint8_t head[8] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00};
     static const uint8_t tail[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0xB9};
-    if (position >= start && position < start + 8) return head[position - start];
-    if (position >= start + kStreamLength - 8 && position < start + kStreamLength)
-        return tail[position - (start + kStreamLength - 8)];
+    for (size_t i = 0; i < kStreamCount; ++i) {
+        const uint64_t start = uint64_t {kStreams[i].sector} * 2048 + kStreams[i].offset;
+        const uint64_t end = start + kStreams[i].length;
+        if (position >= start && position < start + 8) return head[position - start];
+        if (position >= end - 8 && position < end) return tail[position - (end - 8)];
+    }
     // 0x10..0x8F keeps the filler free of 00 and FF, so it holds no pattern.
     return static_cast<uint8_t>(0x10 + (position * 7 + position / 2048) % 0x80);
 }
@@ -101,6 +114,7 @@ int32_t PS2E_CALLBACK CDVDreadTrack(uint32_t lsn, int32_t mode) {
         std::memset(buffer, 0xEE, sizeof buffer);
         return -1;
     }
+    if (TEST_SLOW && lsn % 16 == 0) Sleep(1);
     uint8_t* user = buffer;
     if (mode == ps2e::kModeRaw2352) {
         // A raw sector: 12 sync bytes, 4 header bytes, then the user data and a filled tail.
