@@ -77,8 +77,8 @@ const ControlRow kControls[] = {
 
     {frmExtract, "Button", text::kFrameExtract, kFrame, 396, 4, 392, 300},
     {lblPath, "Static", text::kPathLabel, SS_LEFT, 406, 25, 110, 18},
-    {txtEPath, "Edit", text::kDefaultPath, kEdit, 516, 22, 160, 22},
-    {Command2, "Button", text::kNoteAboutPaths, kButton, 682, 20, 96, 26},
+    {txtEPath, "Edit", text::kDefaultPath, kEdit, 516, 22, 148, 22},
+    {Command2, "Button", text::kNoteAboutPaths, kButton, 670, 20, 108, 26},
     {cmdCAll, "Button", text::kCheckAll, kButton, 406, 52, 78, 26},
     {cmdCNone, "Button", text::kNone, kButton, 488, 52, 62, 26},
     {cmdCInvert, "Button", text::kInvert, kButton, 554, 52, 62, 26},
@@ -210,6 +210,13 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_CLOSE:
             OnClose();
+            return 0;
+        case WM_QUERYENDSESSION:
+            session_->KeepRunning = false;
+            return TRUE;
+        case WM_ENDSESSION:
+            // Windows is ending: close as for the close box, so the plugin is shut down and the log kept.
+            if (wParam) OnClose();
             return 0;
         case WM_DESTROY:
             OnDestroy();

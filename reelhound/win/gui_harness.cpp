@@ -37,6 +37,36 @@ std::optional<std::string> StoredSetting(const std::string& name) { return Setti
 
 void StoreSetting(const std::string& name, const std::string& value) { SettingsStore().Write(name, value); }
 
+int LitPixels(HWND window) {
+    RECT client;
+    if (!GetClientRect(window, &client)) return -1;
+    POINT origin {0, 0};
+    ClientToScreen(window, &origin);
+    const int width = client.right, height = client.bottom;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFOHEADER header {};
+    header.biSize = sizeof header;
+    header.biWidth = width;
+    header.biHeight = -height;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
+              DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    int lit = 0;
+    for (uint32_t pixel : pixels) lit += (pixel & 0xFFFFFF) != 0;
+    return lit;
+}
+
 void PrepareImageFolder(ProgramFolder& folder, const std::string& image) {
     folder.Add("Reelhound.exe");
     folder.Add("reader.dll");

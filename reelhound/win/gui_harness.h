@@ -38,6 +38,9 @@ void StoreSetting(const std::string& name, const std::string& value);
 // or empty for none).
 void PrepareImageFolder(ProgramFolder& folder, const std::string& image);
 
+// Pixels of the window's client area (as the screen shows it) that are not black.
+int LitPixels(HWND window);
+
 struct ListRow {
     std::string segment, offset, length;
     bool checked = false;

@@ -289,4 +289,52 @@ TEST_F(Jobs, ClosingDuringASearchWaitsForTheDiscToClose) {
     EXPECT_NE(lines.back().find("] Done."), std::string::npos) << log;
 }
 
+TEST_F(Jobs, ImagePluginIsConfiguredTestedAndNamed) {
+    ProgramFolder folder;
+    PrepareImageFolder(folder, "");  // no image chosen yet
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    EXPECT_EQ(WindowText(app.Item(cboPlugins)), "Reelhound Disc Image v1.0");
+    auto test = [&] {
+        app.Click(cmdTest);
+        HWND box = app.WaitForBox();
+        if (!box) return std::string("no box");
+        const std::string text = MessageBoxText(box);
+        AnswerDialog(box, IDOK);
+        WaitUntil([&] { return !IsWindow(box); });
+        return text;
+    };
+    EXPECT_EQ(test(), "Test returned: -1");
+
+    // Configure picks the image; the choice is kept beside the plugin.
+    const std::string image = FixtureFolder() + "disc.iso";
+    app.Click(cmdConfig);
+    ASSERT_TRUE(app.AnswerFileDialog(image));
+    char stored[MAX_PATH] = "";
+    ASSERT_TRUE(WaitUntil([&] {
+        GetPrivateProfileStringA("Image", "File", "", stored, MAX_PATH, folder.File("ReelhoundImage.ini").c_str());
+        return std::string(stored) == image;
+    })) << stored;
+    EXPECT_EQ(test(), "Test returned: 0");
+
+    app.Click(cmdAbout);
+    HWND about = app.WaitForBox();
+    ASSERT_NE(about, nullptr);
+    EXPECT_NE(MessageBoxText(about).find("Reelhound Disc Image"), std::string::npos) << MessageBoxText(about);
+    AnswerDialog(about, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(about); }));
+
+    // A chosen image that is gone: Test says so, and a search fails to open the disc.
+    WritePrivateProfileStringA("Image", "File", (FixtureFolder() + "gone.iso").c_str(),
+                               folder.File("ReelhoundImage.ini").c_str());
+    EXPECT_EQ(test(), "Test returned: -1");
+    app.Click(cmdStart);
+    HWND failed = app.WaitForBox();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(MessageBoxText(failed), "Failed to Open the disc");
+    AnswerDialog(failed, IDOK);
+    ASSERT_TRUE(app.WaitIdle());
+    ASSERT_TRUE(app.Close());
+}
+
 }  // namespace

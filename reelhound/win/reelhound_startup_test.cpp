@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "reelhound/win/gui_harness.h"
 #include "reelhound/win/texts.h"
 #include "tests/support/temp_dir.h"
@@ -282,6 +284,173 @@ TEST_F(Startup, FailingReadsGoUnnoticedAndTheJobFinishes) {
     ASSERT_TRUE(app.WaitForLog("Done searching. Streams Found: 0"));
     ASSERT_TRUE(app.WaitIdle());
     ASSERT_TRUE(app.Close());
+}
+
+TEST_F(Startup, ListButtonsActOnEveryRow) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.Add("Reelhound.exe"));
+    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    auto checks = [&] {
+        std::string marks;
+        for (const auto& row : app.Rows()) marks += row.checked ? 'x' : '-';
+        return marks;
+    };
+    // On an empty list every button does nothing.
+    for (int button : {cmdCAll, cmdCNone, cmdCInvert, cmdCSel, Command3}) app.Click(button);
+    EXPECT_EQ(app.RowCount(), 0);
+
+    testsupport::TempDir lists;
+    const std::string list = lists.File("four.fls");
+    {
+        std::ofstream out(list, std::ios::binary);
+        out << "\"S1_0\",1,0,10\r\n\"S2_0\",2,0,20\r\n\"S1_0\",9,9,99\r\n\"S3_5\",3,5,30\r\nbroken\r\n\"S4_0\",4,0,40\r\n";
+    }
+    app.Click(cmdImport);
+    ASSERT_TRUE(app.AnswerFileDialog(list));
+    // The repeated key and the broken line are skipped: the first record of a key wins.
+    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 4; }));
+    const auto rows = app.Rows();
+    EXPECT_EQ(rows[0].length, "10");
+    EXPECT_EQ(rows[2].segment, "3");
+    EXPECT_EQ(rows[2].offset, "5");
+    EXPECT_EQ(checks(), "----");
+
+    struct Step {
+        int button;
+        const char* marks;
+    };
+    app.SelectRow(1, true);
+    app.SelectRow(3, true);
+    const Step steps[] = {{cmdCAll, "xxxx"}, {cmdCNone, "----"}, {cmdCSel, "-x-x"},
+                          {cmdCInvert, "x-x-"}, {cmdCInvert, "-x-x"}, {cmdCAll, "xxxx"}};
+    for (const Step& step : steps) {
+        app.Click(step.button);
+        EXPECT_TRUE(WaitUntil([&] { return checks() == step.marks; })) << step.marks << " got " << checks();
+    }
+    app.SelectRow(1, false);
+    app.SelectRow(3, false);
+    app.Click(cmdCSel);  // nothing selected: every row unchecked
+    EXPECT_TRUE(WaitUntil([&] { return checks() == "----"; })) << checks();
+    app.Click(Command3);
+    EXPECT_TRUE(WaitUntil([&] { return app.RowCount() == 0; }));
+    ASSERT_TRUE(app.Close());
+}
+
+TEST_F(Startup, LogBoxKeepsTheUsersSelectionUnlessScrolling) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.Add("Reelhound.exe"));
+    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    HWND box = app.Item(Text1);
+    auto selection = [&] {
+        const LRESULT packed = SendMessageA(box, EM_GETSEL, 0, 0);
+        return std::make_pair(LOWORD(packed), HIWORD(packed));
+    };
+    auto search = [&](int round) {
+        app.Click(cmdStart);
+        return WaitUntil([&] {
+            size_t count = 0, at = 0;
+            const std::string log = app.Log();
+            while ((at = log.find("Done searching.", at)) != std::string::npos) ++count, ++at;
+            return static_cast<int>(count) == round;
+        }) && app.WaitIdle();
+    };
+
+    app.Click(chkScrollCon);
+    ASSERT_TRUE(WaitUntil([&] { return !app.Checked(chkScrollCon); }));
+    SendMessageA(box, EM_SETSEL, 2, 7);
+    ASSERT_TRUE(search(1));
+    EXPECT_EQ(selection(), std::make_pair(WORD {2}, WORD {7}));
+    EXPECT_EQ(SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+
+    app.Click(chkScrollCon);
+    ASSERT_TRUE(WaitUntil([&] { return app.Checked(chkScrollCon); }));
+    ASSERT_TRUE(search(2));
+    const WORD end = static_cast<WORD>(app.Log().size());
+    EXPECT_EQ(selection(), std::make_pair(end, end));
+    EXPECT_GT(SendMessageA(box, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+
+    // After Clear Log the next line starts at the top; log.txt keeps the whole run.
+    app.Click(cmdClearLog);
+    ASSERT_TRUE(WaitUntil([&] { return app.Log().empty(); }));
+    app.Click(cmdStart);
+    ASSERT_TRUE(app.WaitForLog("Done searching."));
+    ASSERT_TRUE(app.WaitIdle());
+    const std::string log = app.Log();
+    EXPECT_EQ(log.substr(0, 1), "[");
+    EXPECT_EQ(log.substr(9, 17), "] Opening Disc...");
+    ASSERT_TRUE(app.Close());
+    const std::string file = ReadBytes(folder.File("log.txt"));
+    size_t searches = 0, at = 0;
+    while ((at = file.find("] Done searching. Streams Found: 1\r\n", at)) != std::string::npos) ++searches, ++at;
+    EXPECT_EQ(searches, 3u);
+}
+
+TEST_F(Startup, AnimationDrawsOnlyWhileEnabledAndClearBlanksIt) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.Add("Reelhound.exe"));
+    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
+    StoreSetting("Animation", "FALSE");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    HWND panel = app.Item(picAni);
+    Sleep(500);
+    EXPECT_EQ(LitPixels(panel), 0);  // off at start: the area stays black
+
+    app.Click(chkAnimation);
+    EXPECT_TRUE(WaitUntil([&] { return StoredSetting("Animation") == "TRUE"; }));
+    EXPECT_TRUE(WaitUntil([&] { return LitPixels(panel) > 200; }, 5000)) << LitPixels(panel);
+
+    app.Click(chkAnimation);
+    EXPECT_TRUE(WaitUntil([&] { return StoredSetting("Animation") == "FALSE"; }));
+    Sleep(200);
+    const int frozen = LitPixels(panel);
+    Sleep(500);
+    EXPECT_EQ(LitPixels(panel), frozen);  // disabled: the picture stays as it was
+    app.Click(Command4);
+    EXPECT_TRUE(WaitUntil([&] { return LitPixels(panel) == 0; }));
+    Sleep(500);
+    EXPECT_EQ(LitPixels(panel), 0);  // cleared while off: stays empty
+    ASSERT_TRUE(app.Close());
+}
+
+TEST_F(Startup, InformationBoxesAndExit) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.Add("Reelhound.exe"));
+    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    app.Click(Command2);
+    HWND note = app.WaitForBox();
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(WindowText(note), "Note about paths");
+    EXPECT_EQ(MessageBoxText(note),
+              "All the characters after the last '\\' will be used as a prefix instead of 'stream'.\r\n\r\n"
+              "So if you enter 'c:\\FMV\\mygame' the program will save the files as mygame_sector_offset.mpg\r\n\r\n"
+              "If the path ends with a '\\', then the program will use the default 'stream' prefix.");
+    AnswerDialog(note, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(note); }));
+
+    app.Click(Command1);
+    HWND credits = app.WaitForBox();
+    ASSERT_NE(credits, nullptr);
+    EXPECT_EQ(WindowText(credits), "About...");
+    EXPECT_NE(testsupport::FindControlByText(credits, "Button", "Cancel"), nullptr);
+    AnswerDialog(credits, IDCANCEL);  // Cancel opens nothing
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(credits); }));
+
+    app.Click(cmdExit);
+    DWORD code = 99;
+    ASSERT_TRUE(app.Program().WaitForExit(15000, &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(Trace(folder, "disc.dll"), "init\nshutdown\n");
 }
 
 }  // namespace
