@@ -7,3 +7,25 @@ target_link_libraries(quavern_ui_main PUBLIC quavern_playback winmm comctl32 adv
 toolkit_test(quavern_player_test
   SOURCES test/command_line_test.cpp test/help_dialog_test.cpp ${quavern_resources}
   DEPS quavern_ui_main gui_driver)
+
+# The real Quavern.exe driven from outside: command lines as scripts run them; playback captured
+# through ALSA and the options window.
+toolkit_test(quavern_cmdline_gui_test TIMEOUT 1500
+  SOURCES test/command_line_gui_test.cpp test/quavern_run.cpp test/quavern_driver.cpp test/audio_fixtures.cpp
+  DEPS quavern_cli_lib quavern_engine quavern_formats test_support gui_driver advapi32)
+add_dependencies(quavern_cmdline_gui_test Quavern)
+toolkit_test(quavern_player_gui_test
+  SOURCES test/playback_gui_test.cpp test/quavern_driver.cpp test/audio_fixtures.cpp
+  DEPS quavern_cli_lib quavern_engine quavern_formats test_support gui_driver advapi32 winmm)
+add_dependencies(quavern_player_gui_test Quavern)
+# Wine plays through ALSA, and ALSA's default device here writes what it plays into a file that
+# the test reads; the folder of that file is the test's to empty or take away.
+set(quavern_capture ${CMAKE_BINARY_DIR}/quavern-alsa-capture)
+file(MAKE_DIRECTORY ${quavern_capture}/out)
+file(WRITE ${quavern_capture}/alsa.conf
+  "pcm.!default { type file; slave.pcm \"null\"; file \"${quavern_capture}/out/played.raw\"; format \"raw\" }\n")
+set_property(TEST quavern_player_gui_test APPEND PROPERTY ENVIRONMENT
+  "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:${quavern_capture}/alsa.conf"
+  "QUAVERN_CAPTURE=${quavern_capture}/out"
+  "WINEDLLOVERRIDES=mscoree,mshtml,winepulse.drv=")
+
