@@ -15,7 +15,7 @@ toolkit_test(quavern_cmdline_gui_test TIMEOUT 1500
   DEPS quavern_cli_lib quavern_engine quavern_formats test_support gui_driver advapi32)
 add_dependencies(quavern_cmdline_gui_test Quavern)
 toolkit_test(quavern_player_gui_test
-  SOURCES test/playback_gui_test.cpp test/quavern_driver.cpp test/audio_fixtures.cpp
+  SOURCES test/playback_gui_test.cpp test/options_gui_test.cpp test/quavern_driver.cpp test/audio_fixtures.cpp
   DEPS quavern_cli_lib quavern_engine quavern_formats test_support gui_driver advapi32 winmm)
 add_dependencies(quavern_player_gui_test Quavern)
 # Wine plays through ALSA, and ALSA's default device here writes what it plays into a file that
