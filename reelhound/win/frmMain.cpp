@@ -254,6 +254,9 @@ bool MainWindow::OnCreate() {
     }
     ApplySettings();
     if (!OpenLog()) {
+        // The window will not exist, so its unload step will not run: shut the plugin down here.
+        reader_.Shutdown();
+        session_->PluginInitialized = false;
         exitCode_ = 1;
         return false;
     }

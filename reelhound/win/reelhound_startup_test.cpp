@@ -77,6 +77,24 @@ TEST_F(Startup, WithoutTheWrapperSaysWhyAndEnds) {
     EXPECT_EQ(Trace(folder, "disc.dll"), "");
 }
 
+TEST_F(Startup, LogFileThatCannotBeCreatedEndsTheProgram) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.Add("Reelhound.exe"));
+    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
+    ASSERT_TRUE(CreateDirectoryA(folder.File("log.txt").c_str(), nullptr));  // a folder in its place
+    Reelhound app(folder);
+    HWND box = app.StartExpectingDialog();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box).rfind(text::kNoLogFile, 0), 0u) << MessageBoxText(box);
+    AnswerDialog(box, IDOK);
+    DWORD code = 0;
+    ASSERT_TRUE(app.Program().WaitForExit(15000, &code));
+    EXPECT_NE(code, 0u);
+    // The plugin was initialised before the log, and is shut down on the way out.
+    EXPECT_EQ(Trace(folder, "disc.dll"), "init\nshutdown\n");
+}
+
 TEST_F(Startup, FirstStartShowsTheDefaultsAndStoresThem) {
     ProgramFolder folder;
     ASSERT_TRUE(folder.Add("Reelhound.exe"));
