@@ -9,6 +9,7 @@
 #include "quavern/formats/test/format_test_util.h"
 #include "quavern/ui/test/audio_fixtures.h"
 #include "quavern/ui/test/quavern_driver.h"
+#include "quavern/ui/test/registry_reset.h"
 #include "tests/support/temp_dir.h"
 
 namespace quavern::ui::test {
@@ -88,6 +89,7 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         {"cmdProcess", "Button", "Process!", "", 444, 363, 77, 25},
         {"cmdExit", "Button", "Exit", "", 528, 363, 77, 25},
     };
+    ResetQuavernSettings();
     QuavernProcess q;
     ASSERT_TRUE(q.Start());
     HWND main = q.Main();
@@ -218,6 +220,7 @@ TEST(QuavernWindow, OpenedFilesSetLocksLabelsStreamsAndTheOutput) {
         {"sound.raw", FMT_RAW_PCM, false, false, false, "48000", "2", "(Stereo)", true, false, "0", true, false,
          {}, FMT_RAW_PCM, "2"},
     };
+    ResetQuavernSettings();
     QuavernProcess q;
     ASSERT_TRUE(q.Start());
     for (const InputView& v : views) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <vector>
 
 #include "quavern/ui/test/box_watcher.h"
@@ -69,6 +71,9 @@ protected:
                         Validator validator = {}) {
             ControlSpec spec {name, caption, kind.exStyle, kind.className, text, kind.style, x, y, w, h,
                               flags, min, max, bound, std::move(validator), "Title", "Tip text"};
+            if ((kind.style & BS_TYPEMASK) == BS_GROUPBOX && std::string(kind.className) == "BUTTON") {
+                spec.tooltipTitle = spec.tooltipText = nullptr;
+            }
             return CreateManagedControl(controls, spec, parent, font);
         };
         frmOuter = make("frmOuter", nullptr, group, "Outer", top, 5, 5, 480, 200, 0, 0, 0, {});
@@ -326,6 +331,26 @@ TEST_F(ManagedControlTest, AControlThatCannotBeCreatedIsReportedWithTheSystemsRe
     const std::string head = "Unable to create: txtBogus\n\nReason:\n";
     ASSERT_EQ(text.rfind(head, 0), 0u) << text;
     EXPECT_GT(text.size(), head.size() + 3);  // the system's words follow
+}
+
+TEST_F(ManagedControlTest, FieldsCarryBalloonTooltipsWithTitles) {
+    HWND tip = RecordOf(txtDec)->Tooltip;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(GetWindowLongA(tip, GWL_STYLE) & TTS_BALLOON);
+    EXPECT_TRUE(GetWindowLongA(tip, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(tip, TTM_GETMAXTIPWIDTH, 0, 0), 400);
+    EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_INITIAL, 0), 1000);
+    EXPECT_EQ(SendMessageA(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 30000);
+    char text[128] = {};
+    TOOLINFOA tool {};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.hwnd = txtDec;
+    tool.uId = reinterpret_cast<UINT_PTR>(txtDec);
+    tool.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_STREQ(text, "Tip text");
+    EXPECT_EQ(RecordOf(frmOuter)->Tooltip, nullptr);  // no text, no tooltip
 }
 
 TEST_F(ManagedControlTest, DestroyingTheListUnhooksEveryControl) {

@@ -120,15 +120,17 @@ Box QuavernProcess::CommitField(const std::string& field, const std::string& tex
     SetWindowTextTo(control, text);
     PostMessageA(control, WM_KEYDOWN, VK_TAB, 0x000F0001);
     Box box;
-    // Either the focus moves on (accepted) or a box comes (rejected).
+    // Either a box comes (rejected, or refused by the window's reaction) or the focus moves on to
+    // another control of the window (accepted). A box takes the focus before it shows.
+    bool boxShown = false;
     WaitUntil([&] {
-        if (Focus() != control) return true;
         for (HWND w : TopWindows(app_.processId(), "#32770")) {
-            if (GetDlgItem(w, 0xFFFF) != nullptr) return true;
+            if (GetDlgItem(w, 0xFFFF) != nullptr) return boxShown = true;
         }
-        return false;
+        const HWND focus = Focus();
+        return focus != control && IsChild(main_, focus);
     }, 8000);
-    if (Focus() == control || !TopWindows(app_.processId(), "#32770").empty()) NextBox(box, 2000);
+    if (boxShown) NextBox(box, 2000);
     return box;
 }
 
