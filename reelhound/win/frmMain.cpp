@@ -312,6 +312,7 @@ bool MainWindow::BindPlugins() {
         settings_.Write(setting::kReader, PluginFiles[0].file);
     }
     SendMessageA(list, CB_SETCURSEL, chosen, 0);
+    boundIndex_ = chosen;
     reader_.WrapLoad(PluginFiles[static_cast<size_t>(chosen)].file);
     if (reader_.Init() != 0) Box(text::kInitFailed, MB_OK | MB_ICONERROR);
     session_->PluginInitialized = true;
@@ -400,7 +401,13 @@ void MainWindow::OnCommand(int id, int code) {
 
 void MainWindow::SelectPlugin() {
     const LRESULT picked = SendMessageA(Item(cboPlugins), CB_GETCURSEL, 0, 0);
-    if (picked < 0 || static_cast<size_t>(picked) >= PluginFiles.size() || jobRunning_) return;
+    if (picked < 0 || static_cast<size_t>(picked) >= PluginFiles.size()) return;
+    if (jobRunning_) {
+        // The list is disabled during a job; should a pick get through, the job keeps its plugin.
+        SendMessageA(Item(cboPlugins), CB_SETCURSEL, boundIndex_, 0);
+        return;
+    }
+    boundIndex_ = static_cast<int>(picked);
     const std::string& file = PluginFiles[static_cast<size_t>(picked)].file;
     if (session_->PluginInitialized) reader_.Shutdown();
     session_->PluginInitialized = false;

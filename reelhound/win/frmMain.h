@@ -97,6 +97,7 @@ private:
     std::unique_ptr<StreamListView> listView_;
     SettingsStore settings_;
     std::vector<PluginEntry> PluginFiles;
+    int boundIndex_ = 0;  // entry of PluginFiles bound now
 
     SectorYield sectorYield_;
     bool jobRunning_ = false;
