@@ -37,9 +37,17 @@ std::optional<std::string> StoredSetting(const std::string& name) { return Setti
 
 void StoreSetting(const std::string& name, const std::string& value) { SettingsStore().Write(name, value); }
 
+void BringToTop(HWND window) {
+    // Other programs' windows (tests run side by side) must not cover what is read off the screen.
+    SetWindowPos(GetAncestor(window, GA_ROOT), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    UpdateWindow(window);
+    Sleep(100);
+}
+
 int LitPixels(HWND window) {
     RECT client;
     if (!GetClientRect(window, &client)) return -1;
+    BringToTop(window);
     POINT origin {0, 0};
     ClientToScreen(window, &origin);
     const int width = client.right, height = client.bottom;

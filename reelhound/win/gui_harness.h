@@ -38,6 +38,8 @@ void StoreSetting(const std::string& name, const std::string& value);
 // or empty for none).
 void PrepareImageFolder(ProgramFolder& folder, const std::string& image);
 
+// Keeps the window above other programs' windows, so pictures of the screen show it.
+void BringToTop(HWND window);
 // Pixels of the window's client area (as the screen shows it) that are not black.
 int LitPixels(HWND window);
 

@@ -178,6 +178,7 @@ TEST_F(Jobs, StopEndsALongSearchWithTheRowsFoundSoFar) {
     EXPECT_TRUE(app.Enabled(cmdCAll));  // the list buttons stay usable
     // A picture of the window during the search, once the caption shows the progress.
     EXPECT_TRUE(WaitUntil([&] { return WindowText(app.Window()).rfind("Searching... sector ", 0) == 0; }, 10000));
+    BringToTop(app.Window());
     EXPECT_TRUE(testsupport::SaveWindowPicture(app.Window(), ScreenFolder() + "main_searching.bmp"));
     app.Click(cmdCAll);  // served during the search
     EXPECT_TRUE(WaitUntil([&] { return app.Rows()[0].checked; }));
@@ -247,6 +248,7 @@ TEST_F(Jobs, LogFileHoldsEveryLineTheBoxShowed) {
     PrepareImageFolder(folder, FixtureFolder() + "disc.iso");
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
+    BringToTop(app.Window());
     EXPECT_TRUE(testsupport::SaveWindowPicture(app.Window(), ScreenFolder() + "main_idle.bmp"));
     Search(app, false, 3);
     Search(app, true, 3);  // the same keys again: rows refreshed, not doubled
