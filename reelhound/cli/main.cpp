@@ -58,8 +58,19 @@ int Run(const Options& options) {
     TerminalHost host(values);
     TerminalLog terminal;
     LogFile logFile;
+    // Opening the log or writing the found list replaces a file: never one the job reads.
+    const bool listIsOutput = options.command == Command::Search && options.list.has_value();
+    if (options.log && (platform::SameFile(*options.log, options.image) ||
+                        (options.list && platform::SameFile(*options.log, *options.list)))) {
+        return Fail(kLogIsInput + *options.log);
+    }
+    if (listIsOutput && platform::SameFile(*options.list, options.image)) return Fail(kListIsInput + *options.list);
     if (options.log && !logFile.Open(*options.log)) {
         return Fail(kCannotOpenLog + *options.log + Reason(logFile.LastError()));
+    }
+    if (listIsOutput && options.log && platform::SameFile(*options.list, *options.log)) {
+        logFile.Close();
+        return Fail(kListIsInput + *options.list);
     }
     TeeLogSink sink(terminal, options.log ? &logFile : nullptr);
     SystemClock clock;

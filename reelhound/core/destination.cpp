@@ -49,7 +49,11 @@ bool CheckDestinationPath(ReelhoundSession& session, const std::string& defaultP
     // With the separator, "C:" and "" (the root) name folders too.
     std::string folder = parts.directory + separator;
     std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::path(folder), error)) {
+    // A file under the folder's name also counts as existing: there is nothing to create, and
+    // each output file then fails on its own.
+    bool exists = std::filesystem::exists(std::filesystem::path(folder), error) ||
+                  (!parts.directory.empty() && std::filesystem::exists(std::filesystem::path(parts.directory), error));
+    if (!exists) {
         if (session.host.ShowMessage(text::kCreatePath, text::kPathCheckTitle, MessageButtons::YesNo,
                                      MessageIcon::Question) != MessageAnswer::Yes) {
             return false;

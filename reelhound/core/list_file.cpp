@@ -61,6 +61,17 @@ bool ParseRecord(const std::string& line, ListRecord& record) {
     return true;
 }
 
+// A temporary name beside the list that names nothing yet, so that writing it replaces no file of
+// the user's (a disc image may well be called "<list>.part").
+std::string FreeTemporaryName(const std::string& path) {
+    std::string name = path + ".part";
+    std::error_code error;
+    for (int n = 1; std::filesystem::exists(std::filesystem::path(name), error); ++n) {
+        name = path + ".part" + std::to_string(n);
+    }
+    return name;
+}
+
 }  // namespace
 
 std::string FormatListFile(const StreamList& list) {
@@ -99,7 +110,7 @@ std::string ListFilePathWithExtension(const std::string& path) {
 ListFileResult ExportStreamList(const StreamList& list, const std::string& path) {
     ListFileResult result;
     std::string text = FormatListFile(list);
-    std::string partial = path + ".part";
+    std::string partial = FreeTemporaryName(path);
     platform::File file;
     if (!file.Open(partial, platform::OpenMode::CreateWrite)) {
         result.systemError = file.LastError();

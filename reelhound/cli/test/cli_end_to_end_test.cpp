@@ -292,4 +292,45 @@ TEST_F(CliEndToEnd, CtrlCStopsTheJobAndKeepsWhatWasFound) {
     std::filesystem::remove(big);
 }
 
+TEST(CliFiles, LogAndListNeverReplaceTheImageOrTheList) {
+    testsupport::TempDir dir;
+    // A small image of 40 sectors whose volume descriptor gives its size.
+    Bytes image(40 * 2048, 0x55);
+    image[16 * 2048 + 80] = 40;
+    image[16 * 2048 + 81] = image[16 * 2048 + 82] = image[16 * 2048 + 83] = 0;
+    std::string iso = dir.File("disc.iso");
+    testsupport::WriteWholeFile(iso, image.data(), image.size());
+    std::string list = dir.File("l.fls");
+    const std::string listText = "\"S1_0\",1,0,10\r\n";
+    testsupport::WriteWholeFile(list, listText.data(), listText.size());
+    struct Case {
+        std::string args;
+        std::string message;
+    } cases[] = {
+        {"info " + ShellQuote(iso) + " --log " + ShellQuote(iso), "the log file must not be"},
+        {"search " + ShellQuote(iso) + " --log " + ShellQuote(iso), "the log file must not be"},
+        {"search " + ShellQuote(iso) + " --list " + ShellQuote(iso), "the list file must not be"},
+        {"search " + ShellQuote(iso) + " --list " + ShellQuote(dir.File("s.fls")) + " --log " +
+             ShellQuote(dir.File("s.fls")), "the list file must not be"},
+        {"extract " + ShellQuote(iso) + " --list " + ShellQuote(list) + " --dest " + ShellQuote(dir.File("o/")) +
+             " --log " + ShellQuote(list), "the log file must not be"},
+    };
+    for (const Case& c : cases) {
+        testsupport::CommandResult result = RunCommand(Cli() + " " + c.args + " 2>&1 >/dev/null");
+        EXPECT_EQ(result.exitCode, 1) << c.args << "\n" << result.output;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.args << "\n" << result.output;
+        EXPECT_EQ(ReadWholeFile(iso), image) << c.args;
+        Bytes kept = ReadWholeFile(list);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), listText) << c.args;
+    }
+    // An image that carries the name the list's temporary file would get stays whole.
+    std::string part = dir.File("found.fls.part");
+    testsupport::WriteWholeFile(part, image.data(), image.size());
+    testsupport::CommandResult result =
+        RunCommand(Cli() + " search " + ShellQuote(part) + " --list " + ShellQuote(dir.File("found.fls")) + " 2>&1");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(ReadWholeFile(part), image);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("found.fls")));
+}
+
 }  // namespace

@@ -94,6 +94,21 @@ TEST(Destination, RefusedPathsCancelBeforeTheDiscIsOpened) {
     }
 }
 
+TEST(Destination, AFileUnderTheFolderNameIsNotAMissingFolder) {
+    // Something exists under that name, so nothing is asked or created; each file then fails.
+    ExtractRig rig;
+    std::string taken = rig.dir.path().string() + kSep + "taken";
+    std::ofstream(taken) << "not a folder";
+    rig.host.path = taken + kSep + "x";
+    rig.AddRow("1", "0", "10");
+    ExtractCheckedStreams(rig.session);
+    EXPECT_TRUE(rig.host.messages.empty());
+    EXPECT_EQ(rig.session.DestinationBase, taken + kSep + "x");
+    EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Open file."));
+    EXPECT_TRUE(rig.log.Contains("Extraction Finished."));
+    EXPECT_EQ(std::filesystem::file_size(taken), 12u);
+}
+
 TEST(ExtractStreams, CopiesEachCheckedRowByTheSectorRules) {
     ExtractRig rig;
     rig.AddRow("3", "100", "5000");   // 1948 + 2048 + 1004 bytes

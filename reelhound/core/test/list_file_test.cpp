@@ -3,6 +3,7 @@
 #include "reelhound/core/list_file.h"
 #include "tests/support/temp_dir.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -110,6 +111,19 @@ TEST(ListFile, FailuresLeaveTheListAndTheFileAlone) {
     EXPECT_EQ(list.Count(), 1u);
     ListFileResult noFolder = ExportStreamList(list, dir.File("no/such/folder/x.fls"));
     EXPECT_FALSE(noFolder.ok);
+}
+
+TEST(ListFile, ExportReplacesTheListAndNoOtherFile) {
+    testsupport::TempDir dir;
+    WriteText(dir.File("r.fls"), "old list\r\n");
+    // A file of the user's that happens to carry the name a temporary file would get.
+    WriteText(dir.File("r.fls.part"), "someone's data");
+    StreamList list;
+    list.Add("S7_0", "7", "0", "12");
+    ASSERT_TRUE(ExportStreamList(list, dir.File("r.fls")).ok);
+    EXPECT_EQ(ReadText(dir.File("r.fls")), "\"S7_0\",7,0,12\r\n");
+    EXPECT_EQ(ReadText(dir.File("r.fls.part")), "someone's data");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("r.fls.part1")));
 }
 
 TEST(ListFile, ExtensionAddedOnlyWithoutAnyDot) {
