@@ -43,8 +43,9 @@ size_t ReadPlain(InputStream& s, uint8_t* dest, size_t wanted) {
         s.streamFinished = true;
         return 0;
     }
+    // Exactly what is asked, up to what is left: rounding an odd request down would deliver
+    // fewer bytes than wanted while the stream goes on, and a 1-byte request none at all.
     size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(wanted), d.readLeft));
-    n -= n % 2;  // whole samples only
     int64_t got = TakeBytes(s, dest, n);
     if (got < 0) {
         Fail(s);

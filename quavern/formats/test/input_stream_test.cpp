@@ -47,11 +47,19 @@ TEST(InputStream, PlainStreamDeliversWhatIsAskedAndFinishesOnTheLastBytes) {
     std::vector<uint8_t> bytes = {9, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9, 9};
     test::WriteBytes(dir.File("a.wav"), bytes);
     AudioStreamDesc in = InputOf(dir.File("a.wav"), FMT_WAV, 1, 0, 2, 10);
-    RecordingServices services;
-    std::vector<size_t> counts;
-    auto got = test::ReadStream(in, 4, services, &counts);
-    EXPECT_EQ(counts, (std::vector<size_t>{4, 4, 2}));
-    EXPECT_EQ(got, std::vector<uint8_t>(bytes.begin() + 2, bytes.begin() + 12));
+    // Each request gets exactly its size until the audio runs out, odd sizes included.
+    struct Case {
+        size_t wanted;
+        std::vector<size_t> counts;
+    };
+    for (const Case& c : {Case{4, {4, 4, 2}}, Case{3, {3, 3, 3, 1}}, Case{1, std::vector<size_t>(10, 1)}}) {
+        SCOPED_TRACE(c.wanted);
+        RecordingServices services;
+        std::vector<size_t> counts;
+        auto got = test::ReadStream(in, c.wanted, services, &counts);
+        EXPECT_EQ(counts, c.counts);
+        EXPECT_EQ(got, std::vector<uint8_t>(bytes.begin() + 2, bytes.begin() + 12));
+    }
 }
 
 TEST(InputStream, LargeRequestGetsTheRestAndFinishes) {
