@@ -2,6 +2,9 @@
 // Every text Quavern's windows show, in one place so that a reader finds them at once and the
 // tests compare against the same constants.
 
+#include "quavern/formats/messages.h"
+
+// Texts the engine also shows are taken from its table, so each exists once.
 namespace quavern::ui {
 
 // Program start
@@ -13,30 +16,28 @@ inline constexpr const char* kErrRegisterMain = "Unable to register main window"
 inline constexpr const char* kErrCreateMain = "Unable to create main window";
 
 // Error boxes
-inline constexpr const char* kErrorCaption = "Error";
-inline constexpr const char* kReasonSeparator = "\n\nReason:\n";
+inline constexpr const char* kErrorCaption = msg::kErrorCaption;
+inline constexpr const char* kReasonSeparator = msg::kReasonSeparator;
 inline constexpr const char* kErrCreateProgress = "Unable to create progress window";
 inline constexpr const char* kErrCreateControl = "Unable to create: ";
 
 // Progress messages
-inline constexpr const char* kConvertingFile = "Converting File...";
-inline constexpr const char* kConversionComplete = "File conversion complete!";
+inline constexpr const char* kConvertingFile = msg::kConvertingFile;
+inline constexpr const char* kConversionComplete = msg::kConversionComplete;
 
 // Field checks
-inline constexpr const char* kErrHexOnly = "This field accepts a hexadecimal value only.";
-inline constexpr const char* kErrNumberOnly = "This field accepts a numerical value only.";
-inline constexpr const char* kErrRangeSingle = "Value can only be %d.";
-inline constexpr const char* kErrRangeHex = "Value must be between 0x%X and 0x%X.";
-inline constexpr const char* kErrRangeDecimal = "Value must be between %d and %d.";
-inline constexpr const char* kErrVagMono = "The VAG format is limited to Mono only.";
-inline constexpr const char* kErrAdpcmInterleaveMultiple =
-    "Interleave for ADPCM compression must be a multiple of 0x10.";
-inline constexpr const char* kErrAdpcmInterleaveMinimum =
-    "Interleave for ADPCM compression must be at least 0x10.";
-inline constexpr const char* kErrInterleaveSampleMultiple = "Interleave must be a multiple of %X bytes.";
+inline constexpr const char* kErrHexOnly = msg::kHexOnly;
+inline constexpr const char* kErrNumberOnly = msg::kDecimalOnly;
+inline constexpr const char* kErrRangeSingle = msg::kValueCanOnlyBe;
+inline constexpr const char* kErrRangeHex = msg::kValueBetweenHex;
+inline constexpr const char* kErrRangeDecimal = msg::kValueBetweenDec;
+inline constexpr const char* kErrVagMono = msg::kVagMonoOnly;
+inline constexpr const char* kErrAdpcmInterleaveMultiple = msg::kAdpcmInterleaveMultiple;
+inline constexpr const char* kErrAdpcmInterleaveMinimum = msg::kAdpcmInterleaveMinimum;
+inline constexpr const char* kErrInterleaveSampleMultiple = msg::kInterleaveMultiple;
 
 // Main window
-inline constexpr const char* kErrOnlyRawFormats = "File format is unknown - only RAW options are available.";
+inline constexpr const char* kErrOnlyRawFormats = msg::kRawOnly;
 inline constexpr const char* kErrOpenInput = "Unable to open input file.";
 inline constexpr const char* kErrCloseInput = "Unable to close input file.";
 inline constexpr const char* kMono = "(Mono)";
