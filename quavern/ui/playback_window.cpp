@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "quavern/ui/ui_strings.h"
+
 namespace quavern::ui {
 
 namespace {
@@ -56,7 +58,7 @@ PlaybackWindow* PlaybackOf(HWND mainWindow) {
 
 std::string ElapsedText(unsigned seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2u:%.2u", seconds / 60, seconds % 60);
+    std::snprintf(text, sizeof text, kTimerFormat, static_cast<int>(seconds / 60), static_cast<int>(seconds % 60));
     return text;
 }
 
@@ -98,7 +100,7 @@ void PlaybackBufferDone(MainWindow& main, LPARAM header) {
 void PlaybackEnded(MainWindow& main) {
     const MainControls& c = main.c;
     KillTimer(main.window, kTimerId);
-    SetWindowTextA(c.txtTimer, "00:00");
+    SetWindowTextA(c.txtTimer, kTimerZero);
     EnableWindow(c.txtTimer, FALSE);
     for (ManagedControl* record = main.controls.First; record != nullptr; record = record->Next) {
         EnableWindow(record->Window, record->SavedEnabled ? TRUE : FALSE);

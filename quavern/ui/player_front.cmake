@@ -5,7 +5,7 @@ target_sources(quavern_ui_main PRIVATE command_line.cpp help_dialog.cpp playback
 target_link_libraries(quavern_ui_main PUBLIC quavern_playback winmm comctl32 advapi32)
 
 toolkit_test(quavern_player_test
-  SOURCES test/command_line_test.cpp test/help_dialog_test.cpp ${quavern_resources}
+  SOURCES test/command_line_test.cpp test/help_dialog_test.cpp test/playback_window_test.cpp ${quavern_resources}
   DEPS quavern_ui_main gui_driver)
 
 # The real Quavern.exe driven from outside: command lines as scripts run them; playback captured

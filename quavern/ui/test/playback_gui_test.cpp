@@ -179,6 +179,22 @@ TEST_F(Playback, StopRestoresEveryControlAndTheClock) {
     EXPECT_TRUE(std::equal(played.begin(), played.end(), pcm.begin()));
 }
 
+TEST_F(Playback, ClosingTheWindowDuringPlaybackEndsTheProgramNormally) {
+    const std::string path = files.File("long.wav");
+    WriteWav(path, testsupport::Tone(440, 44100, 20.0, 2), 44100, 2);
+    QuavernProcess q;
+    ASSERT_TRUE(q.Start("\"" + path + "\""));
+    ASSERT_TRUE(WaitUntil([&] { return q.Text("txtTimer") == "00:01"; }, 10000)) << q.Text("txtTimer");
+    PostMessageA(q.Main(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    DWORD code = 99;
+    ASSERT_TRUE(q.App().WaitForExit(15000, &code));
+    EXPECT_EQ(code, 0u);
+    // The settings of a normal end were saved.
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kQuavernKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    if (key) RegCloseKey(key);
+}
+
 TEST_F(Playback, InputShorterThanOneBufferPlaysEndsAndPlaysAgain) {
     const std::string path = files.File("short.wav");
     const auto samples = testsupport::Tone(1000, 22050, 0.02, 1);  // 882 bytes, a buffer holds 8820
