@@ -142,7 +142,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     switch (message) {
         case WM_DESTROY:
             DestroyControlList(state->controls);
-            PostQuitMessage(0);
+            PostQuitMessage(state->conversionFailed ? -1 : 0);
             return 0;
         case WM_COMMAND:
             OnCommand(*state, reinterpret_cast<HWND>(lParam));
@@ -343,6 +343,7 @@ void OnProcess(MainWindow& state) {
     const bool converted = ConvertFile(state.player, state.services);
     state.services.CloseProgressWindow();
     if (state.ExitAfterConversion) {
+        state.conversionFailed = !converted;
         DestroyWindow(state.window);
         return;
     }

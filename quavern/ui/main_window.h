@@ -37,6 +37,8 @@ struct MainWindow {
     MainControls c = {};
     // Set by the command line when it was given an output file: Process! then ends the program.
     bool ExitAfterConversion = false;
+    // A batch conversion that failed ends the program with -1, so a script can tell.
+    bool conversionFailed = false;
 };
 
 bool RegisterMainWindowClass(HINSTANCE instance);

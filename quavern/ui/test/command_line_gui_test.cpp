@@ -157,6 +157,18 @@ TEST_F(CommandLine, RejectedCommandLinesShowTheirMessageWriteNothingAndExitWithM
     EXPECT_EQ(quavern::test::ReadBytes(in.raw).size(), 48000u * 2 * 2 * 2);
 }
 
+// A conversion that is refused or fails shows its reason and must not end the run with 0.
+TEST_F(CommandLine, AFailedConversionEndsWithMinusOneAndKeepsTheInput) {
+    const Inputs& in = *inputs;
+    const auto before = quavern::test::ReadBytes(in.vag);
+    const RunOutcome run = RunQuavern(Quoted(in.vag) + " " + Quoted(in.vag));
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, kExitFailed);
+    ASSERT_EQ(run.boxes.size(), 1u);
+    EXPECT_EQ(run.boxes[0].text, msg::kOutputIsInput);
+    EXPECT_EQ(quavern::test::ReadBytes(in.vag), before);
+}
+
 TEST_F(CommandLine, HelpShowsTheOptionListAndEndsWithMinusOneWhateverElseIsGiven) {
     const Inputs& in = *inputs;
     const std::string target = out.File("never.wav");
