@@ -156,12 +156,12 @@ Validator ValidatorFor(Check check, MainWindow& state) {
 bool CreateMainControls(MainWindow& state) {
     for (const Row& row : kRows) {
         const KindStyle kind = StyleOfKind(row.kind);
-        const ControlSpec spec {row.name, row.caption, kind.exStyle, kind.className, row.text, kind.style,
+        const ControlSpec plan {row.name, row.caption, kind.exStyle, kind.className, row.text, kind.style,
                                 row.x, row.y, row.w, row.h, row.flags, row.min, row.max,
                                 BoundFor(row.bind, state.player), ValidatorFor(row.check, state), row.tipTitle,
                                 row.tipText};
         HWND parent = row.parent ? state.c.*(row.parent) : state.window;
-        HWND control = CreateManagedControl(state.controls, spec, parent, state.font);
+        HWND control = CreateManagedControl(state.controls, plan, parent, state.font);
         if (control == nullptr) return false;
         state.c.*(row.slot) = control;
     }

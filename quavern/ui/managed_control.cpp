@@ -59,8 +59,8 @@ bool FailField(ManagedControl& record, const std::string& message) {
     return false;
 }
 
-void AttachTooltip(ManagedControl& record, const ControlSpec& spec) {
-    const DWORD style = WS_POPUP | TTS_NOPREFIX | (spec.tooltipTitle ? TTS_BALLOON : TTS_ALWAYSTIP);
+void AttachTooltip(ManagedControl& record, const ControlSpec& plan) {
+    const DWORD style = WS_POPUP | TTS_NOPREFIX | (plan.tooltipTitle ? TTS_BALLOON : TTS_ALWAYSTIP);
     HWND tip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, style, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, record.Window, nullptr, nullptr, nullptr);
     if (tip == nullptr) return;
@@ -70,12 +70,12 @@ void AttachTooltip(ManagedControl& record, const ControlSpec& spec) {
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = record.Window;
     tool.uId = reinterpret_cast<UINT_PTR>(record.Window);
-    tool.lpszText = const_cast<char*>(spec.tooltipText);
+    tool.lpszText = const_cast<char*>(plan.tooltipText);
     SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     SendMessageA(tip, TTM_SETMAXTIPWIDTH, 0, 400);
     SendMessageA(tip, TTM_SETDELAYTIME, TTDT_INITIAL, 1000);
     SendMessageA(tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
-    if (spec.tooltipTitle) SendMessageA(tip, TTM_SETTITLEA, TTI_NONE, reinterpret_cast<LPARAM>(spec.tooltipTitle));
+    if (plan.tooltipTitle) SendMessageA(tip, TTM_SETTITLEA, TTI_NONE, reinterpret_cast<LPARAM>(plan.tooltipTitle));
 }
 
 void Append(ControlList& list, ManagedControl* record) {
@@ -178,32 +178,32 @@ ManagedControl* RecordOf(HWND window) {
     return static_cast<ManagedControl*>(GetPropA(window, kRecordProperty));
 }
 
-HWND CreateManagedControl(ControlList& list, const ControlSpec& spec, HWND parent, HFONT font) {
+HWND CreateManagedControl(ControlList& list, const ControlSpec& plan, HWND parent, HFONT font) {
     auto* record = new ManagedControl;
-    record->Name = spec.name;
-    record->ErrorCaption = spec.errorCaption ? spec.errorCaption : "";
+    record->Name = plan.name;
+    record->ErrorCaption = plan.errorCaption ? plan.errorCaption : "";
     record->Parent = parent;
-    record->ClassName = spec.className;
-    record->Style = spec.style;
-    record->Flags = spec.flags;
-    record->Min = spec.min;
-    record->Max = spec.max;
-    record->bound = spec.bound;
-    record->validator = spec.validator;
+    record->ClassName = plan.className;
+    record->Style = plan.style;
+    record->Flags = plan.flags;
+    record->Min = plan.min;
+    record->Max = plan.max;
+    record->bound = plan.bound;
+    record->validator = plan.validator;
 
-    record->Window = CreateWindowExA(spec.exStyle, spec.className, spec.text, spec.style, spec.x, spec.y,
-                                     spec.width, spec.height, parent, nullptr, GetModuleHandleA(nullptr),
+    record->Window = CreateWindowExA(plan.exStyle, plan.className, plan.text, plan.style, plan.x, plan.y,
+                                     plan.width, plan.height, parent, nullptr, GetModuleHandleA(nullptr),
                                      nullptr);
     if (record->Window == nullptr) {
         const DWORD error = GetLastError();
-        ShowErrorWithReason(std::string(kErrCreateControl) + spec.name, error);
+        ShowErrorWithReason(std::string(kErrCreateControl) + plan.name, error);
         delete record;
         return nullptr;
     }
     SendMessageA(record->Window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    if (spec.tooltipText) AttachTooltip(*record, spec);
+    if (plan.tooltipText) AttachTooltip(*record, plan);
     SetPropA(record->Window, kRecordProperty, record);
-    if (spec.flags & CF_SHOW_ON_CREATE) ShowBoundValue(record->Window);
+    if (plan.flags & CF_SHOW_ON_CREATE) ShowBoundValue(record->Window);
     record->ClassProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
         record->Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ManagedControlProc)));
     Append(list, record);

@@ -97,7 +97,7 @@ struct ControlSpec {
 
 // Creates the control, or shows "Unable to create: <name>" with the system's reason and returns
 // nullptr.
-HWND CreateManagedControl(ControlList& list, const ControlSpec& spec, HWND parent, HFONT font);
+HWND CreateManagedControl(ControlList& list, const ControlSpec& plan, HWND parent, HFONT font);
 
 ManagedControl* RecordOf(HWND window);
 void ShowBoundValue(HWND window);

@@ -112,11 +112,11 @@ bool CreateOptionControls(OptionsWindow& o) {
     for (size_t i = 0; i < std::size(kRows); ++i) {
         const Row& row = kRows[i];
         const KindStyle kind = StyleOfKind(row.kind);
-        ControlSpec spec {row.name, nullptr, kind.exStyle, kind.className, row.text, kind.style, row.x, row.y,
+        ControlSpec plan {row.name, nullptr, kind.exStyle, kind.className, row.text, kind.style, row.x, row.y,
                           row.w, row.h, row.flags, row.min, row.max, BindingOf(o, row.bind), {},
                           row.tipTitle, row.tipText};
         HWND parent = row.parent < 0 ? o.window : created[row.parent];
-        created[i] = CreateManagedControl(o.controls, spec, parent, o.font);
+        created[i] = CreateManagedControl(o.controls, plan, parent, o.font);
         if (created[i] == nullptr) return false;
         const std::string name = row.name;
         if (name == "chkPSSScanFull") o.chkPSSScanFull = created[i];

@@ -69,12 +69,12 @@ protected:
         auto make = [&](const char* name, const char* caption, KindStyle kind, const char* text, HWND parent,
                         int x, int y, int w, int h, uint32_t flags, uint32_t min, uint32_t max, Bound bound,
                         Validator validator = {}) {
-            ControlSpec spec {name, caption, kind.exStyle, kind.className, text, kind.style, x, y, w, h,
+            ControlSpec plan {name, caption, kind.exStyle, kind.className, text, kind.style, x, y, w, h,
                               flags, min, max, bound, std::move(validator), "Title", "Tip text"};
             if ((kind.style & BS_TYPEMASK) == BS_GROUPBOX && std::string(kind.className) == "BUTTON") {
-                spec.tooltipTitle = spec.tooltipText = nullptr;
+                plan.tooltipTitle = plan.tooltipText = nullptr;
             }
-            return CreateManagedControl(controls, spec, parent, font);
+            return CreateManagedControl(controls, plan, parent, font);
         };
         frmOuter = make("frmOuter", nullptr, group, "Outer", top, 5, 5, 480, 200, 0, 0, 0, {});
         frmInner = make("frmInner", nullptr, group, "Inner", frmOuter, 5, 15, 470, 100, 0, 0, 0, {});
@@ -319,10 +319,10 @@ TEST_F(ManagedControlTest, ALockedListSnapsBackAndKeepsItsChoiceFromTheWindow) {
 }
 
 TEST_F(ManagedControlTest, AControlThatCannotBeCreatedIsReportedWithTheSystemsReason) {
-    ControlSpec spec {"txtBogus", nullptr, 0, "NoSuchControlClass", "", WS_CHILD, 0, 0, 10, 10, 0, 0, 0, {},
+    ControlSpec plan {"txtBogus", nullptr, 0, "NoSuchControlClass", "", WS_CHILD, 0, 0, 10, 10, 0, 0, 0, {},
                       {}, nullptr, nullptr};
     BoxWatcher watcher;
-    EXPECT_EQ(CreateManagedControl(controls, spec, top, font), nullptr);
+    EXPECT_EQ(CreateManagedControl(controls, plan, top, font), nullptr);
     EXPECT_EQ(controls.Count, 9);
     testsupport::WaitUntil([&] { return !watcher.Boxes().empty(); }, 2000);
     ASSERT_EQ(watcher.Boxes().size(), 1u);

@@ -66,16 +66,16 @@ Fixture* BuildFixture() {
     }
     std::filesystem::path root = f->dir->path() / "root";
     std::filesystem::create_directories(root / "movies");
-    struct Spec {
+    struct StreamPlan {
         const char* name;
         const char* format;
         const char* codec;
         int frames;
         const char* size;
-    } specs[] = {{"a.vob", "vob", "mpeg2video", 30, "96x64"},
+    } plans[] = {{"a.vob", "vob", "mpeg2video", 30, "96x64"},
                  {"b.mpg", "mpeg", "mpeg1video", 20, "64x48"},
                  {"c.vob", "vob", "mpeg2video", 12, "80x48"}};
-    for (const Spec& s : specs) {
+    for (const StreamPlan& s : plans) {
         std::string path = (f->dir->path() / s.name).string();
         f->error = MakeStream(path, s.format, s.codec, s.frames, s.size);
         if (!f->error.empty()) return f;
