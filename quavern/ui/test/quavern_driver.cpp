@@ -47,11 +47,21 @@ QuavernProcess::~QuavernProcess() = default;
 
 bool QuavernProcess::Start(const std::string& args) {
     if (!app_.Start(QuavernExe(), args)) return false;
-    main_ = WaitForWindow(app_.processId(), "QUAVERN", "Quavern", 20000);
-    if (main_ == nullptr) return false;
+    // Wait for a main window with all its controls: right after a killed run, Wine can briefly
+    // list a window of the old process under a reused process id.
     std::vector<HWND> all;
-    EnumChildWindows(main_, Collect, reinterpret_cast<LPARAM>(&all));
-    if (all.size() != kMainControlNames.size()) return false;
+    const bool ready = WaitUntil([&] {
+        for (HWND w : TopWindows(app_.processId(), "QUAVERN", "Quavern")) {
+            all.clear();
+            EnumChildWindows(w, Collect, reinterpret_cast<LPARAM>(&all));
+            if (all.size() == kMainControlNames.size()) {
+                main_ = w;
+                return true;
+            }
+        }
+        return false;
+    }, 20000);
+    if (!ready) return false;
     for (size_t i = 0; i < all.size(); ++i) controls_[kMainControlNames[i]] = all[i];
     return true;
 }
