@@ -48,30 +48,9 @@ int LitPixels(HWND window) {
     RECT client;
     if (!GetClientRect(window, &client)) return -1;
     BringToTop(window);
-    POINT origin {0, 0};
-    ClientToScreen(window, &origin);
-    const int width = client.right, height = client.bottom;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFOHEADER header {};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = -height;
-    header.biPlanes = 1;
-    header.biBitCount = 32;
-    header.biCompression = BI_RGB;
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), reinterpret_cast<BITMAPINFO*>(&header),
-              DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
     int lit = 0;
-    for (uint32_t pixel : pixels) lit += (pixel & 0xFFFFFF) != 0;
+    for (uint32_t pixel : CaptureScreen(client).pixels) lit += (pixel & 0xFFFFFF) != 0;
     return lit;
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ void PostClick(HWND button);
 void PostCommand(HWND parent, int id);
 // The text of a message box (its static control with id 0xFFFF).
 std::string MessageBoxText(HWND box);
-// Presses one of a message box's buttons (IDOK, IDYES, ...).
+// Presses one of a message box's buttons (IDOK, IDYES, ...) and waits until the box is gone.
 void AnswerDialog(HWND box, int buttonId);
 
 // Runs until predicate holds or timeout; returns the predicate's last value.
@@ -63,6 +64,13 @@ bool WaitUntil(Pred predicate, DWORD timeoutMs = 10000) {
         Sleep(20);
     }
 }
+
+// What the screen shows in a rectangle: rows top to bottom, pixels as 0x00RRGGBB.
+struct ScreenPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+ScreenPicture CaptureScreen(const RECT& area);
 
 // Saves what the screen shows of the window as a 24-bit BMP file.
 bool SaveWindowPicture(HWND window, const std::string& bmpPath);
