@@ -55,8 +55,7 @@ int LitPixels(HWND window) {
 }
 
 void PrepareImageFolder(ProgramFolder& folder, const std::string& image) {
-    folder.Add("Reelhound.exe");
-    folder.Add("reader.dll");
+    folder.AddProgram();
     folder.Add("ReelhoundImage.dll");
     if (!image.empty()) {
         WritePrivateProfileStringA("Image", "File", image.c_str(), folder.File("ReelhoundImage.ini").c_str());

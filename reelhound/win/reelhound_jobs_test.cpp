@@ -158,8 +158,7 @@ TEST_F(Jobs, SectorRangeIsWrittenInBothReadModes) {
 // The slow test plugin's disc: a million sectors read at about 16 a millisecond, with one stream
 // at sector 3 and one near the end.
 void PrepareSlowFolder(ProgramFolder& folder) {
-    folder.Add("Reelhound.exe");
-    folder.Add("reader.dll");
+    folder.AddProgram();
     folder.AddTestPlugin("rhtest_slow.dll", "slow.dll");
 }
 

@@ -46,8 +46,7 @@ TEST_F(Startup, WithoutAUsablePluginSaysSoAndEndsWithoutALog) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramFolder folder;
-        ASSERT_TRUE(folder.Add("Reelhound.exe"));
-        ASSERT_TRUE(folder.Add("reader.dll"));
+        ASSERT_TRUE(folder.AddProgram());
         for (const auto& [plugin, as] : c.plugins) ASSERT_TRUE(folder.AddTestPlugin(plugin, as));
         Reelhound app(folder);
         HWND box = app.StartExpectingDialog();
@@ -79,8 +78,7 @@ TEST_F(Startup, WithoutTheWrapperSaysWhyAndEnds) {
 
 TEST_F(Startup, LogFileThatCannotBeCreatedEndsTheProgram) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     ASSERT_TRUE(CreateDirectoryA(folder.File("log.txt").c_str(), nullptr));  // a folder in its place
     Reelhound app(folder);
@@ -97,8 +95,7 @@ TEST_F(Startup, LogFileThatCannotBeCreatedEndsTheProgram) {
 
 TEST_F(Startup, FirstStartShowsTheDefaultsAndStoresThem) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
@@ -135,8 +132,7 @@ TEST_F(Startup, FirstStartShowsTheDefaultsAndStoresThem) {
 
 TEST_F(Startup, StoredChoicesAreReadAndClicksStoreThem) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "a.dll"));
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_second.dll", "b.dll"));
     StoreSetting("Reader", "B.DLL");  // differs only in letter case
@@ -188,8 +184,7 @@ TEST_F(Startup, StoredChoicesAreReadAndClicksStoreThem) {
 
 TEST_F(Startup, StoredPluginThatIsGoneIsReplacedByTheFirst) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     StoreSetting("Reader", "gone.dll");
     Reelhound app(folder);
@@ -201,8 +196,7 @@ TEST_F(Startup, StoredPluginThatIsGoneIsReplacedByTheFirst) {
 
 TEST_F(Startup, PluginButtonsReachThePlugin) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_failopen.dll", "failopen.dll"));
     StoreSetting("Reader", "disc.dll");
@@ -231,8 +225,7 @@ TEST_F(Startup, PluginButtonsReachThePlugin) {
 
 TEST_F(Startup, FailingInitIsReportedAndJobsStillRun) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_failinit.dll", "failinit.dll"));
     Reelhound app(folder);
     HWND box = app.StartExpectingDialog();
@@ -256,8 +249,7 @@ TEST_F(Startup, FailingInitIsReportedAndJobsStillRun) {
 
 TEST_F(Startup, FailingOpenIsReportedAndTheJobEnds) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_failopen.dll", "failopen.dll"));
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
@@ -282,8 +274,7 @@ TEST_F(Startup, FailingOpenIsReportedAndTheJobEnds) {
 
 TEST_F(Startup, FailingReadsGoUnnoticedAndTheJobFinishes) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_failread.dll", "failread.dll"));
     StoreSetting("DetectSectors", "FALSE");
     Reelhound app(folder);
@@ -306,8 +297,7 @@ TEST_F(Startup, FailingReadsGoUnnoticedAndTheJobFinishes) {
 
 TEST_F(Startup, ListButtonsActOnEveryRow) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
@@ -359,8 +349,7 @@ TEST_F(Startup, ListButtonsActOnEveryRow) {
 
 TEST_F(Startup, LogBoxKeepsTheUsersSelectionUnlessScrolling) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
@@ -411,8 +400,7 @@ TEST_F(Startup, LogBoxKeepsTheUsersSelectionUnlessScrolling) {
 
 TEST_F(Startup, AnimationDrawsOnlyWhileEnabledAndClearBlanksIt) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     StoreSetting("Animation", "FALSE");
     Reelhound app(folder);
@@ -440,8 +428,7 @@ TEST_F(Startup, AnimationDrawsOnlyWhileEnabledAndClearBlanksIt) {
 
 TEST_F(Startup, InformationBoxesAndExit) {
     ProgramFolder folder;
-    ASSERT_TRUE(folder.Add("Reelhound.exe"));
-    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddProgram());
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());

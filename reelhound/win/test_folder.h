@@ -17,6 +17,8 @@ public:
     bool Add(const std::string& from, const std::string& as = "");
     // Copies bin/testplugins/<from>.
     bool AddTestPlugin(const std::string& from, const std::string& as = "");
+    // Copies the program and its plugin wrapper, the two files every start needs.
+    bool AddProgram() { return Add("Reelhound.exe") && Add("reader.dll"); }
     std::string Path() const { return dir_.path().string(); }
     std::string File(const std::string& name) const { return dir_.File(name); }
 
