@@ -8,7 +8,9 @@
 #include <windows.h>
 #undef Yield
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "reelhound/core/jobs.h"

@@ -3,6 +3,7 @@
 // keys below HKEY_CLASSES_ROOT. Registry failures are silent: without the right to write there,
 // the associations simply do not change.
 
+#include <iterator>
 #include <string>
 
 namespace quavern::ui {
@@ -20,7 +21,7 @@ inline constexpr Association kAssociations[] = {
     {".ads", "Quavern.ADS", "Sony PS2 Sound"},
     {".xa2", "Quavern.XA2", "Sony PS2 Sound"},
 };
-inline constexpr int kAssociationCount = 4;
+inline constexpr int kAssociationCount = static_cast<int>(std::size(kAssociations));
 
 // Creates or opens the key and sets its unnamed value to text.
 void SetClassesRootDefault(const std::string& keyPath, const std::string& text);

@@ -9,8 +9,8 @@
 #include "quavern/engine/field_rules.h"
 #include "quavern/formats/detection.h"
 #include "quavern/ui/input_state.h"
-#include "quavern/ui/resource.h"
 #include "quavern/ui/ui_strings.h"
+#include "quavern/ui/window_class.h"
 
 namespace quavern::ui {
 
@@ -117,17 +117,7 @@ void OnCommand(MainWindow& state, HWND sender) {
 }  // namespace
 
 bool RegisterMainWindowClass(HINSTANCE instance) {
-    WNDCLASSEXA cls {};
-    cls.cbSize = sizeof cls;
-    cls.style = CS_HREDRAW | CS_VREDRAW;
-    cls.lpfnWndProc = MainWindowProc;
-    cls.hInstance = instance;
-    cls.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUAVERN));
-    cls.hIconSm = cls.hIcon;
-    cls.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the standard arrow
-    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    cls.lpszClassName = kMainClass;
-    return RegisterClassExA(&cls) != 0;
+    return RegisterQuavernWindowClass(instance, kMainClass, MainWindowProc);
 }
 
 HWND CreateMainWindow(HINSTANCE instance, MainWindow& state) {

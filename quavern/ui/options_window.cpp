@@ -6,6 +6,7 @@
 #include "quavern/ui/resource.h"
 #include "quavern/ui/settings_registry.h"
 #include "quavern/ui/ui_strings.h"
+#include "quavern/ui/window_class.h"
 
 namespace quavern::ui {
 
@@ -163,17 +164,7 @@ bool RegisterOptionsClass(HINSTANCE instance) {
     WNDCLASSEXA existing {};
     existing.cbSize = sizeof existing;
     if (GetClassInfoExA(instance, kOptionsClass, &existing)) return true;  // once per run
-    WNDCLASSEXA cls {};
-    cls.cbSize = sizeof cls;
-    cls.style = CS_HREDRAW | CS_VREDRAW;
-    cls.lpfnWndProc = OptionsWindowProc;
-    cls.hInstance = instance;
-    cls.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_QUAVERN));
-    cls.hIconSm = cls.hIcon;
-    cls.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // the standard arrow
-    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    cls.lpszClassName = kOptionsClass;
-    return RegisterClassExA(&cls) != 0;
+    return RegisterQuavernWindowClass(instance, kOptionsClass, OptionsWindowProc);
 }
 
 }  // namespace

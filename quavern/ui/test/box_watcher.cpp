@@ -23,11 +23,14 @@ void BoxWatcher::Run() {
         for (HWND box : testsupport::TopWindows(GetCurrentProcessId(), "#32770")) {
             // Only message boxes carry their text in static 0xFFFF.
             if (GetDlgItem(box, 0xFFFF) == nullptr) continue;
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (std::find(answered_.begin(), answered_.end(), box) != answered_.end()) continue;
-            answered_.push_back(box);
-            boxes_.push_back({testsupport::WindowText(box), testsupport::MessageBoxText(box),
-                              GetWindow(box, GW_OWNER)});
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (std::find(answered_.begin(), answered_.end(), box) != answered_.end()) continue;
+                answered_.push_back(box);
+                boxes_.push_back({testsupport::WindowText(box), testsupport::MessageBoxText(box),
+                                  GetWindow(box, GW_OWNER)});
+            }
+            // Outside the lock: answering waits for the box to go, and its owner may ask for Boxes().
             testsupport::AnswerDialog(box, IDOK);
         }
         Sleep(10);

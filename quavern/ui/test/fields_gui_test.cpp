@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "quavern/formats/audio_stream_desc.h"
 #include "quavern/ui/test/audio_fixtures.h"
 #include "quavern/ui/test/quavern_driver.h"
@@ -17,11 +15,6 @@ namespace {
 using testsupport::TempDir;
 using testsupport::WaitUntil;
 
-int OutputIndex(QuavernProcess& q, LRESULT id) {
-    auto data = q.ListData("cboOutputFormat");
-    return static_cast<int>(std::find(data.begin(), data.end(), id) - data.begin());
-}
-
 TEST(QuavernFields, RejectedValuesShowTheirMessageAndKeepTheFocus) {
     ResetQuavernSettings();
     TempDir dir;
@@ -29,8 +22,7 @@ TEST(QuavernFields, RejectedValuesShowTheirMessageAndKeepTheFocus) {
     WriteRawPcmFile(raw);
     QuavernProcess q;
     ASSERT_TRUE(q.Start());
-    ASSERT_TRUE(q.OpenThroughDialog(raw));
-    ASSERT_TRUE(WaitUntil([&] { return q.Text("txtInputFile") == raw; }));
+    ASSERT_TRUE(q.OpenInput(raw));
     ASSERT_TRUE(q.SaveThroughDialog(out));
     ASSERT_TRUE(WaitUntil([&] { return q.Enabled("cmdProcess"); }));
     EXPECT_EQ(q.Text("txtOutputFile"), out);
@@ -65,7 +57,7 @@ TEST(QuavernFields, RejectedValuesShowTheirMessageAndKeepTheFocus) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " <- '" + c.typed + "'");
         if (c.outputFormat >= 0) {
-            q.ChooseInList("cboOutputFormat", OutputIndex(q, c.outputFormat));
+            q.ChooseInList("cboOutputFormat", q.ListIndexOf("cboOutputFormat", c.outputFormat));
         }
         const Box box = q.CommitField(c.field, c.typed);
         EXPECT_EQ(q.Text(c.field), c.shown);

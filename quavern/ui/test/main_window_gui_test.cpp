@@ -225,8 +225,7 @@ TEST(QuavernWindow, OpenedFilesSetLocksLabelsStreamsAndTheOutput) {
     ASSERT_TRUE(q.Start());
     for (const InputView& v : views) {
         const std::string path = dir.File(v.file);
-        ASSERT_TRUE(q.OpenThroughDialog(path)) << v.file;
-        ASSERT_TRUE(WaitUntil([&] { return q.Text("txtInputFile") == path; })) << q.Text("txtInputFile");
+        ASSERT_TRUE(q.OpenInput(path)) << v.file << ": " << q.Text("txtInputFile");
         ExpectInputView(q, v);
         if (std::string(v.file) == "movie.pss") {
             // The second stream: stereo, its interleave locked; the output follows it.
@@ -258,15 +257,11 @@ TEST(QuavernWindow, OpenedFilesSetLocksLabelsStreamsAndTheOutput) {
     EXPECT_TRUE(WaitUntil([&] { return q.Text("txtInputInterleave") == "10"; })) << q.Text("txtInputInterleave");
 
     // VAG output forces mono; WAV afterwards gives the stereo input its two channels back.
-    const auto outputIndex = [&](LRESULT id) {
-        auto data = q.ListData("cboOutputFormat");
-        return static_cast<int>(std::find(data.begin(), data.end(), id) - data.begin());
-    };
-    q.ChooseInList("cboOutputFormat", outputIndex(FMT_VAG));
+    q.ChooseInList("cboOutputFormat", q.ListIndexOf("cboOutputFormat", FMT_VAG));
     EXPECT_TRUE(WaitUntil([&] { return q.Text("txtOutputChannels") == "1"; }));
     EXPECT_EQ(q.Text("lblOutputChannelsInfo"), "(Mono)");
     EXPECT_FALSE(q.Enabled("txtOutputInterleave"));
-    q.ChooseInList("cboOutputFormat", outputIndex(FMT_WAV));
+    q.ChooseInList("cboOutputFormat", q.ListIndexOf("cboOutputFormat", FMT_WAV));
     EXPECT_TRUE(WaitUntil([&] { return q.Text("txtOutputChannels") == "2"; }));
     EXPECT_EQ(q.Text("lblOutputChannelsInfo"), "(Stereo)");
     EXPECT_FALSE(q.Enabled("txtOutputInterleave"));  // WAV has no interleave

@@ -155,8 +155,7 @@ TEST_F(Playback, StopRestoresEveryControlAndTheClock) {
     WriteWav(path, testsupport::Tone(440, 22050, 20.0, 1), 22050, 1);
     QuavernProcess q;
     ASSERT_TRUE(q.Start());
-    ASSERT_TRUE(q.OpenThroughDialog(path));
-    ASSERT_TRUE(WaitUntil([&] { return q.Text("txtInputFile") == path; }));
+    ASSERT_TRUE(q.OpenInput(path));
     const auto before = EnabledStates(q);
 
     PostMessageA(q["cmdPlay"], BM_CLICK, 0, 0);

@@ -50,10 +50,8 @@ TEST(QuavernProcessCommand, WritesWhatTheEngineWritesAndReportsCompletion) {
 
     QuavernProcess q;
     ASSERT_TRUE(q.Start());
-    ASSERT_TRUE(q.OpenThroughDialog(raw));
-    ASSERT_TRUE(WaitUntil([&] { return q.Text("txtInputFile") == raw; }));
-    auto data = q.ListData("cboOutputFormat");
-    q.ChooseInList("cboOutputFormat", static_cast<int>(std::find(data.begin(), data.end(), FMT_SS2_ADPCM) - data.begin()));
+    ASSERT_TRUE(q.OpenInput(raw));
+    q.ChooseInList("cboOutputFormat", q.ListIndexOf("cboOutputFormat", FMT_SS2_ADPCM));
     EXPECT_EQ(q.CommitField("txtOutputFreq", "22050").text, "");
     EXPECT_EQ(q.CommitField("txtOutputChannels", "1").text, "");
     EXPECT_FALSE(q.Enabled("txtOutputInterleave"));  // mono output

@@ -1,5 +1,7 @@
 #include "quavern/ui/test/quavern_driver.h"
 
+#include <algorithm>
+
 namespace quavern::ui::test {
 
 using namespace testsupport;
@@ -92,6 +94,10 @@ bool QuavernProcess::ChooseInFileDialog(const std::string& title, const std::str
 bool QuavernProcess::OpenThroughDialog(const std::string& path) {
     PostClick((*this)["cmdInputFile"]);
     return ChooseInFileDialog("Open input audio file", path);
+}
+
+bool QuavernProcess::OpenInput(const std::string& path) {
+    return OpenThroughDialog(path) && testsupport::WaitUntil([&] { return Text("txtInputFile") == path; });
 }
 
 bool QuavernProcess::SaveThroughDialog(const std::string& path) {
@@ -202,6 +208,11 @@ std::vector<LRESULT> QuavernProcess::ListData(const std::string& name) const {
     const LRESULT count = SendMessageA((*this)[name], CB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) data.push_back(SendMessageA((*this)[name], CB_GETITEMDATA, i, 0));
     return data;
+}
+
+int QuavernProcess::ListIndexOf(const std::string& name, LRESULT data) const {
+    const std::vector<LRESULT> entries = ListData(name);
+    return static_cast<int>(std::find(entries.begin(), entries.end(), data) - entries.begin());
 }
 
 bool QuavernProcess::Exit(DWORD* exitCode) {

@@ -33,6 +33,8 @@ public:
     // Chooses a file in the Open or Save As dialog by typing its path and pressing the default button.
     bool OpenThroughDialog(const std::string& path);
     bool SaveThroughDialog(const std::string& path);
+    // Opens the file through the Open dialog and waits until the input field shows its path.
+    bool OpenInput(const std::string& path);
     // Clicks into field, replaces its text and presses Tab. Returns the box shown, if any
     // (answered), else an empty caption and text.
     Box CommitField(const std::string& field, const std::string& text);
@@ -48,6 +50,8 @@ public:
     std::string SelectionText(const std::string& name) const;
     std::vector<std::string> ListTexts(const std::string& name) const;
     std::vector<LRESULT> ListData(const std::string& name) const;
+    // The entry of the list whose item data is data (the entry count when none is).
+    int ListIndexOf(const std::string& name, LRESULT data) const;
     std::string Text(const std::string& name) const { return testsupport::WindowText((*this)[name]); }
     bool Enabled(const std::string& name) const { return IsWindowEnabled((*this)[name]) != FALSE; }
     bool Exit(DWORD* exitCode);

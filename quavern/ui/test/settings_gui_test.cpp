@@ -11,7 +11,6 @@ namespace quavern::ui::test {
 namespace {
 
 using testsupport::TempDir;
-using testsupport::WaitUntil;
 
 bool KeyExists(const std::string& path) {
     HKEY key = nullptr;
@@ -51,8 +50,7 @@ std::string Lower(std::string s) {
 
 // The frequency a RAW file gets shows the RAW PCM default the program loaded.
 std::string RawFrequencyShown(QuavernProcess& q, const std::string& raw) {
-    if (!q.OpenThroughDialog(raw)) return "<no dialog>";
-    WaitUntil([&] { return q.Text("txtInputFile") == raw; });
+    if (!q.OpenInput(raw)) return "<not opened>";
     return q.Text("txtInputFreq");
 }
 
