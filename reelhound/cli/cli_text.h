@@ -10,7 +10,7 @@ inline constexpr char kUsage[] =
     "      the disc's volume descriptor. Prints the job's log lines, then the found rows as list-file\n"
     "      lines (or writes them into OUT.fls). Beside a printed row, after a tab: the disc file that\n"
     "      holds the stream's first byte, a tab, and the byte's offset in that file.\n"
-    "  reelhound-cli extract IMAGE --list IN.fls --dest PATH [--rows KEY,...] [--log FILE]\n"
+    "  reelhound-cli extract IMAGE --list IN.fls --dest PATH [--rows KEY,...] [--names] [--log FILE]\n"
     "      Copies every row of the list (or the rows with the given keys) to\n"
     "      PREFIX_sector_offset.mpg files. PATH is split at its last path separator into folder and\n"
     "      prefix (an empty prefix means \"stream\"); missing folders are created.\n"

@@ -1,7 +1,5 @@
 #include "reelhound/cli/disc_files.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 #include "reelhound/cli/cli_text.h"
@@ -103,15 +101,15 @@ int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream&
     out << kLsVolume << volume.volumeId << " (" << volume.volumeSectors << " sectors), "
         << (volume.joliet ? kLsJoliet : kLsIso) << "\n"
         << kLsHeader << "\n";
+    auto right = [](const std::string& text, size_t width) {
+        return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+    };
     for (const fs::FileEntry& file : volume.files) {
-        char line[64];
-        if (file.extents.empty() || file.size == 0) {
-            std::snprintf(line, sizeof line, "%10s %14" PRIu64 " %-6s ", "-", file.size, "-");
-        } else {
-            std::snprintf(line, sizeof line, "%10" PRIu32 " %14" PRIu64 " %-6s ", file.extents[0].sector, file.size,
-                          StreamMark(image, file));
-        }
-        out << line << fs::FilePath(volume, file) << "\n";
+        bool empty = file.extents.empty() || file.size == 0;
+        std::string stream = empty ? "-" : StreamMark(image, file);
+        out << right(empty ? "-" : std::to_string(file.extents[0].sector), 10) << ' '
+            << right(std::to_string(file.size), 14) << ' ' << stream << std::string(7 - stream.size(), ' ')
+            << fs::FilePath(volume, file) << "\n";
     }
     image.Close();
     out.flush();

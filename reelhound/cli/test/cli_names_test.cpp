@@ -236,6 +236,30 @@ TEST_F(CliNames, LsListsFilesWithSectorSizeAndStreamStart) {
     }
 }
 
+TEST_F(CliNames, LsOfADamagedTreeListsWhatItCanAndFails) {
+    // MOVIE2's directory record made to point at the root directory: a loop.
+    Bytes image = ReadWholeFile(D().plain);
+    const unsigned char* rootRecord = &image[16 * 2048 + 156];
+    const std::string name = "MOVIE2";
+    auto at = std::search(image.begin(), image.end(), name.begin(), name.end());
+    ASSERT_NE(at, image.end());
+    ASSERT_EQ(*(at - 1), name.size());
+    std::copy(rootRecord + 2, rootRecord + 10, at - 33 + 2);
+    std::string iso = Out("loop.iso");
+    testsupport::WriteWholeFile(iso, image.data(), image.size());
+    testsupport::CommandResult result = RunCommand(Cli() + " ls " + ShellQuote(iso) + " 2>" + ShellQuote(Out("loop.err")));
+    EXPECT_EQ(result.exitCode, 1);
+    Bytes err = ReadWholeFile(Out("loop.err"));
+    EXPECT_NE(std::string(err.begin(), err.end()).find("reelhound-cli: disc files: directory MOVIE2 repeats"),
+              std::string::npos);
+    EXPECT_NE(result.output.find(" MOVIE/OPENING.PSS\n"), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(" DATA/DEEP/TWO.DAT\n"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("MOVIE2"), std::string::npos) << result.output;
+
+    testsupport::CommandResult help = RunCommand(Cli() + " --help");
+    for (const char* word : {"--names", "reelhound-cli ls IMAGE"}) EXPECT_NE(help.output.find(word), std::string::npos);
+}
+
 TEST_F(CliNames, DiscsWithoutAFileSystem) {
     Bytes zeros(40 * 2048, 0);
     std::string iso = Out("zeros.iso");
