@@ -8,17 +8,29 @@ inline constexpr char kUsage[] =
     "  reelhound-cli search IMAGE [--method 1|2] [--first N] [--last N] [--list OUT.fls] [--log FILE]\n"
     "      Searches the image for MPEG program streams. Without --last the sector count comes from\n"
     "      the disc's volume descriptor. Prints the job's log lines, then the found rows as list-file\n"
-    "      lines (or writes them into OUT.fls).\n"
-    "  reelhound-cli extract IMAGE --list IN.fls --dest PATH [--rows KEY,...] [--log FILE]\n"
+    "      lines (or writes them into OUT.fls). Beside a printed row, after a tab: the disc file that\n"
+    "      holds the stream's first byte, a tab, and the byte's offset in that file.\n"
+    "  reelhound-cli extract IMAGE --list IN.fls --dest PATH [--rows KEY,...] [--names] [--log FILE]\n"
     "      Copies every row of the list (or the rows with the given keys) to\n"
     "      PREFIX_sector_offset.mpg files. PATH is split at its last path separator into folder and\n"
     "      prefix (an empty prefix means \"stream\"); missing folders are created.\n"
+    "      --names names each file after the disc file holding the stream: OPENING.PSS.mpg, or\n"
+    "      OPENING.PSS_<offset in the file>.mpg when the file holds several streams (a typed prefix\n"
+    "      goes in front: mine_OPENING.PSS.mpg). Files of the same name in different folders get\n"
+    "      the folder path with '_' (MOVIE_OPENING.PSS.mpg). Streams outside any file keep the\n"
+    "      PREFIX_sector_offset.mpg name.\n"
     "  reelhound-cli range IMAGE --first N [--last N] [--raw] --dest PATH [--log FILE]\n"
     "      Copies sectors N to the last one (both included) to PREFIX_first_last.bin, as 2048-byte\n"
     "      sectors, or 2352-byte raw sectors with --raw. Without --last the sector count comes from\n"
     "      the disc's volume descriptor. An empty prefix means \"range\".\n"
     "  reelhound-cli info IMAGE [--log FILE]\n"
     "      Shows the disc type, the track list and the size.\n"
+    "  reelhound-cli ls IMAGE\n"
+    "      Lists the files of the disc's ISO 9660 file system (Joliet names when the disc has them):\n"
+    "      first sector, size in bytes, whether a stream starts there, path. The stream column reads\n"
+    "      the file's first bytes: \"yes\" for the start pattern both search methods look for (a pack\n"
+    "      header whose clock is zero), \"pack\" for another MPEG pack header (method 2 only), \"-\"\n"
+    "      otherwise. Exits 1 when the file system is damaged (the warnings go to standard error).\n"
     "\n"
     "IMAGE is a disc image: .bin files hold 2352-byte raw sectors, any other file 2048-byte sectors.\n"
     "--log FILE also writes the time-stamped lines into FILE (CR LF line ends).\n"
@@ -52,5 +64,11 @@ inline constexpr char kNoSuchRow[] = "no row with this key in the list: ";
 inline constexpr char kImageSize[] = "Image size: ";
 inline constexpr char kImageSectorsOf[] = " sectors of ";
 inline constexpr char kImageBytes[] = " bytes";
+inline constexpr char kNoFileSystem[] = "no ISO 9660 file system on the disc image: ";
+inline constexpr char kFileSystemNote[] = "disc files: ";
+inline constexpr char kLsHeader[] = "    Sector           Size Stream Path";
+inline constexpr char kLsVolume[] = "Volume: ";
+inline constexpr char kLsJoliet[] = "names from the Joliet tree";
+inline constexpr char kLsIso[] = "names from the ISO 9660 tree";
 
 }  // namespace reelhound::cli

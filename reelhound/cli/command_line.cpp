@@ -38,12 +38,15 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         allowed.insert({"--method", "--first", "--last", "--list"});
     } else if (name == "extract") {
         options.command = Command::Extract;
-        allowed.insert({"--list", "--dest", "--rows"});
+        allowed.insert({"--list", "--dest", "--rows", "--names"});
     } else if (name == "range") {
         options.command = Command::Range;
         allowed.insert({"--first", "--last", "--raw", "--dest"});
     } else if (name == "info") {
         options.command = Command::Info;
+    } else if (name == "ls") {
+        options.command = Command::Ls;
+        allowed.clear();
     } else {
         return kUnknownCommand + name;
     }
@@ -60,6 +63,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         if (allowed.count(arg) == 0) return kUnknownOption + arg;
         if (arg == "--raw") {
             options.raw = true;
+            continue;
+        }
+        if (arg == "--names") {
+            options.names = true;
             continue;
         }
         if (i + 1 >= args.size()) return kMissingValue + arg;

@@ -7,7 +7,7 @@
 
 namespace reelhound::cli {
 
-enum class Command { Help, Search, Extract, Range, Info };
+enum class Command { Help, Search, Extract, Range, Info, Ls };
 
 struct Options {
     Command command = Command::Help;
@@ -20,6 +20,7 @@ struct Options {
     std::optional<std::string> log;
     std::vector<std::string> rows;
     bool raw = false;
+    bool names = false;  // extract: name files after the disc files holding the streams
 };
 
 // Empty error text on success.

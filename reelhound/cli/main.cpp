@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/command_line.h"
+#include "reelhound/cli/disc_files.h"
 #include "reelhound/cli/terminal_host.h"
 #include "reelhound/core/disc_session.h"
 #include "reelhound/core/jobs.h"
@@ -48,6 +49,7 @@ void RunInfo(ReelhoundSession& session, ImageCdvd& image) {
 }
 
 int Run(const Options& options) {
+    if (options.command == Command::Ls) return ListDiscFiles(options.image, std::cout, std::cerr);
     ImageCdvd image(options.image);
     HostValues values;
     if (options.first) values.firstSector = *options.first;
@@ -99,10 +101,11 @@ int Run(const Options& options) {
                 ListFileResult written = ExportStreamList(session.streams, *options.list);
                 if (!written.ok) return Fail(kCannotWriteList + *options.list + Reason(written.systemError));
             } else {
-                std::string text = FormatListFile(session.streams);
-                for (char c : text) {
-                    if (c != '\r') std::cout << c;
-                }
+                fs::Volume volume = ReadDiscFiles(options.image);
+                PrintRowsWithFiles(session.streams, volume, std::cout);
+                std::cout.flush();
+                if (!volume.ok) std::cerr << kProgram << kFileSystemNote << volume.error << "\n";
+                for (const std::string& warning : volume.warnings) std::cerr << kProgram << kFileSystemNote << warning << "\n";
             }
             break;
         }
@@ -121,11 +124,18 @@ int Run(const Options& options) {
                     session.streams.SetChecked(index, true);
                 }
             }
+            if (options.names) {
+                fs::Volume volume = ReadDiscFiles(options.image);
+                if (!volume.ok) return Fail(kNoFileSystem + volume.error);
+                for (const std::string& warning : volume.warnings) std::cerr << kProgram << kFileSystemNote << warning << "\n";
+                NameStreamFilesAfterDiscFiles(session, volume, *options.dest);
+            }
             ExtractCheckedStreams(session);
             break;
         }
         case Command::Range: ExtractSectorRange(session); break;
         case Command::Info: RunInfo(session, image); break;
+        case Command::Ls: break;
         case Command::Help: break;
     }
     std::cout.flush();

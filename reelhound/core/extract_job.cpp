@@ -41,7 +41,10 @@ void ExtractRow(ReelhoundSession& session, const StreamRow& row) {
         LogPrint(session, text::kIncorrectLength);
         return;
     }
-    std::string name = session.DestinationBase + "_" + std::to_string(sector) + "_" + std::to_string(offset) + ".mpg";
+    std::string name = session.streamFileName ? session.streamFileName(row) : std::string();
+    if (name.empty()) {
+        name = session.DestinationBase + "_" + std::to_string(sector) + "_" + std::to_string(offset) + ".mpg";
+    }
     LogPrint(session, text::kExtractingTo + name + "'...");
     platform::File file;
     if (IsProtectedFile(session, name) || !file.Open(name, platform::OpenMode::CreateWrite)) {

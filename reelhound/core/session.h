@@ -2,6 +2,7 @@
 // The state a disc job shares with the window, owned by the front end and passed by reference.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     std::vector<std::string> protectedFiles;
     // Scan one byte at a time instead of the skipping machine; tests and benchmarks compare them.
     bool referenceScan = false;
+    // The output path of a stream's file, or empty for DestinationBase_sector_offset.mpg. The
+    // command line names streams after the disc's files through it; the window leaves it unset.
+    std::function<std::string(const StreamRow&)> streamFileName;
 };
 
 // One stamped line to the session's log sink.

@@ -178,11 +178,53 @@ TEST_F(CliEndToEnd, BothSearchMethodsReportExactlyTheStreamsPutThere) {
     }
 }
 
+// The file holding each row's first byte, by xorriso's own report of the files' extents (plain
+// ISO 9660 names, as a PS2 sees them): "File data lba: x , start , blocks , size , 'path'".
+std::string WithFiles(const std::string& list, const std::string& iso) {
+    std::istringstream report(
+        RunCommand("xorriso -read_fs ecma119 -indev " + ShellQuote(iso) + " -find / -type f -exec report_lba -- 2>/dev/null")
+            .output);
+    struct Extent {
+        std::string path;
+        int64_t start, size;
+    };
+    std::vector<Extent> files;
+    std::string line;
+    while (std::getline(report, line)) {
+        unsigned extent = 0, start = 0, blocks = 0;
+        long long size = 0;
+        char path[1024] = {};
+        if (std::sscanf(line.c_str(), "File data lba: %u , %u , %u , %lld , '%1023[^']'", &extent, &start, &blocks,
+                        &size, path) == 5) {
+            files.push_back({path + 1, static_cast<int64_t>(start) * 2048, size});
+        }
+    }
+    std::istringstream rows(list);
+    std::string out;
+    while (std::getline(rows, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        long long sector = 0, offset = 0;
+        std::sscanf(line.c_str(), "\"%*[^\"]\",%lld,%lld", &sector, &offset);
+        out += line;
+        for (const Extent& f : files) {
+            int64_t at = sector * 2048 + offset;
+            if (at >= f.start && at < f.start + f.size) {
+                out += "\t" + f.path + "\t" + std::to_string(at - f.start);
+                break;
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
 TEST_F(CliEndToEnd, RowsAreListLinesOnStandardOutput) {
     testsupport::CommandResult result = RunCommand(Cli() + " search " + ShellQuote(F().iso));
     ASSERT_EQ(result.exitCode, 0);
-    std::string wanted = ExpectedList(F().expected, false);
-    wanted.erase(std::remove(wanted.begin(), wanted.end(), '\r'), wanted.end());
+    // Each row is followed by the disc file holding it and the offset in that file.
+    std::string wanted = WithFiles(ExpectedList(F().expected, false), F().iso);
+    EXPECT_NE(wanted.find("\tMOVIES/A.VOB\t0\n"), std::string::npos) << wanted;
+    EXPECT_NE(wanted.find("\tBIG.DAT\t2044\n"), std::string::npos) << wanted;
     ASSERT_GE(result.output.size(), wanted.size());
     EXPECT_EQ(result.output.substr(result.output.size() - wanted.size()), wanted);
 }

@@ -224,6 +224,24 @@ TEST(ExtractStreams, NeverReplacesAProtectedFile) {
     EXPECT_EQ(std::filesystem::file_size(image), 10u);
 }
 
+TEST(ExtractStreams, NamesFromTheFrontEndReplaceTheDefaultOnlyWhereGiven) {
+    ExtractRig rig;
+    rig.AddRow("3", "100", "500");
+    rig.AddRow("5", "0", "300");
+    std::string named = rig.dir.path().string() + kSep + "OPENING.PSS.mpg";
+    rig.session.streamFileName = [&](const StreamRow& row) { return row.key == "K0" ? named : std::string(); };
+    ExtractCheckedStreams(rig.session);
+    EXPECT_EQ(ReadFile(named), Pattern(3 * 2048 + 100, 500));
+    std::string base = rig.dir.path().string() + kSep + "stream";
+    EXPECT_EQ(ReadFile(base + "_5_0.mpg"), Pattern(5 * 2048, 300));
+    EXPECT_FALSE(std::filesystem::exists(base + "_3_100.mpg"));
+    EXPECT_TRUE(rig.log.Contains("Extracting to '" + named + "'..."));
+    // A given name that is a protected file is refused like a default one.
+    rig.session.protectedFiles.push_back(named);
+    ExtractCheckedStreams(rig.session);
+    EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Open file."));
+}
+
 TEST(ExtractRange, FilesByReadModeAndBounds) {
     struct Case {
         const char* first;

@@ -1,0 +1,120 @@
+#include "reelhound/cli/disc_files.h"
+
+#include <cstring>
+
+#include "reelhound/cli/cli_text.h"
+#include "reelhound/core/jobs.h"
+#include "reelhound/core/list_file.h"
+#include "reelhound/core/messages.h"
+#include "reelhound/core/numbers.h"
+#include "reelhound/fs/stream_names.h"
+#include "reelhound/image/image_cdvd.h"
+
+namespace reelhound::cli {
+
+namespace {
+
+const uint8_t kStartPattern[8] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00};
+const uint8_t kPackStartCode[4] = {0x00, 0x00, 0x01, 0xBA};
+
+// What the searches would make of a stream starting at the file's first byte.
+const char* StreamMark(ImageCdvd& image, const fs::FileEntry& file) {
+    if (file.extents.empty() || file.extents[0].length < 8) return "-";
+    if (image.ReadTrack(file.extents[0].sector, kCdvdModeUserData) != 0) return "-";
+    const uint8_t* bytes = image.GetBuffer();
+    if (std::memcmp(bytes, kStartPattern, 8) == 0) return "yes";
+    // Method 2 takes any MPEG-2 (01) or MPEG-1 (0010) pack header.
+    if (std::memcmp(bytes, kPackStartCode, 4) == 0 && ((bytes[4] & 0xC0) == 0x40 || (bytes[4] & 0xF0) == 0x20)) {
+        return "pack";
+    }
+    return "-";
+}
+
+}  // namespace
+
+fs::Volume ReadDiscFiles(const std::string& imagePath) {
+    ImageCdvd image(imagePath);
+    if (image.Open() != 0) {
+        fs::Volume volume;
+        volume.error = "the image cannot be opened";
+        return volume;
+    }
+    fs::CdvdSectors sectors(image, image.SectorCount());
+    fs::Volume volume = fs::ReadIso9660(sectors);
+    image.Close();
+    return volume;
+}
+
+void PrintRowsWithFiles(const StreamList& rows, const fs::Volume& volume, std::ostream& out) {
+    // The lines and the records they parse back to correspond one to one.
+    std::string text = FormatListFile(rows);
+    std::vector<ListRecord> records = ParseListFile(text);
+    size_t pos = 0;
+    for (const ListRecord& record : records) {
+        size_t end = text.find("\r\n", pos);
+        out << text.substr(pos, end - pos);
+        pos = end + 2;
+        if (volume.ok) {
+            std::optional<fs::FilePosition> place = fs::LocateByte(volume, record.segment, record.offset);
+            if (place) out << '\t' << fs::FilePath(volume, volume.files[place->file]) << '\t' << place->offset;
+        }
+        out << '\n';
+    }
+}
+
+void NameStreamFilesAfterDiscFiles(ReelhoundSession& session, const fs::Volume& volume,
+                                   const std::string& typedDestination) {
+    std::string typedPrefix = SplitDestination(typedDestination).prefix;
+    bool blank = typedPrefix.find_first_not_of(' ') == std::string::npos;
+    std::vector<fs::StreamPlace> places;
+    for (const StreamRow& row : session.streams.Rows()) {
+        fs::StreamPlace place;
+        place.key = row.key;
+        // Rows the extraction refuses are left out: they keep the default name (and are refused).
+        if (!ParseCellNumber(row.segment, place.sector) || !ParseCellNumber(row.offset, place.offset)) continue;
+        places.push_back(place);
+    }
+    auto names = fs::NameStreamsAfterFiles(volume, places, blank ? "" : typedPrefix,
+                                           blank ? text::kDefaultStreamPrefix : typedPrefix);
+    session.streamFileName = [&session, names](const StreamRow& row) {
+        auto found = names.find(row.key);
+        if (found == names.end()) return std::string();
+        // DestinationBase is the folder, its separator and the prefix.
+        DestinationParts parts = SplitDestination(session.DestinationBase);
+        return session.DestinationBase.substr(0, parts.directory.size() + 1) + found->second;
+    };
+}
+
+int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream& err) {
+    ImageCdvd image(imagePath);
+    if (image.Open() != 0) {
+        err << kProgram << kCannotOpenImage << imagePath << "\n";
+        return 1;
+    }
+    fs::CdvdSectors sectors(image, image.SectorCount());
+    fs::Volume volume = fs::ReadIso9660(sectors);
+    if (!volume.ok) {
+        image.Close();
+        err << kProgram << kNoFileSystem << volume.error << "\n";
+        return 1;
+    }
+    out << kLsVolume << volume.volumeId << " (" << volume.volumeSectors << " sectors), "
+        << (volume.joliet ? kLsJoliet : kLsIso) << "\n"
+        << kLsHeader << "\n";
+    auto right = [](const std::string& text, size_t width) {
+        return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+    };
+    for (const fs::FileEntry& file : volume.files) {
+        bool empty = file.extents.empty() || file.size == 0;
+        std::string stream = empty ? "-" : StreamMark(image, file);
+        out << right(empty ? "-" : std::to_string(file.extents[0].sector), 10) << ' '
+            << right(std::to_string(file.size), 14) << ' ' << stream << std::string(7 - stream.size(), ' ')
+            << fs::FilePath(volume, file) << "\n";
+    }
+    image.Close();
+    out.flush();
+    for (const std::string& warning : volume.warnings) err << kProgram << kFileSystemNote << warning << "\n";
+    return volume.warnings.empty() ? 0 : 1;
+}
+
+}  // namespace reelhound::cli
