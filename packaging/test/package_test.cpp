@@ -73,7 +73,9 @@ TEST(ReleasePackage, ReelhoundStartsWithItsImagePlugin) {
     rhwin::test::ClearSettings();
     rhwin::test::Reelhound app(folder);
     ASSERT_TRUE(app.Start());
-    EXPECT_EQ(testsupport::WindowText(app.Item(rhwin::cboPlugins)), "Reelhound Disc Image");
+    // The list shows the plugin's name and version.
+    const std::string plugin = testsupport::WindowText(app.Item(rhwin::cboPlugins));
+    EXPECT_EQ(plugin.rfind("Reelhound Disc Image v", 0), 0u) << plugin;
     EXPECT_EQ(rhwin::test::StoredSetting("Reader"), "ReelhoundImage.dll");
     EXPECT_TRUE(app.Close());
     rhwin::test::ClearSettings();
