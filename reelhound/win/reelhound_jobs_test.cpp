@@ -439,4 +439,37 @@ TEST_F(Jobs, PostedClicksOnDisabledButtonsDoNothingDuringAJob) {
     EXPECT_EQ(ReadBytes(folder.File("slow.dll.trace")), "init\nopen\nclose\nshutdown\n");
 }
 
+// A first sector typed with blanks before it means the same sector to the searches and to the
+// range extraction. The test disc: 64 sectors, one stream from sector 3.
+TEST_F(Jobs, FirstSectorWithLeadingBlanksIsOneSectorInEveryJob) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.AddProgram());
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    struct Case {
+        const char* first;
+        size_t streams;  // from sector 3 the stream is found; from 4 it is not
+    } cases[] = {{"  3", 1}, {"  4", 0}};
+    for (const Case& c : cases) {
+        for (bool method2 : {false, true}) {
+            app.Click(Command3);
+            ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 0; }));
+            app.Click(cmdClearLog);
+            ASSERT_TRUE(WaitUntil([&] { return app.Log().empty(); }));
+            app.SetText(txtFSect, c.first);
+            Search(app, method2, c.streams);
+            EXPECT_EQ(app.Log().find("ERROR: "), std::string::npos) << app.Log();
+        }
+    }
+    // The range from "  4" to the detected last sector 63: 60 sectors, the texts as typed in the name.
+    testsupport::TempDir out;
+    app.SetText(txtEPath, out.path().string() + "\\");
+    app.Click(cmdRange);
+    ASSERT_TRUE(app.WaitForLog("Extraction Finished."));
+    ASSERT_TRUE(app.WaitIdle());
+    EXPECT_EQ(ReadBytes(out.File("range_  4_63.bin")).size(), 60u * 2048) << app.Log();
+    ASSERT_TRUE(app.Close());
+}
+
 }  // namespace
