@@ -8,8 +8,10 @@ inline constexpr char kUsage[] =
     "  reelhound-cli search IMAGE [--method 1|2] [--first N] [--last N] [--list OUT.fls] [--log FILE]\n"
     "      Searches the image for MPEG program streams. Without --last the sector count comes from\n"
     "      the disc's volume descriptor. Prints the job's log lines, then the found rows as list-file\n"
-    "      lines (or writes them into OUT.fls). Beside a printed row, after a tab: the disc file that\n"
-    "      holds the stream's first byte, a tab, and the byte's offset in that file.\n"
+    "      lines (or writes them into OUT.fls; \".fls\" is added to a path without a dot). Beside a\n"
+    "      printed row, after a tab: the disc file that holds the stream's first byte, a tab, and the\n"
+    "      byte's offset in that file. A stream too long for a list row (over 2 GiB) is shown with a\n"
+    "      warning and the exit code is 1.\n"
     "  reelhound-cli extract IMAGE --list IN.fls --dest PATH [--rows KEY,...] [--names] [--log FILE]\n"
     "      Copies every row of the list (or the rows with the given keys) to\n"
     "      PREFIX_sector_offset.mpg files. PATH is split at its last path separator into folder and\n"
@@ -61,6 +63,8 @@ inline constexpr char kLogWriteFailed[] = "writing the log file failed: ";
 inline constexpr char kLogIsInput[] = "the log file must not be the disc image or the list file: ";
 inline constexpr char kListIsInput[] = "the list file must not be the disc image or the log file: ";
 inline constexpr char kNoSuchRow[] = "no row with this key in the list: ";
+inline constexpr char kRowDoesNotFit[] =
+    "warning: this stream's length does not fit a list row (signed 32-bit), so the list leaves it out: ";
 inline constexpr char kImageSize[] = "Image size: ";
 inline constexpr char kImageSectorsOf[] = " sectors of ";
 inline constexpr char kImageBytes[] = " bytes";

@@ -90,12 +90,21 @@ int Run(const Options& options) {
     }
     image.Close();
 
+    bool rowsLeftOut = false;
     switch (options.command) {
         case Command::Search: {
             if (options.method == 2) {
                 SearchStreamsMethod2(session);
             } else {
                 SearchStreamsMethod1(session);
+            }
+            // A stream longer than the list's 32-bit length holds is not left out silently.
+            for (const StreamRow& row : session.streams.Rows()) {
+                if (RowFitsListFile(row)) continue;
+                rowsLeftOut = true;
+                std::cout.flush();
+                std::cerr << kProgram << kRowDoesNotFit << "\"" << row.key << "\"," << row.segment << ","
+                          << row.offset << "," << row.length << "\n";
             }
             if (options.list) {
                 ListFileResult written = ExportStreamList(session.streams, *options.list);
@@ -147,6 +156,7 @@ int Run(const Options& options) {
     if (host.MessageShown()) return kExitFailed;
     if (terminal.ErrorLogged()) return Fail(terminal.FirstError());
     if (options.log && logFile.Failed()) return kExitFailed;
+    if (rowsLeftOut) return kExitFailed;
     return kExitOk;
 }
 
@@ -164,6 +174,8 @@ int main(int argc, char** argv) {
         std::cout << kUsage;
         return kExitOk;
     }
+    // Named as the window's export names a typed list: ".fls" added when the path has no dot.
+    if (options.command == Command::Search && options.list) options.list = ListFilePathWithExtension(*options.list);
     InstallStopHandler();
     return Run(options);
 }

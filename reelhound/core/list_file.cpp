@@ -74,6 +74,11 @@ std::string FreeTemporaryName(const std::string& path) {
 
 }  // namespace
 
+bool RowFitsListFile(const StreamRow& row) {
+    int32_t number = 0;
+    return ParseInt32(row.segment, number) && ParseInt32(row.offset, number) && ParseInt32(row.length, number);
+}
+
 std::string FormatListFile(const StreamList& list) {
     std::string text;
     for (const StreamRow& row : list.Rows()) {

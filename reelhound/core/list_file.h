@@ -18,6 +18,8 @@ struct ListRecord {
 
 // The file text of a list: rows whose three cells are not all 32-bit integers are left out.
 std::string FormatListFile(const StreamList& list);
+// Whether FormatListFile writes the row: its three cells are all 32-bit integers.
+bool RowFitsListFile(const StreamRow& row);
 // Records of a file text, in order; unreadable records are skipped (reading resumes at the next line).
 std::vector<ListRecord> ParseListFile(const std::string& text);
 

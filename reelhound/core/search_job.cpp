@@ -3,6 +3,7 @@
 #include "reelhound/core/disc_session.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/messages.h"
+#include "reelhound/core/numbers.h"
 #include "reelhound/core/scan_machine.h"
 
 namespace reelhound {
@@ -102,8 +103,10 @@ void SearchStreams(ReelhoundSession& session, SearchMethod method) {
         ReportTrackList(session, one ? TrackListForm::Long : TrackListForm::Short);
         if (DetermineLastSector(session)) {
             LogPrint(session, text::kSearching);
+            // The first sector is read as the range extraction reads it: the number at the start
+            // of the text, blanks before it allowed, so one text means one sector in every job.
             int32_t first = 0;
-            if (ParseWholeNumber(session.host.FirstSectorText(), first)) {
+            if (LeadingNumber(session.host.FirstSectorText(), first)) {
                 ScanSectors(session, method, first);
             } else {
                 LogPrint(session, text::kBadFirstSector);

@@ -1,6 +1,7 @@
-// A PS2E CDVD plugin (interface version 3) that serves a disc image file through the engine's
-// image backend: .iso images of 2048-byte sectors and .bin images of 2352-byte raw sectors.
-// Configure picks the image and remembers it beside the plugin.
+// A PS2E CDVD plugin of interface version 3 (track descriptors as minute, second, frame, type)
+// that serves a disc image file through the engine's image backend: .iso images of 2048-byte
+// sectors and .bin images of 2352-byte raw sectors. Configure picks the image and remembers it
+// beside the plugin.
 
 #include <windows.h>
 #include <commdlg.h>
@@ -83,18 +84,20 @@ int32_t PS2E_CALLBACK CDVDgetTN(ps2e::TrackNumbers* numbers) {
     return result;
 }
 
+// Interface 3: the track's start as minute, second and frame, then its type; 4 bytes written.
 int32_t PS2E_CALLBACK CDVDgetTD(uint8_t track, ps2e::TrackDescriptor* descriptor) {
     if (!descriptor) return -1;
-    *descriptor = {0, 0};
+    *descriptor = {0, 0, 0, 0};
     if (!disc) return -1;
-    // Track 0 describes the whole disc: its "start" is the sector count.
+    // Track 0 describes the whole disc: the time where its last sector ends.
     if (track == 0) {
-        descriptor->lsn = static_cast<uint32_t>(disc->SectorCount());
+        *descriptor = ps2e::TrackTimeOf(static_cast<uint64_t>(disc->SectorCount()), 0);
         return 0;
     }
+    // The backend's track record is already in this order: minute, second, frame, type.
     reelhound::CdvdTrackRecord record;
     const int32_t result = disc->GetTrack(track, record);
-    descriptor->type = record.bytes[3];
+    *descriptor = {record.bytes[0], record.bytes[1], record.bytes[2], record.bytes[3]};
     return result;
 }
 

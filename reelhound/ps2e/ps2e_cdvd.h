@@ -32,7 +32,7 @@ inline constexpr int32_t kTypePs2Cd = 0x12;
 inline constexpr int32_t kTypePs2Dvd = 0x14;
 inline constexpr int32_t kTypeIllegal = 0xFF;
 
-// Track types (fourth byte of the wrapper's track record, type of a track descriptor).
+// Track types (fourth byte of a track descriptor and of the wrapper's track record).
 inline constexpr uint8_t kTrackAudio = 0x01;
 inline constexpr uint8_t kTrackMode1 = 0x41;
 inline constexpr uint8_t kTrackMode2 = 0x61;
@@ -43,12 +43,29 @@ struct TrackNumbers {
     uint8_t last;
 };
 
-// A plugin's CDVDgetTD: the track's first logical sector and its type. Track 0 describes the
-// whole disc (its lsn is the sector count).
+// A plugin's CDVDgetTD in interface version 3: where the track starts, as minute, second and
+// frame of the disc's time (75 frames a second, sector 0 at 00:02:00), then its type. Track 0
+// gives the time at the end of the disc. Plugins of this version may write up to 6 bytes, so a
+// caller hands them room for kTrackDescriptorRoom bytes.
 struct TrackDescriptor {
-    uint32_t lsn;
+    uint8_t minute;
+    uint8_t second;
+    uint8_t frame;
     uint8_t type;
 };
+static_assert(sizeof(TrackDescriptor) == 4);
+inline constexpr int kTrackDescriptorRoom = 6;
+
+// The disc time of a logical sector: the 150 frames of the 2-second lead-in come first. Minutes
+// beyond 255 (long DVDs) stay at 255 rather than wrap to a smaller, wrong time.
+inline constexpr TrackDescriptor TrackTimeOf(uint64_t sector, uint8_t type) {
+    constexpr uint64_t kLeadIn = 150, kFramesPerSecond = 75, kFramesPerMinute = 75 * 60;
+    const uint64_t frames = sector + kLeadIn;
+    const uint64_t minutes = frames / kFramesPerMinute;
+    return {static_cast<uint8_t>(minutes > 255 ? 255 : minutes),
+            static_cast<uint8_t>((frames / kFramesPerSecond) % 60), static_cast<uint8_t>(frames % kFramesPerSecond),
+            type};
+}
 
 // Entry points of a plugin DLL, exported under their plain names.
 using PS2EgetLibTypeFn = uint32_t(PS2E_CALLBACK*)();

@@ -155,9 +155,11 @@ READER_EXPORT int32_t PS2E_CALLBACK CDVDgetTN(ps2e::TrackNumbers* numbers) {
 
 READER_EXPORT int32_t PS2E_CALLBACK CDVDgetTD(uint32_t track, uint8_t* record) {
     if (!record) return -1;
-    ps2e::TrackDescriptor descriptor {0, 0};
-    const int32_t result = bound.getTD ? bound.getTD(static_cast<uint8_t>(track), &descriptor) : -1;
-    const auto bytes = reader::TrackRecordFrom(descriptor.lsn, descriptor.type);
+    // Room for the 6 bytes an interface-3 plugin may write, though its descriptor is 4 bytes.
+    ps2e::TrackDescriptor room[2] = {};
+    static_assert(sizeof room >= ps2e::kTrackDescriptorRoom);
+    const int32_t result = bound.getTD ? bound.getTD(static_cast<uint8_t>(track), room) : -1;
+    const auto bytes = reader::TrackRecordFrom(room[0]);
     std::memcpy(record, bytes.data(), bytes.size());
     return result;
 }

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "reelhound/ps2e/ps2e_cdvd.h"
+
 namespace reader {
 
-// Minutes, seconds and frames of the track's start (75 frames a second, with the 2-second lead-in
-// of 150 frames that CD addresses count), then the track type. Minutes beyond 255 (long DVDs) stay
-// at 255 rather than wrap to a smaller, wrong time.
-std::array<uint8_t, 4> TrackRecordFrom(uint32_t lsn, uint8_t type);
+// Minutes, seconds and frames of the track's start, then the track type: an interface-3 plugin
+// gives them in this order already, so the record takes its first four bytes; whatever a plugin
+// writes after them (it may write 6) stays out.
+std::array<uint8_t, 4> TrackRecordFrom(const ps2e::TrackDescriptor& descriptor);
 
 }  // namespace reader

@@ -3,6 +3,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/system.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/list_file.h"
@@ -356,6 +359,9 @@ void MainWindow::OnCommand(int id, int code) {
         return;
     }
     if (code != BN_CLICKED) return;
+    // A disabled control can still be reached by a posted message; during a job the busy set does
+    // nothing, so no job, dialog or plugin call runs nested inside the running job.
+    if (jobRunning_ && std::find(std::begin(kBusySet), std::end(kBusySet), id) != std::end(kBusySet)) return;
     using namespace reelhound;
     switch (id) {
         case cmdConfig: reader_.Configure(); break;

@@ -150,4 +150,36 @@ TEST(Wrapper, ForwardsToTheBoundPluginAndFillsFourTrackBytes) {
     EXPECT_EQ(reader.Test(), -1);
 }
 
+// Interface-3 plugins write minute, second, frame, type (and may write 2 bytes more): the wrapper
+// hands on those four bytes and never writes past them into the caller's record.
+TEST(Wrapper, TrackRecordsOfInterfaceThreePluginsKeepTheirTimeAndType) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.Add("reader.dll"));
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_tracks.dll", "tracks.dll"));
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_tracks6.dll", "tracks6.dll"));
+    ReaderDll reader;
+    std::string problem;
+    ASSERT_TRUE(reader.Load(folder.Path(), problem)) << problem;
+    // As the test plugins write them; track 0 is the end of the 64-sector disc: 214 frames = 00:02:64.
+    const uint8_t tracks[5][4] = {{0, 2, 64, 0}, {0, 2, 0, 0x41}, {3, 25, 17, 0x61}, {71, 59, 74, 0x01}, {12, 0, 5, 0}};
+    for (const char* plugin : {"tracks.dll", "tracks6.dll"}) {
+        ASSERT_NE(reader.WrapLoad(plugin), 0) << plugin;
+        ASSERT_EQ(reader.Init(), 0);
+        ASSERT_EQ(reader.Open(), 0);
+        reelhound::CdvdTrackCount count;
+        reader.GetTN(count);
+        EXPECT_EQ(count.first, 1);
+        EXPECT_EQ(count.last, 4);
+        for (uint8_t n = 0; n <= 4; ++n) {
+            reelhound::CdvdTrackRecord record;
+            std::memset(record.bytes, 0xCC, sizeof record.bytes);
+            EXPECT_EQ(reader.GetTD(n, record), 0);
+            const uint8_t expected[6] = {tracks[n][0], tracks[n][1], tracks[n][2], tracks[n][3], 0xCC, 0xCC};
+            EXPECT_EQ(std::memcmp(record.bytes, expected, 6), 0) << plugin << " track " << int {n};
+        }
+        reader.Close();
+        reader.Shutdown();
+    }
+}
+
 }  // namespace

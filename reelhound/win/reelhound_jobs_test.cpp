@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -36,6 +37,21 @@ std::vector<std::string> Lines(const std::string& text) {
         at = end + 2;
     }
     return lines;
+}
+
+// The lines of the last track list in a log, stamps removed: from "Disc Track List:" to
+// " *** End Of List", both included.
+std::vector<std::string> LastTrackList(const std::string& log) {
+    std::vector<std::string> block;
+    for (std::string line : Lines(log)) {
+        if (line.size() >= 11 && line[0] == '[') line = line.substr(11);
+        if (line == "Disc Track List:") block.clear();
+        block.push_back(line);
+    }
+    const auto end = std::find(block.begin(), block.end(), " *** End Of List");
+    if (block.empty() || block[0] != "Disc Track List:" || end == block.end()) return {};
+    block.erase(end + 1, block.end());
+    return block;
 }
 
 class Jobs : public ::testing::Test {
@@ -335,6 +351,124 @@ TEST_F(Jobs, ImagePluginIsConfiguredTestedAndNamed) {
     EXPECT_EQ(MessageBoxText(failed), "Failed to Open the disc");
     AnswerDialog(failed, IDOK);
     ASSERT_TRUE(app.WaitIdle());
+    ASSERT_TRUE(app.Close());
+}
+
+// Interface-3 plugins write their track descriptors as minute, second, frame, type (4 bytes, or
+// 6); the window's list shows them by the rules of the track list: the long form for method 1,
+// the short form for method 2, positions with 2, 2 and 4 digits.
+TEST_F(Jobs, TrackListsOfInterfaceThreePluginsReadAsWritten) {
+    struct Case {
+        const char* plugin;      // test plugin, or empty for the image plugin on disc.iso
+        size_t streams;
+        std::vector<std::string> longForm, shortForm;  // the track lines only
+    };
+    const std::vector<std::string> fourLong = {
+        " * Track 1: 0 - Data (Mode1) (65) - 00:02:0000", " * Track 2: 0 - Data (Mode2) (97) - 03:25:0017",
+        " * Track 3: 0 - Audio (1) - 71:59:0074", " * Track 4: 0 -  (0) - 12:00:0005"};
+    const std::vector<std::string> fourShort = {" * 1: 0 - 65 - 00:02:0000", " * 2: 0 - 97 - 03:25:0017",
+                                                " * 3: 0 - 1 - 71:59:0074", " * 4: 0 - 0 - 12:00:0005"};
+    const Case cases[] = {
+        {"rhtest_tracks.dll", 1, fourLong, fourShort},
+        {"rhtest_tracks6.dll", 1, fourLong, fourShort},
+        // An .iso image: one data track of mode 1 from sector 0, which is 00:02:00.
+        {"", 3, {" * Track 1: 0 - Data (Mode1) (65) - 00:02:0000"}, {" * 1: 0 - 65 - 00:02:0000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(*c.plugin ? c.plugin : "image plugin");
+        ClearSettings();
+        ProgramFolder folder;
+        if (*c.plugin) {
+            ASSERT_TRUE(folder.AddProgram());
+            ASSERT_TRUE(folder.AddTestPlugin(c.plugin));
+        } else {
+            PrepareImageFolder(folder, FixtureFolder() + "disc.iso");
+        }
+        Reelhound app(folder);
+        ASSERT_TRUE(app.Start());
+        for (bool method2 : {false, true}) {
+            app.Click(cmdClearLog);
+            ASSERT_TRUE(WaitUntil([&] { return app.Log().empty(); }));
+            Search(app, method2, c.streams);
+            std::vector<std::string> expected = {"Disc Track List:", " *** First: 1",
+                                                 " *** Last: " + std::to_string(c.longForm.size())};
+            const auto& tracks = method2 ? c.shortForm : c.longForm;
+            expected.insert(expected.end(), tracks.begin(), tracks.end());
+            expected.push_back(" *** End Of List");
+            EXPECT_EQ(LastTrackList(app.Log()), expected) << app.Log();
+        }
+        ASSERT_TRUE(app.Close());
+    }
+}
+
+// Clicks posted to the job and plugin buttons while a job runs reach the window although the
+// buttons are disabled; they must start nothing: no second job, no dialog, no plugin call.
+TEST_F(Jobs, PostedClicksOnDisabledButtonsDoNothingDuringAJob) {
+    ProgramFolder folder;
+    PrepareSlowFolder(folder);
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    testsupport::TempDir out;
+    app.SetText(txtEPath, out.path().string() + "\\");
+    app.Click(cmdStart);
+    ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 1; }, 30000));
+    ASSERT_FALSE(app.Enabled(cmdStart));
+    for (int id : {cmdStart, cmdExtract, cmdRange, cmdImport, cmdExport, cmdConfig, cmdTest, cmdAbout}) {
+        testsupport::PostCommand(app.Window(), id);
+    }
+    // Posted messages are served in order: once Check All has acted, the clicks above have too.
+    testsupport::PostCommand(app.Window(), cmdCAll);
+    ASSERT_TRUE(WaitUntil([&] { return app.Rows()[0].checked; }));
+    EXPECT_EQ(app.WaitForBox(2000), nullptr);
+    EXPECT_FALSE(app.Enabled(cmdStart));  // no nested job left the busy state
+    EXPECT_TRUE(app.Enabled(cmdStop));
+    app.Click(cmdStop);
+    ASSERT_TRUE(app.WaitIdle());
+    ASSERT_TRUE(app.WaitForLog("Done."));
+    const std::string log = app.Log();
+    auto count = [&](const std::string& part) {
+        size_t n = 0;
+        for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("] Opening Disc..."), 1u) << log;
+    EXPECT_EQ(count("] Done searching. Streams Found: 1"), 1u) << log;
+    EXPECT_EQ(count("Checking Extraction Path..."), 0u) << log;
+    ASSERT_TRUE(app.Close());
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));  // no range or stream file was written
+    EXPECT_EQ(ReadBytes(folder.File("slow.dll.trace")), "init\nopen\nclose\nshutdown\n");
+}
+
+// A first sector typed with blanks before it means the same sector to the searches and to the
+// range extraction. The test disc: 64 sectors, one stream from sector 3.
+TEST_F(Jobs, FirstSectorWithLeadingBlanksIsOneSectorInEveryJob) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.AddProgram());
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    struct Case {
+        const char* first;
+        size_t streams;  // from sector 3 the stream is found; from 4 it is not
+    } cases[] = {{"  3", 1}, {"  4", 0}};
+    for (const Case& c : cases) {
+        for (bool method2 : {false, true}) {
+            app.Click(Command3);
+            ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 0; }));
+            app.Click(cmdClearLog);
+            ASSERT_TRUE(WaitUntil([&] { return app.Log().empty(); }));
+            app.SetText(txtFSect, c.first);
+            Search(app, method2, c.streams);
+            EXPECT_EQ(app.Log().find("ERROR: "), std::string::npos) << app.Log();
+        }
+    }
+    // The range from "  4" to the detected last sector 63: 60 sectors, the texts as typed in the name.
+    testsupport::TempDir out;
+    app.SetText(txtEPath, out.path().string() + "\\");
+    app.Click(cmdRange);
+    ASSERT_TRUE(app.WaitForLog("Extraction Finished."));
+    ASSERT_TRUE(app.WaitIdle());
+    EXPECT_EQ(ReadBytes(out.File("range_  4_63.bin")).size(), 60u * 2048) << app.Log();
     ASSERT_TRUE(app.Close());
 }
 

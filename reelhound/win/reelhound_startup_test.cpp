@@ -365,7 +365,7 @@ TEST_F(Startup, LogBoxKeepsTheUsersSelectionUnlessScrolling) {
             const std::string log = app.Log();
             while ((at = log.find("Done searching.", at)) != std::string::npos) ++count, ++at;
             return static_cast<int>(count) == round;
-        }) && app.WaitIdle();
+        }, 60000) && app.WaitIdle();
     };
 
     app.Click(chkScrollCon);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -373,6 +374,73 @@ TEST(CliFiles, LogAndListNeverReplaceTheImageOrTheList) {
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(ReadWholeFile(part), image);
     EXPECT_TRUE(std::filesystem::exists(dir.File("found.fls")));
+}
+
+// A path without a dot gets ".fls" as in the window's export; a dot anywhere (a folder's name
+// included) leaves the path as typed.
+TEST(CliFiles, SearchListWithoutADotGetsTheListExtension) {
+    testsupport::TempDir dir;
+    Bytes image(40 * 2048, 0x55);
+    image[16 * 2048 + 80] = 40;
+    image[16 * 2048 + 81] = image[16 * 2048 + 82] = image[16 * 2048 + 83] = 0;
+    const std::vector<unsigned char> start = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00};
+    const std::vector<unsigned char> end = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0xB9};
+    std::copy(start.begin(), start.end(), image.begin() + 3 * 2048);
+    std::copy(end.begin(), end.end(), image.begin() + 3 * 2048 + 92);
+    testsupport::WriteWholeFile(dir.File("disc.iso"), image.data(), image.size());
+    std::filesystem::create_directories(dir.path() / "old.lists");
+    struct Case {
+        const char* typed;
+        const char* written;
+    } cases[] = {{"found", "found.fls"}, {"found.fmvlist", "found.fmvlist"}, {"old.lists/found", "old.lists/found"}};
+    for (const Case& c : cases) {
+        testsupport::CommandResult result = RunCommand("cd " + ShellQuote(dir.path().string()) + " && " + Cli() +
+                                                       " search disc.iso --list " + ShellQuote(c.typed) + " 2>&1");
+        EXPECT_EQ(result.exitCode, 0) << c.typed << "\n" << result.output;
+        Bytes written = ReadWholeFile(dir.File(c.written));
+        EXPECT_EQ(std::string(written.begin(), written.end()), "\"S3_0\",3,0,100\r\n") << c.typed;
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(std::filesystem::exists(dir.File(c.typed))) << c.typed;
+        }
+    }
+}
+
+// A stream longer than a list row's signed 32-bit length: the search logs it as any other, shows
+// the row with a warning instead of dropping it silently, and exits with 1.
+TEST(CliRows, StreamTooLongForAListRowIsShownWithAWarning) {
+    testsupport::TempDir dir;
+    const int64_t start = 4 * 2048, length = (int64_t {1} << 31) + 4096;
+    const int64_t endAt = start + length - 8;
+    const int64_t sectors = (start + length) / 2048 + 2;
+    const std::string iso = dir.File("long.iso");
+    {
+        const unsigned char head[8] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00};
+        Bytes first(static_cast<size_t>(start), 0x55);
+        first.insert(first.end(), head, head + 8);
+        testsupport::WriteWholeFile(iso, first.data(), first.size());
+        std::filesystem::resize_file(iso, static_cast<uintmax_t>(sectors) * 2048);  // sparse: zeros cost no disk
+        std::FILE* f = std::fopen(iso.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        const unsigned char tail[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0xB9};
+        ASSERT_EQ(fseeko(f, endAt, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(tail, 1, 8, f), 8u);
+        std::fclose(f);
+    }
+    const std::string err = dir.File("err.txt");
+    testsupport::CommandResult result = RunCommand(Cli() + " search " + ShellQuote(iso) + " --last " +
+                                                   std::to_string(sectors) + " 2>" + ShellQuote(err));
+    std::filesystem::remove(iso);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    // 2147487744 bytes = 2.0000038 GBytes.
+    EXPECT_NE(result.output.find("Stream End found in sector " + std::to_string(endAt / 2048) + ", at offset " +
+                                 std::to_string(endAt % 2048) + ". Stream Length: 2.00 GBytes (2147487744 bytes)"),
+              std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find("\"S4_0\""), std::string::npos) << result.output;  // not a list line
+    Bytes warning = ReadWholeFile(err);
+    const std::string text(warning.begin(), warning.end());
+    EXPECT_NE(text.find("does not fit a list row"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"S4_0\",4,0,2147487744\n"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -126,6 +126,28 @@ TEST(ListFile, ExportReplacesTheListAndNoOtherFile) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("r.fls.part1")));
 }
 
+TEST(ListFile, RowFitsOnlyWithThreeThirtyTwoBitNumbers) {
+    struct Case {
+        const char* segment;
+        const char* offset;
+        const char* length;
+        bool fits;
+    } cases[] = {{"7", "0", "12", true},
+                 {"7", "0", "2147483647", true},
+                 {"7", "0", "2147483648", false},  // a stream of 2 GiB
+                 {"7", "0", "5000000000", false},
+                 {"7", "0", "Processing...", false},
+                 {"-2147483648", "0", "1", true},
+                 {"7", "-2147483649", "1", false}};
+    for (const Case& c : cases) {
+        StreamList list;
+        list.Add("K", c.segment, c.offset, c.length);
+        EXPECT_EQ(RowFitsListFile(list.Row(0)), c.fits) << c.length;
+        // The file holds exactly the rows that fit.
+        EXPECT_EQ(FormatListFile(list).empty(), !c.fits) << c.length;
+    }
+}
+
 TEST(ListFile, ExtensionAddedOnlyWithoutAnyDot) {
     EXPECT_EQ(ListFilePathWithExtension("C:\\lists\\disc1"), "C:\\lists\\disc1.fls");
     EXPECT_EQ(ListFilePathWithExtension("C:\\lists.old\\disc1"), "C:\\lists.old\\disc1");

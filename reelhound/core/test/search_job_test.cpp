@@ -5,6 +5,7 @@
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/scan_machine.h"
 #include "reelhound/core/test/fakes.h"
+#include "tests/support/temp_dir.h"
 
 namespace reelhound::test {
 namespace {
@@ -269,15 +270,42 @@ TEST(SearchJob, ListClearedWhileAStreamIsOpen) {
     EXPECT_TRUE(rig.log.Contains("Done searching. Streams Found: 2"));
 }
 
-TEST(SearchJob, FirstSectorThatIsNotAWholeNumber) {
-    for (const char* text : {"12abc", "", "2147483648", "1.5"}) {
-        Rig rig(16);
-        rig.host.first = text;
-        rig.host.last = "10";
-        SearchStreamsMethod1(rig.session);
-        EXPECT_TRUE(rig.log.Contains("ERROR: The first sector is not a whole number.")) << text;
-        EXPECT_TRUE(rig.cdvd.reads.empty()) << text;
-        EXPECT_EQ(rig.log.Messages().back(), "Done.");
+// The first-sector box is read by one rule in the searches and the range extraction: the number
+// at the start of the text (blanks before it allowed), rounded, 0 when there is none; only a number
+// outside 32 bits is refused.
+TEST(SearchJob, FirstSectorTextIsReadAsTheRangeExtractionReadsIt) {
+    struct Case {
+        const char* text;
+        bool accepted;
+        uint32_t sector;
+    } cases[] = {{"7", true, 7}, {"  7", true, 7}, {"\t7", true, 7}, {"12abc", true, 12}, {"", true, 0},
+                 {"abc", true, 0}, {"1.5", true, 2}, {"+3", true, 3}, {"2147483648", false, 0}};
+    for (const Case& c : cases) {
+        for (int job = 0; job < 3; ++job) {
+            const char* name = job == 0 ? "method 1" : job == 1 ? "method 2" : "range";
+            Rig rig(16);
+            testsupport::TempDir dir;
+            rig.host.first = c.text;
+            rig.host.last = job == 2 ? "9" : "10";
+            rig.host.path = dir.path().string() + std::string(1, NativePathSeparator());
+            if (job == 0) SearchStreamsMethod1(rig.session);
+            if (job == 1) SearchStreamsMethod2(rig.session);
+            if (job == 2) ExtractSectorRange(rig.session);
+            EXPECT_EQ(rig.log.Contains("ERROR: The first sector is not a whole number."), !c.accepted)
+                << name << " '" << c.text << "'";
+            if (c.accepted) {
+                // A first sector past the last one (12) reads nothing in either job.
+                if (c.sector < 9) {
+                    ASSERT_FALSE(rig.cdvd.reads.empty()) << name << " '" << c.text << "'";
+                    EXPECT_EQ(rig.cdvd.reads.front(), c.sector) << name << " '" << c.text << "'";
+                } else {
+                    EXPECT_TRUE(rig.cdvd.reads.empty()) << name << " '" << c.text << "'";
+                }
+            } else {
+                EXPECT_TRUE(rig.cdvd.reads.empty()) << name << " '" << c.text << "'";
+            }
+            EXPECT_EQ(rig.log.Messages().back(), "Done.") << name;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
-// A CDVD plugin for tests, built several times with different behaviour (see CMakeLists.txt):
-// a small in-memory disc holding one MPEG program stream, and switches for failing init, open and
-// reads or for answering as another kind of plugin. Every call that matters is appended to
+// A CDVD plugin of interface version 3 for tests, built several times with different behaviour
+// (see CMakeLists.txt): a small in-memory disc holding one MPEG program stream, and switches for
+// failing init, open and reads, for answering as another kind of plugin, and for its track list. Every call that matters is appended to
 // "<dll name>.trace" beside the DLL, so tests can see the order of init, open, close, shutdown.
 
 #include <windows.h>
@@ -37,6 +37,14 @@
 #ifndef TEST_SLOW
 #define TEST_SLOW 0
 #endif
+// A track list of four tracks of every type instead of one data track.
+#ifndef TEST_TRACKS
+#define TEST_TRACKS 0
+#endif
+// CDVDgetTD writes 6 bytes, as an interface-3 plugin may, instead of its 4-byte descriptor.
+#ifndef TEST_TD_SIX
+#define TEST_TD_SIX 0
+#endif
 
 namespace {
 
@@ -47,6 +55,15 @@ struct Stream {
 // A stream from sector 3, offset 100, to sector 5; a large disc has a second one near its end.
 constexpr Stream kStreams[] = {{3, 100, 5000}, {kSectorCount >= 1000 ? kSectorCount - 8 : 0, 0, 4096}};
 constexpr size_t kStreamCount = kSectorCount >= 1000 ? 2 : 1;
+
+// Interface-3 track descriptors: minute, second, frame, type.
+#if TEST_TRACKS
+constexpr ps2e::TrackDescriptor kTracks[] = {
+    {0, 2, 0, ps2e::kTrackMode1}, {3, 25, 17, ps2e::kTrackMode2}, {71, 59, 74, ps2e::kTrackAudio}, {12, 0, 5, 0x00}};
+#else
+constexpr ps2e::TrackDescriptor kTracks[] = {{0, 2, 0, ps2e::kTrackMode2}};
+#endif
+constexpr uint8_t kTrackCount = sizeof kTracks / sizeof kTracks[0];
 
 HMODULE self = nullptr;
 uint8_t buffer[2352];
@@ -102,11 +119,15 @@ int32_t PS2E_CALLBACK CDVDopen() {
 void PS2E_CALLBACK CDVDclose() { Trace("close"); }
 int32_t PS2E_CALLBACK CDVDgetType() { return ps2e::kTypePs2Dvd; }
 int32_t PS2E_CALLBACK CDVDgetTN(ps2e::TrackNumbers* numbers) {
-    *numbers = {1, 1};
+    *numbers = {1, kTrackCount};
     return 0;
 }
 int32_t PS2E_CALLBACK CDVDgetTD(uint8_t track, ps2e::TrackDescriptor* descriptor) {
-    *descriptor = track == 0 ? ps2e::TrackDescriptor {kSectorCount, 0} : ps2e::TrackDescriptor {0, ps2e::kTrackMode2};
+    ps2e::TrackDescriptor answer = ps2e::TrackTimeOf(kSectorCount, 0);  // track 0: the end of the disc
+    if (track > kTrackCount) return -1;
+    if (track > 0) answer = kTracks[track - 1];
+    uint8_t bytes[ps2e::kTrackDescriptorRoom] = {answer.minute, answer.second, answer.frame, answer.type, 0xA5, 0x5A};
+    std::memcpy(descriptor, bytes, TEST_TD_SIX ? 6 : 4);
     return 0;
 }
 int32_t PS2E_CALLBACK CDVDreadTrack(uint32_t lsn, int32_t mode) {
