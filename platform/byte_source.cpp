@@ -35,6 +35,7 @@ int64_t MemoryByteSource::ReadAt(int64_t offset, void* dest, size_t size) {
     if (offset < 0) return -1;
     if (offset >= static_cast<int64_t>(bytes_.size())) return 0;
     size_t n = std::min(size, bytes_.size() - static_cast<size_t>(offset));
+    if (n == 0) return 0;
     std::memcpy(dest, bytes_.data() + offset, n);
     return static_cast<int64_t>(n);
 }
