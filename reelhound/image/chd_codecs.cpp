@@ -295,7 +295,16 @@ public:
             std::memcpy(frame + kCdSectorBytes, subcode + static_cast<size_t>(f) * kCdSubcodeBytes, kCdSubcodeBytes);
             if (eccBytes != 0 && (src[f / 8] & (1u << (f % 8))) != 0) {
                 std::memcpy(frame, kCdSync.data(), kCdSync.size());
-                CdWriteEcc(frame);
+                if (frame[15] == 2) {
+                    // Mode 2 form 1 parity is taken with the header counted as zeros.
+                    uint8_t header[4];
+                    std::memcpy(header, frame + 12, 4);
+                    std::memset(frame + 12, 0, 4);
+                    CdWriteEcc(frame);
+                    std::memcpy(frame + 12, header, 4);
+                } else {
+                    CdWriteEcc(frame);
+                }
                 ++rebuilt_;
             }
         }

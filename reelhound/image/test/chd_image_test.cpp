@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -320,6 +321,233 @@ TEST_F(ChdDvd, HardDiskUnitsAreNoDisc) {
     std::string error;
     EXPECT_FALSE(Open(path, error));
     EXPECT_NE(error.find("no CD or DVD"), std::string::npos) << error;
+}
+
+// A CD laid out as a writer would: a mode 1 track, a mode 2 form 1 track, and an audio track
+// whose pregap (INDEX 00) is in the file; track lengths not multiples of 4 frames.
+constexpr int kMode1Sectors = 301;
+constexpr int kMode2Sectors = 150;
+constexpr int kAudioPregap = 75;
+constexpr int kAudioSectors = 223;
+constexpr int kCdSectors = kMode1Sectors + kMode2Sectors + kAudioPregap + kAudioSectors;
+
+uint8_t BcdByte(int value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); }
+
+std::string Msf(int sector) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", sector / 4500, sector / 75 % 60, sector % 75);
+    return text;
+}
+
+void DataSector(int sector, int mode, uint32_t& state, uint8_t* raw) {
+    static const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    std::memset(raw, 0, 2352);
+    std::memcpy(raw, kSync, 12);
+    int address = sector + 150;
+    raw[12] = BcdByte(address / 4500);
+    raw[13] = BcdByte(address / 75 % 60);
+    raw[14] = BcdByte(address % 75);
+    raw[15] = static_cast<uint8_t>(mode);
+    int data = mode == 2 ? 24 : 16;
+    if (mode == 2) {
+        const uint8_t subheader[8] = {0, 0, 8, 0, 0, 0, 8, 0};
+        std::memcpy(raw + 16, subheader, 8);
+    }
+    for (int i = 0; i < 2048; ++i) {
+        // Some sectors noise, the others text, so the codecs differ from hunk to hunk.
+        raw[data + i] = (sector / 40) % 2 ? static_cast<uint8_t>(Next(state)) : static_cast<uint8_t>("PSS MPEG VIDEO "[(i + sector) % 15]);
+    }
+    uint32_t edc = CdEdc(raw + (mode == 2 ? 16 : 0), mode == 2 ? 2056 : 2064);
+    for (int i = 0; i < 4; ++i) raw[data + 2048 + i] = static_cast<uint8_t>(edc >> (8 * i));
+    if (mode == 1) {
+        CdWriteEcc(raw);
+    } else {
+        uint8_t header[4];
+        std::memcpy(header, raw + 12, 4);
+        std::memset(raw + 12, 0, 4);
+        CdWriteEcc(raw);
+        std::memcpy(raw + 12, header, 4);
+    }
+}
+
+Bytes CdData() {
+    Bytes bin(static_cast<size_t>(kCdSectors) * 2352);
+    uint32_t state = 777;
+    for (int s = 0; s < kCdSectors; ++s) {
+        uint8_t* raw = bin.data() + static_cast<size_t>(s) * 2352;
+        if (s < kMode1Sectors) {
+            DataSector(s, 1, state, raw);
+        } else if (s < kMode1Sectors + kMode2Sectors) {
+            DataSector(s, 2, state, raw);
+        } else {
+            for (int i = 0; i < 2352; i += 4) {
+                double t = (s * 588.0 + i / 4) / 44100.0;
+                auto left = static_cast<int16_t>(8000 * std::sin(t * 2 * M_PI * 440));
+                auto right = static_cast<int16_t>(6000 * std::sin(t * 2 * M_PI * 660));
+                raw[i] = static_cast<uint8_t>(left);
+                raw[i + 1] = static_cast<uint8_t>(static_cast<uint16_t>(left) >> 8);
+                raw[i + 2] = static_cast<uint8_t>(right);
+                raw[i + 3] = static_cast<uint8_t>(static_cast<uint16_t>(right) >> 8);
+            }
+        }
+    }
+    return bin;
+}
+
+class ChdCd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(testsupport::ToolAvailable("chdman")) << "chdman (mame-tools) is needed";
+        dir_ = new testsupport::TempDir;
+        bin_ = new Bytes(CdData());
+        testsupport::WriteWholeFile(dir_->File("disc.bin"), bin_->data(), bin_->size());
+        std::string cue = "FILE \"disc.bin\" BINARY\n"
+                          "  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 MODE2/2352\n    INDEX 01 " + Msf(kMode1Sectors) + "\n"
+                          "  TRACK 03 AUDIO\n    INDEX 00 " + Msf(kMode1Sectors + kMode2Sectors) + "\n"
+                          "    INDEX 01 " + Msf(kMode1Sectors + kMode2Sectors + kAudioPregap) + "\n";
+        testsupport::WriteWholeFile(dir_->File("disc.cue"), cue.data(), cue.size());
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        delete bin_;
+    }
+    static std::string Make(const std::string& codecs) {
+        std::string path = dir_->File("disc-" + (codecs.empty() ? std::string("default") : codecs) + ".chd");
+        if (!std::filesystem::exists(path)) {
+            std::string failure = Chdman("createcd -f -i " + ShellQuote(dir_->File("disc.cue")) + " -o " + ShellQuote(path) +
+                                         (codecs.empty() ? std::string() : " -c " + codecs));
+            EXPECT_EQ(failure, "");
+        }
+        return path;
+    }
+
+    static testsupport::TempDir* dir_;
+    static Bytes* bin_;
+};
+testsupport::TempDir* ChdCd::dir_ = nullptr;
+Bytes* ChdCd::bin_ = nullptr;
+
+TEST_F(ChdCd, EveryCdCodecReadsBackTheRawSectorsAndTracks) {
+    for (const std::string codecs : {"", "cdzl", "cdlz", "cdfl"}) {
+        SCOPED_TRACE("codecs " + (codecs.empty() ? std::string("default") : codecs));
+        std::string error;
+        auto image = Open(Make(codecs), error);
+        ASSERT_TRUE(image) << error;
+        EXPECT_EQ(image->Format(), SectorFormat::Raw2352);
+        EXPECT_EQ(image->SectorCount(), kCdSectors);
+        std::vector<ImageTrack> tracks = image->Tracks();
+        ASSERT_EQ(tracks.size(), 3u);
+        struct Expected {
+            uint8_t type;
+            int64_t start;
+            int64_t count;
+        };
+        const Expected expected[] = {
+            {kTrackTypeMode1, 0, kMode1Sectors},
+            {kTrackTypeMode2, kMode1Sectors, kMode2Sectors},
+            {kTrackTypeAudio, kMode1Sectors + kMode2Sectors + kAudioPregap, kAudioSectors},
+        };
+        for (size_t t = 0; t < 3; ++t) {
+            EXPECT_EQ(tracks[t].number, t + 1);
+            EXPECT_EQ(tracks[t].type, expected[t].type) << "track " << t + 1;
+            EXPECT_EQ(tracks[t].startSector, expected[t].start) << "track " << t + 1;
+            EXPECT_EQ(tracks[t].sectorCount, expected[t].count) << "track " << t + 1;
+        }
+        Bytes all = ReadAll(*image, error);
+        ASSERT_EQ(error, "");
+        ASSERT_EQ(all.size(), bin_->size());
+        for (int s = 0; s < kCdSectors; ++s) {
+            ASSERT_EQ(std::memcmp(all.data() + s * 2352, bin_->data() + s * 2352, 2352), 0) << "sector " << s;
+        }
+    }
+}
+
+TEST_F(ChdCd, DroppedSyncAndEccAreRebuilt) {
+    // chdman drops the sync and ECC of sectors whose ECC checks out, so its acceptance of ours
+    // shows the sectors are right, and reading them back shows the rebuild is.
+    for (const std::string codecs : {"cdzl", "cdlz"}) {
+        SCOPED_TRACE(codecs);
+        std::string error;
+        auto file = OpenFile(Make(codecs), error);
+        ASSERT_TRUE(file) << error;
+        for (uint64_t h = 0; h < file->Map().size(); ++h) ASSERT_TRUE(file->Hunk(h)) << file->ErrorText();
+        EXPECT_GE(file->RebuiltSectors(), static_cast<uint64_t>(kMode1Sectors + kMode2Sectors));
+    }
+}
+
+TEST_F(ChdCd, DamagedCdHunksAreRefused) {
+    const Bytes good = ReadWholeFile(Make(""));
+    std::string error;
+    auto file = OpenFile(Make(""), error);
+    ASSERT_TRUE(file) << error;
+    for (const ChdMapEntry& e : file->Map()) {
+        if (static_cast<int>(e.kind) >= 4) continue;
+        for (uint32_t at : {0u, 1u, 5u, e.length / 2, e.length - 1}) {
+            Bytes bytes = good;
+            bytes[e.offset + at] ^= 0x21;
+            auto image = OpenChdImage(std::make_unique<platform::MemoryByteSource>(bytes), error);
+            ASSERT_TRUE(image) << error;
+            Bytes all = ReadAll(*image, error);
+            if (all.empty()) {
+                EXPECT_NE(error.find("Hunk"), std::string::npos) << error;
+            } else {
+                EXPECT_TRUE(all == *bin_) << "damaged hunk read as good data";
+            }
+        }
+    }
+}
+
+TEST_F(ChdCd, DamagedTrackListsAreRefused) {
+    const Bytes good = ReadWholeFile(Make("cdzl"));
+    std::string text(good.begin(), good.end());
+    size_t frames = text.find("FRAMES:" + std::to_string(kMode1Sectors));
+    size_t type = text.find("TYPE:MODE1_RAW");
+    ASSERT_NE(frames, std::string::npos);
+    ASSERT_NE(type, std::string::npos);
+    struct Case {
+        const char* what;
+        size_t at;
+        std::string bytes;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"frames beyond the image", frames + 7, "999999", "track list is damaged"},
+        {"frames not a number", frames + 7, "3x1", "track list is damaged"},
+        {"unknown track type", type + 5, "MODE9_RAW", "type MODE9_RAW"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = good;
+        std::memcpy(bytes.data() + c.at, c.bytes.data(), c.bytes.size());
+        std::string error;
+        auto image = OpenChdImage(std::make_unique<platform::MemoryByteSource>(bytes), error);
+        EXPECT_FALSE(image);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+TEST_F(ChdCd, CookedMode1TrackReadsAsRawSectors) {
+    // A 2048-byte track keeps only user data; the reader rebuilds sync, header, EDC and ECC,
+    // which must equal the raw sectors chdman accepted as correct above.
+    Bytes iso;
+    for (int s = 0; s < kMode1Sectors; ++s) iso.insert(iso.end(), bin_->begin() + s * 2352 + 16, bin_->begin() + s * 2352 + 16 + 2048);
+    testsupport::WriteWholeFile(dir_->File("cooked.iso"), iso.data(), iso.size());
+    std::string cue = "FILE \"cooked.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n";
+    testsupport::WriteWholeFile(dir_->File("cooked.cue"), cue.data(), cue.size());
+    std::string path = dir_->File("cooked.chd");
+    ASSERT_EQ(Chdman("createcd -f -i " + ShellQuote(dir_->File("cooked.cue")) + " -o " + ShellQuote(path)), "");
+    std::string error;
+    auto image = Open(path, error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->SectorCount(), kMode1Sectors);
+    ASSERT_EQ(image->Tracks().size(), 1u);
+    EXPECT_EQ(image->Tracks()[0].type, kTrackTypeMode1);
+    Bytes all = ReadAll(*image, error);
+    ASSERT_EQ(error, "");
+    for (int s = 0; s < kMode1Sectors; ++s) {
+        ASSERT_EQ(std::memcmp(all.data() + s * 2352, bin_->data() + s * 2352, 2352), 0) << "sector " << s;
+    }
 }
 
 }  // namespace
