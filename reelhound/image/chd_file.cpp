@@ -1,5 +1,6 @@
 #include "reelhound/image/chd_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace reelhound {
@@ -7,8 +8,8 @@ namespace {
 
 // A few hunks: the one being read, and the ones a search steps back into.
 constexpr size_t kCacheHunks = 4;
-constexpr size_t kMaxMetadataEntries = 4096;
-constexpr uint32_t kMaxMetadataBytes = 1u << 20;
+constexpr size_t kMaxMetadataEntries = 1024;
+constexpr uint64_t kMaxMetadataBytes = 4u << 20;
 
 uint64_t BigEndian(const uint8_t* p, int bytes) {
     uint64_t value = 0;
@@ -39,30 +40,46 @@ std::unique_ptr<ChdFile> ChdFile::Open(std::unique_ptr<platform::ByteSource> sou
         }
     }
     if (!ReadChdMap(*source, file->header_, file->map_, error)) return nullptr;
-    for (const ChdMapEntry& entry : file->map_) {
+    for (size_t i = 0; i < file->map_.size(); ++i) {
+        ChdMapEntry& entry = file->map_[i];
         if (entry.kind == ChdHunkKind::Parent) {
             error = kNeedsParent;
             return nullptr;
+        }
+        // A copy names an earlier hunk, already resolved to one that is stored: one step each.
+        if (entry.kind == ChdHunkKind::Self) {
+            if (entry.offset >= i) {
+                error = "The CHD image's hunk map is damaged.";
+                return nullptr;
+            }
+            const ChdMapEntry& target = file->map_[static_cast<size_t>(entry.offset)];
+            if (target.kind == ChdHunkKind::Self) entry.offset = target.offset;
         }
     }
 
     // Metadata: a chain of entries, each a tag, flags, a 24-bit length and the next one's offset.
     uint64_t offset = file->header_.metaOffset;
+    uint64_t metadataBytes = 0;
     while (offset != 0) {
         uint8_t head[16];
-        if (file->metadata_.size() == kMaxMetadataEntries || !source->ReadExact(static_cast<int64_t>(offset), head, sizeof head)) {
+        // A chain that comes back on itself or runs past every real image's metadata is damage.
+        bool seen = std::any_of(file->metadata_.begin(), file->metadata_.end(),
+                                [&](const ChdMetadata& m) { return m.offset == offset; });
+        if (seen || file->metadata_.size() == kMaxMetadataEntries || !source->ReadExact(static_cast<int64_t>(offset), head, sizeof head)) {
             error = "The CHD image's metadata is damaged.";
             return nullptr;
         }
         ChdMetadata entry;
         entry.tag = static_cast<uint32_t>(BigEndian(head, 4));
         uint32_t length = static_cast<uint32_t>(BigEndian(head + 5, 3));
-        if (length > kMaxMetadataBytes) {
+        metadataBytes += length;
+        entry.offset = offset;
+        if (metadataBytes > kMaxMetadataBytes) {
             error = "The CHD image's metadata is damaged.";
             return nullptr;
         }
         entry.data.resize(length);
-        if (!source->ReadExact(static_cast<int64_t>(offset) + 16, entry.data.data(), length)) {
+        if (length != 0 && !source->ReadExact(static_cast<int64_t>(offset) + 16, entry.data.data(), length)) {
             error = "The CHD image's metadata is damaged.";
             return nullptr;
         }
@@ -104,13 +121,8 @@ const uint8_t* ChdFile::Hunk(uint64_t index) {
 
 bool ChdFile::Decode(uint64_t index, uint8_t* out) {
     const std::string where = "Hunk " + std::to_string(index) + " of the CHD image ";
-    uint64_t source = index;
-    // A copy names an earlier hunk; going only backwards, a chain of copies ends.
-    while (map_[source].kind == ChdHunkKind::Self) {
-        uint64_t target = map_[source].offset;
-        if (target >= source) return Fail(where + "is damaged (a bad copy reference).");
-        source = target;
-    }
+    // Copies were resolved to a stored hunk when the map was read.
+    uint64_t source = map_[index].kind == ChdHunkKind::Self ? map_[index].offset : index;
     for (const Slot& slot : cache_) {
         if (slot.index == source && source != index) {
             std::memcpy(out, slot.bytes.data(), header_.hunkBytes);
@@ -141,6 +153,7 @@ bool ChdFile::Decode(uint64_t index, uint8_t* out) {
             return Fail(where + "is cut short.");
         }
         compressed_.resize(entry.length);
+        if (entry.length == 0) return Fail(where + "is damaged (no data).");
         if (!source_->ReadExact(static_cast<int64_t>(entry.offset), compressed_.data(), entry.length)) {
             return Fail(where + "cannot be read.");
         }

@@ -15,6 +15,7 @@ namespace reelhound {
 
 struct ChdMetadata {
     uint32_t tag = 0;
+    uint64_t offset = 0;  // where its entry is in the file
     std::vector<uint8_t> data;
 };
 

@@ -100,7 +100,7 @@ bool ReadPlainMap(platform::ByteSource& source, const ChdHeader& header, std::ve
         return false;
     }
     std::vector<uint8_t> raw(static_cast<size_t>(header.hunkCount) * 4);
-    if (!source.ReadExact(static_cast<int64_t>(header.mapOffset), raw.data(), raw.size())) {
+    if (raw.empty() || !source.ReadExact(static_cast<int64_t>(header.mapOffset), raw.data(), raw.size())) {
         error = kDamagedMap;
         return false;
     }
@@ -135,13 +135,14 @@ bool ReadChdMap(platform::ByteSource& source, const ChdHeader& header, std::vect
     int parentBits = head[14];
     // The smallest coding of a hunk takes well over 1/300 of a bit (a long run); more hunks than
     // that cannot come from a map of this size.
+    // No disc needs more than 2^24 hunks (64 GiB in 4 KiB hunks).
     if (lengthBits > 32 || selfBits > 32 || parentBits > 32 || mapBytes > static_cast<uint64_t>(fileSize) ||
-        header.hunkCount > (mapBytes + 1) * 8 * 300) {
+        header.hunkCount > (mapBytes + 1) * 8 * 300 || header.hunkCount > (uint64_t{1} << 24)) {
         error = kDamagedMap;
         return false;
     }
     std::vector<uint8_t> packed(static_cast<size_t>(mapBytes));
-    if (!source.ReadExact(static_cast<int64_t>(header.mapOffset) + 16, packed.data(), packed.size())) {
+    if (packed.empty() || !source.ReadExact(static_cast<int64_t>(header.mapOffset) + 16, packed.data(), packed.size())) {
         error = kDamagedMap;
         return false;
     }
