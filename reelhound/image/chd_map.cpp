@@ -21,24 +21,40 @@ enum : uint32_t {
     kMapParent0 = 12, kMapParent1 = 13,
 };
 
-constexpr std::array<uint16_t, 256> MakeCrc16Table() {
-    std::array<uint16_t, 256> table{};
+// Slice tables: entry k gives a byte's share in the CRC when k zero bytes follow it, so eight
+// bytes fold in at once (hunks are checked on every read).
+using Crc16Tables = std::array<std::array<uint16_t, 256>, 8>;
+
+constexpr Crc16Tables MakeCrc16Tables() {
+    Crc16Tables tables{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t crc = i << 8;
         for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;
-        table[i] = static_cast<uint16_t>(crc);
+        tables[0][i] = static_cast<uint16_t>(crc);
     }
-    return table;
+    for (size_t k = 1; k < 8; ++k) {
+        for (size_t i = 0; i < 256; ++i) {
+            uint16_t previous = tables[k - 1][i];
+            tables[k][i] = static_cast<uint16_t>((previous << 8) ^ tables[0][previous >> 8]);
+        }
+    }
+    return tables;
 }
-constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
+constexpr Crc16Tables kCrc16 = MakeCrc16Tables();
 
 const char kDamagedMap[] = "The CHD image's hunk map is damaged.";
 
 }  // namespace
 
 uint16_t ChdCrc16(const uint8_t* data, size_t size, uint16_t crc) {
+    for (; size >= 8; size -= 8, data += 8) {
+        // The register's two bytes fold into the first two bytes of the slice.
+        crc = static_cast<uint16_t>(kCrc16[7][data[0] ^ (crc >> 8)] ^ kCrc16[6][data[1] ^ (crc & 0xFF)] ^
+                                    kCrc16[5][data[2]] ^ kCrc16[4][data[3]] ^ kCrc16[3][data[4]] ^
+                                    kCrc16[2][data[5]] ^ kCrc16[1][data[6]] ^ kCrc16[0][data[7]]);
+    }
     for (size_t i = 0; i < size; ++i) {
-        crc = static_cast<uint16_t>((crc << 8) ^ kCrc16Table[((crc >> 8) ^ data[i]) & 0xFF]);
+        crc = static_cast<uint16_t>((crc << 8) ^ kCrc16[0][((crc >> 8) ^ data[i]) & 0xFF]);
     }
     return crc;
 }

@@ -14,6 +14,7 @@
 #include "reelhound/image/chd_codecs.h"
 #include "reelhound/image/chd_file.h"
 #include "reelhound/image/chd_image.h"
+#include "reelhound/image/chd_map.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -100,6 +101,28 @@ Bytes ReadAll(DiscImage& image, std::string& error) {
         }
     }
     return all;
+}
+
+TEST(ChdCrc16, MatchesTheStandardCheckValue) {
+    // CRC-16 with polynomial 0x1021 and start 0xFFFF gives 0x29B1 for "123456789"; fed in two
+    // parts, and at lengths on both sides of the 8-byte slices, it must agree with itself.
+    const std::string text = "123456789";
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    EXPECT_EQ(ChdCrc16(bytes, text.size()), 0x29B1);
+    EXPECT_EQ(ChdCrc16(bytes + 4, 5, ChdCrc16(bytes, 4)), 0x29B1);
+    Bytes many(300);
+    for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (size_t split : {size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{150}}) {
+        uint16_t whole = ChdCrc16(many.data(), many.size());
+        uint16_t parts = ChdCrc16(many.data() + split, many.size() - split, ChdCrc16(many.data(), split));
+        EXPECT_EQ(whole, parts) << split;
+        uint16_t bitwise = 0xFFFF;
+        for (uint8_t b : many) {
+            bitwise ^= static_cast<uint16_t>(b << 8);
+            for (int k = 0; k < 8; ++k) bitwise = static_cast<uint16_t>((bitwise & 0x8000) ? (bitwise << 1) ^ 0x1021 : bitwise << 1);
+        }
+        EXPECT_EQ(whole, bitwise);
+    }
 }
 
 class ChdDvd : public ::testing::Test {
@@ -525,6 +548,15 @@ TEST_F(ChdCd, DamagedTrackListsAreRefused) {
         EXPECT_FALSE(image);
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+
+    // The metadata chain's first entry naming itself as the next one.
+    Bytes looped = good;
+    uint64_t meta = GetBigEndian(good, 48, 8);
+    ASSERT_NE(meta, 0u);
+    PutBigEndian(looped, meta + 8, meta, 8);
+    std::string error;
+    EXPECT_FALSE(OpenChdImage(std::make_unique<platform::MemoryByteSource>(looped), error));
+    EXPECT_NE(error.find("metadata is damaged"), std::string::npos) << error;
 }
 
 TEST_F(ChdCd, CookedMode1TrackReadsAsRawSectors) {
