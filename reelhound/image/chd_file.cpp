@@ -34,6 +34,11 @@ std::unique_ptr<ChdFile> ChdFile::Open(std::unique_ptr<platform::ByteSource> sou
         uint32_t tag = file->header_.compressors[i];
         if (tag == 0) continue;
         file->codecs_[i] = MakeChdCodec(tag, file->header_.hunkBytes);
+        bool cdCodec = tag == ChdTag("cdzl") || tag == ChdTag("cdlz") || tag == ChdTag("cdfl");
+        if (!file->codecs_[i] && cdCodec) {
+            error = "The CHD image's header is damaged (CD hunks of whole frames expected).";
+            return nullptr;
+        }
         if (!file->codecs_[i]) {
             error = "The CHD image uses the codec '" + ChdTagText(tag) + "', which cannot be decoded here.";
             return nullptr;

@@ -538,6 +538,7 @@ TEST_F(ChdCd, DamagedTrackListsAreRefused) {
         {"frames beyond the image", frames + 7, "999999", "track list is damaged"},
         {"frames not a number", frames + 7, "3x1", "track list is damaged"},
         {"unknown track type", type + 5, "MODE9_RAW", "type MODE9_RAW"},
+        {"hunk not whole frames", 56, std::string("\x00\x00\x4C\x81", 4), "header is damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
