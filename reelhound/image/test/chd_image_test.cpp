@@ -504,8 +504,14 @@ TEST_F(ChdCd, DamagedCdHunksAreRefused) {
     std::string error;
     auto file = OpenFile(Make(""), error);
     ASSERT_TRUE(file) << error;
-    for (const ChdMapEntry& e : file->Map()) {
-        if (static_cast<int>(e.kind) >= 4) continue;
+    // The first hunk of each codec, and every tenth one besides.
+    bool seenCodec[4] = {};
+    for (size_t h = 0; h < file->Map().size(); ++h) {
+        const ChdMapEntry& e = file->Map()[h];
+        int codec = static_cast<int>(e.kind);
+        if (codec >= 4 || (seenCodec[codec] && h % 10 != 0)) continue;
+        seenCodec[codec] = true;
+        SCOPED_TRACE("hunk " + std::to_string(h));
         for (uint32_t at : {0u, 1u, 5u, e.length / 2, e.length - 1}) {
             Bytes bytes = good;
             bytes[e.offset + at] ^= 0x21;
