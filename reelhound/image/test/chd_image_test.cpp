@@ -339,6 +339,19 @@ TEST_F(ChdDvd, ChildOfAParentNeedsItsParent) {
     EXPECT_NE(error.find("needs its parent"), std::string::npos) << error;
 }
 
+TEST_F(ChdDvd, DvdMetadataMakesADiscOfAnyUnitSize) {
+    // chdman adds metadata to uncompressed images only.
+    std::string path = dir_->File("tagged.chd");
+    ASSERT_EQ(Chdman("createraw -f -i " + ShellQuote(Iso()) + " -o " + ShellQuote(path) + " -hs 4096 -us 512 -c none"), "");
+    std::string error;
+    EXPECT_FALSE(Open(path, error));
+    ASSERT_EQ(Chdman("addmeta -i " + ShellQuote(path) + " -t \"DVD \" -vt x"), "");
+    auto image = Open(path, error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_EQ(image->Format(), SectorFormat::UserData2048);
+    EXPECT_TRUE(ReadAll(*image, error) == *data_) << error;
+}
+
 TEST_F(ChdDvd, HardDiskUnitsAreNoDisc) {
     std::string path = Make("zlib", 512);
     std::string error;
@@ -484,6 +497,20 @@ TEST_F(ChdCd, EveryCdCodecReadsBackTheRawSectorsAndTracks) {
             ASSERT_EQ(std::memcmp(all.data() + s * 2352, bin_->data() + s * 2352, 2352), 0) << "sector " << s;
         }
     }
+}
+
+TEST_F(ChdCd, OlderTrackMetadataTagReadsTheSame) {
+    // Images from older writers tag the track list CHTR; its text carries the same fields.
+    Bytes bytes = ReadWholeFile(Make("cdzl"));
+    uint64_t meta = GetBigEndian(bytes, 48, 8);
+    ASSERT_EQ(std::string(bytes.begin() + static_cast<long>(meta), bytes.begin() + static_cast<long>(meta) + 4), "CHT2");
+    bytes[meta + 3] = 'R';
+    std::string error;
+    auto image = OpenChdImage(std::make_unique<platform::MemoryByteSource>(bytes), error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->Tracks().size(), 3u);
+    EXPECT_EQ(image->Tracks()[2].type, kTrackTypeAudio);
+    EXPECT_TRUE(ReadAll(*image, error) == *bin_) << error;
 }
 
 TEST_F(ChdCd, DroppedSyncAndEccAreRebuilt) {
