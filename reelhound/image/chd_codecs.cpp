@@ -341,25 +341,31 @@ constexpr EccTables MakeEccTables() {
 }
 constexpr EccTables kEcc = MakeEccTables();
 
-// One parity set: majorCount vectors of minorCount bytes taken through the 16-bit words of the
-// sector (low and high bytes apart), each closed by two parity bytes.
-void EccBlock(const uint8_t* src, int majorCount, int minorCount, int majorStep, int minorStep, uint8_t* dest) {
-    int size = majorCount * minorCount;
-    for (int major = 0; major < majorCount; ++major) {
-        int index = (major >> 1) * majorStep + (major & 1);
-        uint8_t a = 0;
-        uint8_t b = 0;
-        for (int minor = 0; minor < minorCount; ++minor) {
-            uint8_t value = src[index];
-            index += minorStep;
-            if (index >= size) index -= size;
-            a ^= value;
-            b ^= value;
-            a = kEcc.forward[a];
+// P parity: 86 vectors of 24 bytes, the bytes of vector m at m + 86 * k. Q parity: 52
+// vectors of 43 bytes running diagonally (step 88, wrapping within the 2236 bytes it covers).
+// The low and high bytes of the sector's 16-bit words form separate vectors.
+constexpr int kPVectors = 86, kPLength = 24, kQVectors = 52, kQLength = 43;
+
+constexpr std::array<uint16_t, kQVectors * kQLength> MakeQIndex() {
+    std::array<uint16_t, kQVectors * kQLength> index{};
+    for (int minor = 0; minor < kQLength; ++minor) {
+        for (int major = 0; major < kQVectors; ++major) {
+            int at = (major >> 1) * 86 + (major & 1) + minor * 88;
+            index[static_cast<size_t>(minor * kQVectors + major)] = static_cast<uint16_t>(at % (kQVectors * kQLength));
         }
-        a = kEcc.backward[kEcc.forward[a] ^ b];
-        dest[major] = a;
-        dest[major + majorCount] = a ^ b;
+    }
+    return index;
+}
+constexpr std::array<uint16_t, kQVectors * kQLength> kQIndex = MakeQIndex();
+
+// Each vector's two parity bytes; the vectors are stepped side by side, so their table
+// look-ups do not wait on each other.
+template <int Vectors>
+void FinishParity(const uint8_t (&a)[Vectors], const uint8_t (&b)[Vectors], uint8_t* dest) {
+    for (int major = 0; major < Vectors; ++major) {
+        uint8_t first = kEcc.backward[kEcc.forward[a[major]] ^ b[major]];
+        dest[major] = first;
+        dest[major + Vectors] = static_cast<uint8_t>(first ^ b[major]);
     }
 }
 
@@ -378,8 +384,29 @@ constexpr std::array<uint32_t, 256> kEdcTable = MakeEdcTable();
 
 void CdWriteEcc(uint8_t* sector) {
     // P parity covers the header, data and EDC (bytes 12..2075); Q covers those and P.
-    EccBlock(sector + 12, 86, 24, 2, 86, sector + 0x81C);
-    EccBlock(sector + 12, 52, 43, 86, 88, sector + 0x8C8);
+    const uint8_t* src = sector + 12;
+    uint8_t a[kPVectors] = {};
+    uint8_t b[kPVectors] = {};
+    for (int minor = 0; minor < kPLength; ++minor) {
+        const uint8_t* row = src + minor * kPVectors;
+        for (int major = 0; major < kPVectors; ++major) {
+            a[major] = kEcc.forward[a[major] ^ row[major]];
+            b[major] ^= row[major];
+        }
+    }
+    FinishParity(a, b, sector + 0x81C);
+
+    uint8_t qa[kQVectors] = {};
+    uint8_t qb[kQVectors] = {};
+    for (int minor = 0; minor < kQLength; ++minor) {
+        const uint16_t* index = kQIndex.data() + minor * kQVectors;
+        for (int major = 0; major < kQVectors; ++major) {
+            uint8_t value = src[index[major]];
+            qa[major] = kEcc.forward[qa[major] ^ value];
+            qb[major] ^= value;
+        }
+    }
+    FinishParity(qa, qb, sector + 0x8C8);
 }
 
 uint32_t CdEdc(const uint8_t* data, size_t size) {
