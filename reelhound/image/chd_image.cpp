@@ -132,7 +132,7 @@ public:
     const char* FormatName() const override { return "CHD"; }
 
 private:
-    // size bytes of the image's logical data at offset, which never crosses a hunk.
+    // The image's logical bytes from offset to the end of that hunk; a sector never crosses one.
     const uint8_t* Bytes(uint64_t offset) {
         uint32_t hunkBytes = file_->Header().hunkBytes;
         const uint8_t* hunk = file_->Hunk(offset / hunkBytes);
