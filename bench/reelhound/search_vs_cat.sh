@@ -1,16 +1,36 @@
 #!/usr/bin/env bash
 # Side by side in one run: reading a cached disc image with cat > /dev/null against searching it
-# with reelhound-cli (both methods). Usage: search_vs_cat.sh [BUILD_DIR] [MEGABYTES]
+# with reelhound-cli (both methods), for each kind of image named.
+# Usage: search_vs_cat.sh [BUILD_DIR] [MEGABYTES] [KIND...]
+# Kinds: mixed (zeros, random bytes and embedded streams; the default), mpeg (real program streams
+# made by ffmpeg, back to back: a disc that is mostly movie data), random, zeros. Images are kept in
+# /tmp (REELHOUND_BENCH_IMAGE names the mixed one) and made again only when their size differs.
 set -eu
 build="${1:-build/native}"
 mb="${2:-1024}"
-image="${REELHOUND_BENCH_IMAGE:-/tmp/reelhound-bench.iso}"
+shift $(($# > 2 ? 2 : $#))
+kinds=("$@")
+[ ${#kinds[@]} -gt 0 ] || kinds=(mixed mpeg)
 bin="$build/bin"
-if [ "$(stat -c %s "$image" 2>/dev/null || echo 0)" != "$((mb * 1048576))" ]; then
-    "$bin/reelhound_search_bench" --write-image "$image" "$mb"
-fi
+here=$(dirname "$0")
 sectors=$((mb * 512))
-cat "$image" > /dev/null  # into the page cache
+
+image_for() {
+    case "$1" in
+        mixed) echo "${REELHOUND_BENCH_IMAGE:-/tmp/reelhound-bench.iso}" ;;
+        *) echo "/tmp/reelhound-bench-$1.iso" ;;
+    esac
+}
+
+make_image() {  # kind path
+    case "$1" in
+        mixed) "$bin/reelhound_search_bench" --write-image "$2" "$mb" ;;
+        mpeg) "$here/make_mpeg_image.sh" "$2" "$mb" ;;
+        random) head -c "$((mb * 1048576))" /dev/urandom > "$2" ;;
+        zeros) head -c "$((mb * 1048576))" /dev/zero > "$2" ;;
+        *) echo "unknown image kind: $1" >&2; exit 2 ;;
+    esac
+}
 
 best() {  # best wall time in seconds of three runs of the command
     local best=""
@@ -24,11 +44,19 @@ best() {  # best wall time in seconds of three runs of the command
     echo "$best"
 }
 
-cat_s=$(best cat "$image")
-m1_s=$(best "$bin/reelhound-cli" search "$image" --last "$sectors")
-m2_s=$(best "$bin/reelhound-cli" search "$image" --method 2 --last "$sectors")
-gb=$(echo "$mb / 1024 * 1.073741824" | bc -l)
-printf 'image: %s (%d MiB, cached)\n' "$image" "$mb"
-printf 'cat > /dev/null          %6.3f s  %6.2f GB/s\n' "$cat_s" "$(echo "$gb / $cat_s" | bc -l)"
-printf 'reelhound-cli method 1   %6.3f s  %6.2f GB/s  ratio to cat %.2f\n' "$m1_s" "$(echo "$gb / $m1_s" | bc -l)" "$(echo "$m1_s / $cat_s" | bc -l)"
-printf 'reelhound-cli method 2   %6.3f s  %6.2f GB/s  ratio to cat %.2f\n' "$m2_s" "$(echo "$gb / $m2_s" | bc -l)" "$(echo "$m2_s / $cat_s" | bc -l)"
+mbs() { echo "$mb * 1.048576 / $1" | bc -l; }
+
+for kind in "${kinds[@]}"; do
+    image=$(image_for "$kind")
+    if [ "$(stat -c %s "$image" 2>/dev/null || echo 0)" != "$((mb * 1048576))" ]; then
+        make_image "$kind" "$image"
+    fi
+    cat "$image" > /dev/null  # into the page cache
+    cat_s=$(best cat "$image")
+    m1_s=$(best "$bin/reelhound-cli" search "$image" --last "$sectors")
+    m2_s=$(best "$bin/reelhound-cli" search "$image" --method 2 --last "$sectors")
+    printf 'image: %s (%s, %d MiB, cached)\n' "$image" "$kind" "$mb"
+    printf 'cat > /dev/null          %7.3f s  %7.0f MB/s\n' "$cat_s" "$(mbs "$cat_s")"
+    printf 'reelhound-cli method 1   %7.3f s  %7.0f MB/s  ratio to cat %.2f\n' "$m1_s" "$(mbs "$m1_s")" "$(echo "$m1_s / $cat_s" | bc -l)"
+    printf 'reelhound-cli method 2   %7.3f s  %7.0f MB/s  ratio to cat %.2f\n' "$m2_s" "$(mbs "$m2_s")" "$(echo "$m2_s / $cat_s" | bc -l)"
+done

@@ -99,21 +99,45 @@ inline StepResult Step(SearchMethod method, ScanState& st, const uint8_t* data, 
     return StepResult::Continue;
 }
 
-// In state 0 nothing happens until the pack start code 00 00 01 BA begins, or until a prefix of
-// it runs to the end of the sector; every byte before that leaves state 0 with no event.
-int32_t SkipInState0(const uint8_t* data, int32_t pos) {
-    int32_t from = pos + 2;
-    while (from < kSize) {
-        const void* hit = std::memchr(data + from, 0x01, static_cast<size_t>(kSize - from));
+// What a state that only waits for a pattern (0 and 8) can skip to. Until a pattern begins, such
+// a state meets no event and, in state 8, only counts bytes; the resume after a failed match makes
+// the byte-at-a-time machine a naive search, so the first byte it stops at for good is the first
+// position where the whole pattern lies in the sector or a prefix of it runs to the sector's end.
+struct SkipPattern {
+    const uint8_t* bytes;
+    int32_t length;
+    int32_t anchor;  // the byte memchr looks for: a rare one in MPEG data, so stops are few
+};
+
+// Method 1 waits for the whole start pattern; method 2 only for the pack start code (the byte after
+// it is judged by the state tables, with its events).
+constexpr SkipPattern kStartSkip1{kStartPattern, 8, 3};
+constexpr SkipPattern kStartSkip2{kStartPattern, 4, 3};
+constexpr SkipPattern kEndSkip1{kEndPattern, 8, 7};
+constexpr SkipPattern kEndSkip2{kEndPattern + 4, 4, 3};
+
+int32_t SkipTo(const SkipPattern& pattern, const uint8_t* data, int32_t pos) {
+    const uint8_t key = pattern.bytes[pattern.anchor];
+    // Whole patterns first: they all start before any prefix that is cut by the sector's end.
+    const int32_t lastAnchor = kSize - pattern.length + pattern.anchor;
+    int32_t q = pos + pattern.anchor;
+    while (q <= lastAnchor) {
+        const void* hit = std::memchr(data + q, key, static_cast<size_t>(lastAnchor + 1 - q));
         if (hit == nullptr) break;
-        int32_t q = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - data);
-        int32_t p = q - 2;
-        if (data[p] == 0x00 && data[p + 1] == 0x00 && (q + 1 == kSize || data[q + 1] == 0xBA)) return p;
-        from = q + 1;
+        q = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - data);
+        if (std::memcmp(data + q - pattern.anchor, pattern.bytes, static_cast<size_t>(pattern.length)) == 0) {
+            return q - pattern.anchor;
+        }
+        ++q;
     }
-    int32_t tail = pos > kSize - 2 ? pos : kSize - 2;
-    if (tail == kSize - 2 && data[kSize - 2] == 0x00 && data[kSize - 1] == 0x00) return kSize - 2;
-    if (tail <= kSize - 1 && data[kSize - 1] == 0x00) return kSize - 1;
+    int32_t p = kSize - pattern.length + 1;
+    if (p < pos) p = pos;
+    for (; p < kSize; ++p) {
+        if (data[p] == pattern.bytes[0] &&
+            std::memcmp(data + p, pattern.bytes, static_cast<size_t>(kSize - p)) == 0) {
+            return p;
+        }
+    }
     return kSize;
 }
 
@@ -132,16 +156,17 @@ ScanOutcome ScanSectorReference(SearchMethod method, ScanState& state, const uin
 
 ScanOutcome ScanSectorFast(SearchMethod method, ScanState& state, const uint8_t* sector,
                            int32_t sectorNumber, int32_t start, ScanListener& listener) {
-    const uint8_t endByte = method == SearchMethod::Method1 ? kEndPattern[0] : kEndPattern[4];
+    const bool one = method == SearchMethod::Method1;
+    const SkipPattern& startSkip = one ? kStartSkip1 : kStartSkip2;
+    const SkipPattern& endSkip = one ? kEndSkip1 : kEndSkip2;
     int32_t pos = start;
     while (pos < kSize) {
         if (state.state == 0) {
-            pos = SkipInState0(sector, pos);
+            pos = SkipTo(startSkip, sector, pos);
             if (pos >= kSize) break;
         } else if (state.state == 8) {
-            // Every byte before the first end-pattern byte only counts towards the length.
-            const void* hit = std::memchr(sector + pos, endByte, static_cast<size_t>(kSize - pos));
-            int32_t next = hit == nullptr ? kSize : static_cast<int32_t>(static_cast<const uint8_t*>(hit) - sector);
+            // The skipped bytes are each examined once in state 8: they only count.
+            const int32_t next = SkipTo(endSkip, sector, pos);
             state.streamLength += next - pos;
             pos = next;
             if (pos >= kSize) break;
