@@ -1,6 +1,7 @@
 #include "reelhound/core/scan_machine.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "reelhound/core/cdvd.h"
 
@@ -99,46 +100,51 @@ inline StepResult Step(SearchMethod method, ScanState& st, const uint8_t* data, 
     return StepResult::Continue;
 }
 
+template <int Length>
+bool WholePatternAt(const uint8_t* at, const uint8_t* pattern) {
+    using Word = std::conditional_t<Length == 8, uint64_t, uint32_t>;
+    static_assert(sizeof(Word) == Length);
+    Word a, b;
+    std::memcpy(&a, at, Length);
+    std::memcpy(&b, pattern, Length);
+    return a == b;
+}
+
 // What a state that only waits for a pattern (0 and 8) can skip to. Until a pattern begins, such
 // a state meets no event and, in state 8, only counts bytes; the resume after a failed match makes
 // the byte-at-a-time machine a naive search, so the first byte it stops at for good is the first
 // position where the whole pattern lies in the sector or a prefix of it runs to the sector's end.
-struct SkipPattern {
-    const uint8_t* bytes;
-    int32_t length;
-    int32_t anchor;  // the byte memchr looks for: a rare one in MPEG data, so stops are few
-};
+// Anchor: the pattern byte memchr looks for, a rare one in MPEG data (BA, B9) so stops are few.
+template <int Length, int Anchor>
+int32_t SkipTo(const uint8_t* pattern, const uint8_t* data, int32_t pos) {
+    // Whole patterns first: they all start before any prefix that is cut by the sector's end.
+    constexpr int32_t lastAnchor = kSize - Length + Anchor;
+    int32_t q = pos + Anchor;
+    while (q <= lastAnchor) {
+        const void* hit = std::memchr(data + q, pattern[Anchor], static_cast<size_t>(lastAnchor + 1 - q));
+        if (hit == nullptr) break;
+        q = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - data);
+        if (WholePatternAt<Length>(data + q - Anchor, pattern)) return q - Anchor;
+        ++q;
+    }
+    int32_t p = kSize - Length + 1;
+    if (p < pos) p = pos;
+    for (; p < kSize; ++p) {
+        if (data[p] == pattern[0] && std::memcmp(data + p, pattern, static_cast<size_t>(kSize - p)) == 0) return p;
+    }
+    return kSize;
+}
 
 // Method 1 waits for the whole start pattern; method 2 only for the pack start code (the byte after
 // it is judged by the state tables, with its events).
-constexpr SkipPattern kStartSkip1{kStartPattern, 8, 3};
-constexpr SkipPattern kStartSkip2{kStartPattern, 4, 3};
-constexpr SkipPattern kEndSkip1{kEndPattern, 8, 7};
-constexpr SkipPattern kEndSkip2{kEndPattern + 4, 4, 3};
+int32_t SkipToStart(SearchMethod method, const uint8_t* data, int32_t pos) {
+    return method == SearchMethod::Method1 ? SkipTo<8, 3>(kStartPattern, data, pos)
+                                           : SkipTo<4, 3>(kStartPattern, data, pos);
+}
 
-int32_t SkipTo(const SkipPattern& pattern, const uint8_t* data, int32_t pos) {
-    const uint8_t key = pattern.bytes[pattern.anchor];
-    // Whole patterns first: they all start before any prefix that is cut by the sector's end.
-    const int32_t lastAnchor = kSize - pattern.length + pattern.anchor;
-    int32_t q = pos + pattern.anchor;
-    while (q <= lastAnchor) {
-        const void* hit = std::memchr(data + q, key, static_cast<size_t>(lastAnchor + 1 - q));
-        if (hit == nullptr) break;
-        q = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - data);
-        if (std::memcmp(data + q - pattern.anchor, pattern.bytes, static_cast<size_t>(pattern.length)) == 0) {
-            return q - pattern.anchor;
-        }
-        ++q;
-    }
-    int32_t p = kSize - pattern.length + 1;
-    if (p < pos) p = pos;
-    for (; p < kSize; ++p) {
-        if (data[p] == pattern.bytes[0] &&
-            std::memcmp(data + p, pattern.bytes, static_cast<size_t>(kSize - p)) == 0) {
-            return p;
-        }
-    }
-    return kSize;
+int32_t SkipToEnd(SearchMethod method, const uint8_t* data, int32_t pos) {
+    return method == SearchMethod::Method1 ? SkipTo<8, 7>(kEndPattern, data, pos)
+                                           : SkipTo<4, 3>(kEndPattern + 4, data, pos);
 }
 
 }  // namespace
@@ -156,17 +162,14 @@ ScanOutcome ScanSectorReference(SearchMethod method, ScanState& state, const uin
 
 ScanOutcome ScanSectorFast(SearchMethod method, ScanState& state, const uint8_t* sector,
                            int32_t sectorNumber, int32_t start, ScanListener& listener) {
-    const bool one = method == SearchMethod::Method1;
-    const SkipPattern& startSkip = one ? kStartSkip1 : kStartSkip2;
-    const SkipPattern& endSkip = one ? kEndSkip1 : kEndSkip2;
     int32_t pos = start;
     while (pos < kSize) {
         if (state.state == 0) {
-            pos = SkipTo(startSkip, sector, pos);
+            pos = SkipToStart(method, sector, pos);
             if (pos >= kSize) break;
         } else if (state.state == 8) {
             // The skipped bytes are each examined once in state 8: they only count.
-            const int32_t next = SkipTo(endSkip, sector, pos);
+            const int32_t next = SkipToEnd(method, sector, pos);
             state.streamLength += next - pos;
             pos = next;
             if (pos >= kSize) break;
