@@ -32,19 +32,28 @@ make_image() {  # kind path
     esac
 }
 
-best() {  # best wall time in seconds of three runs of the command
-    local best=""
+# Best wall time and best CPU time (user + system) in seconds of three runs of the command; on a
+# busy machine the CPU time is the steadier figure.
+best() {
+    local wall="" cpu=""
     for _ in 1 2 3; do
-        local start end
-        start=$(date +%s.%N)
-        "$@" > /dev/null
-        end=$(date +%s.%N)
-        best=$(echo "$end - $start" | bc -l | awk -v b="$best" '{ if (b == "" || $1 < b) print $1; else print b }')
+        local times
+        times=$( { TIMEFORMAT='%R %U %S'; time "$@" > /dev/null 2>&1; } 2>&1 )
+        read -r r u s <<< "$times"
+        wall=$(awk -v a="$r" -v b="$wall" 'BEGIN { print (b == "" || a < b) ? a : b }')
+        cpu=$(awk -v a="$u" -v c="$s" -v b="$cpu" 'BEGIN { t = a + c; print (b == "" || t < b) ? t : b }')
     done
-    echo "$best"
+    echo "$wall $cpu"
 }
 
-mbs() { echo "$mb * 1.048576 / $1" | bc -l; }
+row() {  # label, then the command's times, then cat's times
+    awk -v label="$1" -v w="$2" -v c="$3" -v cw="$4" -v cc="$5" -v mb="$mb" 'BEGIN {
+        m = mb * 1.048576
+        line = sprintf("%-24s wall %7.3f s %6.0f MB/s   cpu %7.3f s %6.0f MB/s", label, w, m / w, c, m / c)
+        if (label !~ /^cat/) line = line sprintf("   ratio to cat: wall %.2f cpu %.2f", w / cw, c / cc)
+        print line
+    }'
+}
 
 for kind in "${kinds[@]}"; do
     image=$(image_for "$kind")
@@ -52,11 +61,11 @@ for kind in "${kinds[@]}"; do
         make_image "$kind" "$image"
     fi
     cat "$image" > /dev/null  # into the page cache
-    cat_s=$(best cat "$image")
-    m1_s=$(best "$bin/reelhound-cli" search "$image" --last "$sectors")
-    m2_s=$(best "$bin/reelhound-cli" search "$image" --method 2 --last "$sectors")
+    read -r cat_w cat_c <<< "$(best cat "$image")"
+    read -r m1_w m1_c <<< "$(best "$bin/reelhound-cli" search "$image" --last "$sectors")"
+    read -r m2_w m2_c <<< "$(best "$bin/reelhound-cli" search "$image" --method 2 --last "$sectors")"
     printf 'image: %s (%s, %d MiB, cached)\n' "$image" "$kind" "$mb"
-    printf 'cat > /dev/null          %7.3f s  %7.0f MB/s\n' "$cat_s" "$(mbs "$cat_s")"
-    printf 'reelhound-cli method 1   %7.3f s  %7.0f MB/s  ratio to cat %.2f\n' "$m1_s" "$(mbs "$m1_s")" "$(echo "$m1_s / $cat_s" | bc -l)"
-    printf 'reelhound-cli method 2   %7.3f s  %7.0f MB/s  ratio to cat %.2f\n' "$m2_s" "$(mbs "$m2_s")" "$(echo "$m2_s / $cat_s" | bc -l)"
+    row "cat > /dev/null" "$cat_w" "$cat_c" "$cat_w" "$cat_c"
+    row "reelhound-cli method 1" "$m1_w" "$m1_c" "$cat_w" "$cat_c"
+    row "reelhound-cli method 2" "$m2_w" "$m2_c" "$cat_w" "$cat_c"
 done
