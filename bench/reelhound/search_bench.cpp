@@ -152,22 +152,32 @@ public:
     int64_t events = 0;
 };
 
+// Up to 256 MiB of an image in memory; empty when the image is missing.
+std::vector<uint8_t> LoadHead(const std::string& path) {
+    const int64_t sectors = std::min<int64_t>(platform::FileSizeOf(path) / 2048, 131072);
+    if (sectors <= 0) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * 2048);
+    platform::File file;
+    if (!file.Open(path, platform::OpenMode::Read)) return {};
+    for (size_t done = 0; done < bytes.size();) {
+        const int64_t got = file.Read(bytes.data() + done, bytes.size() - done);
+        if (got <= 0) return {};
+        done += static_cast<size_t>(got);
+    }
+    return bytes;
+}
+
+enum class Kind { Mpeg, Random, Zeros };
+
 // One machine alone over sectors in memory, driven as the job drives it (the sector before scanned
-// again when a failed match began there), with no reads, copies or frame around it.
-void BM_MachineMpeg(benchmark::State& state, bool reference, bool methodTwo) {
-    static const std::vector<uint8_t> disc = [] {
-        std::vector<uint8_t> bytes(static_cast<size_t>(std::min<int64_t>(MpegSectors(), 131072)) * 2048);
-        platform::File file;
-        if (bytes.empty() || !file.Open(MpegImage(), platform::OpenMode::Read)) return std::vector<uint8_t>();
-        for (size_t done = 0; done < bytes.size();) {
-            const int64_t got = file.Read(bytes.data() + done, bytes.size() - done);
-            if (got <= 0) return std::vector<uint8_t>();
-            done += static_cast<size_t>(got);
-        }
-        return bytes;
-    }();
+// again when a failed match began there), with no reads, copies or frame around it. The random and
+// zero images are search_vs_cat.sh's (/tmp/reelhound-bench-random.iso, -zeros.iso).
+void BM_Machine(benchmark::State& state, Kind kind, bool reference, bool methodTwo) {
+    static const std::vector<uint8_t> discs[3] = {LoadHead(MpegImage()), LoadHead("/tmp/reelhound-bench-random.iso"),
+                                                  LoadHead("/tmp/reelhound-bench-zeros.iso")};
+    const std::vector<uint8_t>& disc = discs[static_cast<int>(kind)];
     if (disc.empty()) {
-        state.SkipWithError("no MPEG image: make it with bench/reelhound/make_mpeg_image.sh");
+        state.SkipWithError("no image: make it with search_vs_cat.sh or make_mpeg_image.sh");
         return;
     }
     auto scan = reference ? ScanSectorReference : ScanSectorFast;
@@ -235,10 +245,42 @@ BENCHMARK_CAPTURE(BM_Search, method2_skipping, false, true)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(BM_Search, method2_byte_at_a_time, true, true)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_CAPTURE(BM_SearchMpeg, method1_skipping, false)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_CAPTURE(BM_SearchMpeg, method2_skipping, true)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK_CAPTURE(BM_MachineMpeg, method1_skipping, false, false)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK_CAPTURE(BM_MachineMpeg, method1_byte_at_a_time, true, false)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK_CAPTURE(BM_MachineMpeg, method2_skipping, false, true)->Unit(benchmark::kMillisecond)->MinTime(1);
-BENCHMARK_CAPTURE(BM_MachineMpeg, method2_byte_at_a_time, true, true)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, mpeg_method1_skipping, Kind::Mpeg, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, mpeg_method1_byte_at_a_time, Kind::Mpeg, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, mpeg_method2_skipping, Kind::Mpeg, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, mpeg_method2_byte_at_a_time, Kind::Mpeg, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, random_method1_skipping, Kind::Random, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, random_method1_byte_at_a_time, Kind::Random, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, random_method2_skipping, Kind::Random, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, random_method2_byte_at_a_time, Kind::Random, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, zeros_method1_skipping, Kind::Zeros, false, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, zeros_method1_byte_at_a_time, Kind::Zeros, true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, zeros_method2_skipping, Kind::Zeros, false, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
+BENCHMARK_CAPTURE(BM_Machine, zeros_method2_byte_at_a_time, Kind::Zeros, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1);
 BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_FrameOnly)->Unit(benchmark::kMillisecond)->MinTime(2);
 
