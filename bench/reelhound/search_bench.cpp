@@ -131,13 +131,23 @@ void BM_Search(benchmark::State& state, bool reference, bool methodTwo) {
     state.SetBytesProcessed(state.iterations() * (ImageMegabytes() << 20));
 }
 
-// The whole search job over the FMV-dense image (the equality of the machines on such data is
-// what the tests and the fuzz target prove; here only the skipping machine is timed).
+// The whole search job over the FMV-dense image, timed with the skipping machine once both
+// machines gave the same log and rows over it.
 void BM_SearchMpeg(benchmark::State& state, bool methodTwo) {
     const int64_t sectors = MpegSectors();
     if (sectors <= 0) {
         state.SkipWithError("no MPEG image: make it with bench/reelhound/make_mpeg_image.sh");
         return;
+    }
+    static bool checked[2] = {false, false};
+    if (!checked[methodTwo]) {
+        checked[methodTwo] = true;
+        SearchResult fast = Search(false, methodTwo, MpegImage(), sectors);
+        SearchResult reference = Search(true, methodTwo, MpegImage(), sectors);
+        if (fast.log != reference.log || fast.rows != reference.rows || fast.rows.empty()) {
+            std::fprintf(stderr, "the machines disagree on the MPEG image (method %d)\n", methodTwo ? 2 : 1);
+            std::exit(1);
+        }
     }
     for (auto _ : state) {
         SearchResult result = Search(false, methodTwo, MpegImage(), sectors);
