@@ -108,8 +108,8 @@ TEST(ScanMachine, PatternsAcrossASectorBoundaryAtEverySplit) {
         {"start code then end code", Cat(Bytes({0x00, 0x00, 0x01, 0xE0, 0x00, 0x00, 0x01}), code), true},
         {"start pattern inside a stream", Cat(kStart, kEnd), true},
     };
-    const uint32_t sectors = 8;
-    const int64_t boundary = 2 * 2048, closerAt = 6 * 2048 + 50;
+    const uint32_t sectors = 4;
+    const int64_t boundary = 2 * 2048, closerAt = 3 * 2048 + 50;
     for (SearchMethod method : {SearchMethod::Method1, SearchMethod::Method2}) {
         for (uint8_t fill : {uint8_t{0x55}, uint8_t{0x00}, uint8_t{0xFF}}) {
             for (const Piece& piece : pieces) {
