@@ -2,7 +2,8 @@
 // previous sector read again when a failed match began there): events, reads and the final
 // state must be the same. Discs come either from the input repeated, or from the input read as
 // tokens that lay down what MPEG data is made of (start codes, pattern pieces, runs of 00 and FF)
-// at chosen distances from the sector boundaries.
+// at chosen distances from the sector boundaries. seed_scan_corpus.sh seeds a corpus with slices
+// of real program streams.
 
 #include <cstddef>
 #include <cstdint>
