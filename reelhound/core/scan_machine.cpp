@@ -1,6 +1,7 @@
 #include "reelhound/core/scan_machine.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "reelhound/core/cdvd.h"
 
@@ -99,22 +100,51 @@ inline StepResult Step(SearchMethod method, ScanState& st, const uint8_t* data, 
     return StepResult::Continue;
 }
 
-// In state 0 nothing happens until the pack start code 00 00 01 BA begins, or until a prefix of
-// it runs to the end of the sector; every byte before that leaves state 0 with no event.
-int32_t SkipInState0(const uint8_t* data, int32_t pos) {
-    int32_t from = pos + 2;
-    while (from < kSize) {
-        const void* hit = std::memchr(data + from, 0x01, static_cast<size_t>(kSize - from));
+template <int Length>
+bool WholePatternAt(const uint8_t* at, const uint8_t* pattern) {
+    using Word = std::conditional_t<Length == 8, uint64_t, uint32_t>;
+    static_assert(sizeof(Word) == Length);
+    Word a, b;
+    std::memcpy(&a, at, Length);
+    std::memcpy(&b, pattern, Length);
+    return a == b;
+}
+
+// What a state that only waits for a pattern (0 and 8) can skip to. Until a pattern begins, such
+// a state meets no event and, in state 8, only counts bytes; the resume after a failed match makes
+// the byte-at-a-time machine a naive search, so the first byte it stops at for good is the first
+// position where the whole pattern lies in the sector or a prefix of it runs to the sector's end.
+// Anchor: the pattern byte memchr looks for, a rare one in MPEG data (BA, B9) so stops are few.
+template <int Length, int Anchor>
+int32_t SkipTo(const uint8_t* pattern, const uint8_t* data, int32_t pos) {
+    // Whole patterns first: they all start before any prefix that is cut by the sector's end.
+    constexpr int32_t lastAnchor = kSize - Length + Anchor;
+    int32_t q = pos + Anchor;
+    while (q <= lastAnchor) {
+        const void* hit = std::memchr(data + q, pattern[Anchor], static_cast<size_t>(lastAnchor + 1 - q));
         if (hit == nullptr) break;
-        int32_t q = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - data);
-        int32_t p = q - 2;
-        if (data[p] == 0x00 && data[p + 1] == 0x00 && (q + 1 == kSize || data[q + 1] == 0xBA)) return p;
-        from = q + 1;
+        q = static_cast<int32_t>(static_cast<const uint8_t*>(hit) - data);
+        if (WholePatternAt<Length>(data + q - Anchor, pattern)) return q - Anchor;
+        ++q;
     }
-    int32_t tail = pos > kSize - 2 ? pos : kSize - 2;
-    if (tail == kSize - 2 && data[kSize - 2] == 0x00 && data[kSize - 1] == 0x00) return kSize - 2;
-    if (tail <= kSize - 1 && data[kSize - 1] == 0x00) return kSize - 1;
+    int32_t p = kSize - Length + 1;
+    if (p < pos) p = pos;
+    for (; p < kSize; ++p) {
+        if (data[p] == pattern[0] && std::memcmp(data + p, pattern, static_cast<size_t>(kSize - p)) == 0) return p;
+    }
     return kSize;
+}
+
+// Method 1 waits for the whole start pattern; method 2 only for the pack start code (the byte after
+// it is judged by the state tables, with its events).
+int32_t SkipToStart(SearchMethod method, const uint8_t* data, int32_t pos) {
+    return method == SearchMethod::Method1 ? SkipTo<8, 3>(kStartPattern, data, pos)
+                                           : SkipTo<4, 3>(kStartPattern, data, pos);
+}
+
+int32_t SkipToEnd(SearchMethod method, const uint8_t* data, int32_t pos) {
+    return method == SearchMethod::Method1 ? SkipTo<8, 7>(kEndPattern, data, pos)
+                                           : SkipTo<4, 3>(kEndPattern + 4, data, pos);
 }
 
 }  // namespace
@@ -132,16 +162,14 @@ ScanOutcome ScanSectorReference(SearchMethod method, ScanState& state, const uin
 
 ScanOutcome ScanSectorFast(SearchMethod method, ScanState& state, const uint8_t* sector,
                            int32_t sectorNumber, int32_t start, ScanListener& listener) {
-    const uint8_t endByte = method == SearchMethod::Method1 ? kEndPattern[0] : kEndPattern[4];
     int32_t pos = start;
     while (pos < kSize) {
         if (state.state == 0) {
-            pos = SkipInState0(sector, pos);
+            pos = SkipToStart(method, sector, pos);
             if (pos >= kSize) break;
         } else if (state.state == 8) {
-            // Every byte before the first end-pattern byte only counts towards the length.
-            const void* hit = std::memchr(sector + pos, endByte, static_cast<size_t>(kSize - pos));
-            int32_t next = hit == nullptr ? kSize : static_cast<int32_t>(static_cast<const uint8_t*>(hit) - sector);
+            // The skipped bytes are each examined once in state 8: they only count.
+            const int32_t next = SkipToEnd(method, sector, pos);
             state.streamLength += next - pos;
             pos = next;
             if (pos >= kSize) break;

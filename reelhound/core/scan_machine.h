@@ -47,7 +47,7 @@ struct ScanOutcome {
 // One byte at a time, exactly as the state tables read: the reference.
 ScanOutcome ScanSectorReference(SearchMethod method, ScanState& state, const uint8_t* sector,
                                 int32_t sectorNumber, int32_t start, ScanListener& listener);
-// The same results, skipping with memchr the bytes that cannot change state 0 or 8.
+// The same results, skipping with memchr in states 0 and 8 to where a pattern can begin.
 ScanOutcome ScanSectorFast(SearchMethod method, ScanState& state, const uint8_t* sector,
                            int32_t sectorNumber, int32_t start, ScanListener& listener);
 

@@ -5,6 +5,7 @@
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/scan_machine.h"
 #include "reelhound/core/test/fakes.h"
+#include "reelhound/core/test/scan_compare.h"
 
 namespace reelhound::test {
 namespace {
@@ -16,6 +17,11 @@ struct Recorder : ScanListener {
     }
     std::vector<std::string> events;
 };
+
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 // Sectors dense in the bytes the patterns are made of, so every state and every resume is met.
 void FillDense(FakeCdvd& cdvd, uint32_t sectors, uint32_t seed) {
@@ -80,6 +86,72 @@ TEST(ScanMachine, ZerosAtTheSectorEndCarryAPartialMatchOver) {
         EXPECT_EQ(state.state, 0);
         EXPECT_TRUE(recorder.events.empty());
     }
+}
+
+// Every pattern the skipping machine looks for, laid across the boundary of sectors 1 and 2 at
+// every split, whole and with each byte in turn spoiled, on backgrounds that are themselves
+// pattern bytes: the same job as byte by byte, and the rows a plain search of the disc gives.
+TEST(ScanMachine, PatternsAcrossASectorBoundaryAtEverySplit) {
+    const std::vector<uint8_t> zeros(5, 0x00), ffs(6, 0xFF), code = Bytes({0x00, 0x00, 0x01, 0xB9});
+    struct Piece {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool insideStream;  // laid after an open start pattern, so the end patterns count
+    } pieces[] = {
+        {"start pattern", kStart, false},
+        {"zeros then start pattern", Cat(zeros, kStart), false},
+        {"MPEG-1 pack header", Bytes({0x00, 0x00, 0x01, 0xBA, 0x21, 0x00, 0x01, 0x00}), false},
+        {"invalid pack header then start", Cat(Bytes({0x00, 0x00, 0x01, 0xBA, 0x80}), kStart), false},
+        {"end pattern", kEnd, true},
+        {"long FF run then end code", Cat(ffs, code), true},
+        {"zeros then end code", Cat(zeros, code), true},
+        {"start code then end code", Cat(Bytes({0x00, 0x00, 0x01, 0xE0, 0x00, 0x00, 0x01}), code), true},
+        {"start pattern inside a stream", Cat(kStart, kEnd), true},
+    };
+    const uint32_t sectors = 4;
+    const int64_t boundary = 2 * 2048, closerAt = 3 * 2048 + 50;
+    for (SearchMethod method : {SearchMethod::Method1, SearchMethod::Method2}) {
+        for (uint8_t fill : {uint8_t{0x55}, uint8_t{0x00}, uint8_t{0xFF}}) {
+            for (const Piece& piece : pieces) {
+                const int32_t length = static_cast<int32_t>(piece.bytes.size());
+                for (int32_t split = 0; split <= length; ++split) {
+                    for (int32_t spoiled = -1; spoiled < length; ++spoiled) {
+                        std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * 2048, fill);
+                        if (piece.insideStream) std::copy(kStart.begin(), kStart.end(), bytes.begin() + 100);
+                        std::vector<uint8_t> laid = piece.bytes;
+                        if (spoiled >= 0) laid[static_cast<size_t>(spoiled)] ^= 0x5A;
+                        std::copy(laid.begin(), laid.end(), bytes.begin() + boundary - split);
+                        std::copy(kEnd.begin(), kEnd.end(), bytes.begin() + closerAt);
+                        SCOPED_TRACE(std::string(method == SearchMethod::Method1 ? "method 1, " : "method 2, ") +
+                                     piece.name + ", fill " + std::to_string(fill) + ", split " +
+                                     std::to_string(split) + ", spoiled byte " + std::to_string(spoiled));
+                        JobTrace reference = ExpectSameJobs(bytes, sectors, fill, method);
+                        EXPECT_EQ(reference.rows, ModelRows(bytes, method));
+                        if (::testing::Test::HasFailure()) return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ScanMachine, ModelRowsFollowTheHandCountedExamples) {
+    // 00 00 00 01 BA 44 00 04 00 starts at the second 00; the shortest streams are 16 and 12 bytes.
+    std::vector<uint8_t> disc(3 * 2048, 0x55);
+    std::vector<uint8_t> m1 = Cat(Bytes({0x00}), Cat(kStart, kEnd));
+    std::copy(m1.begin(), m1.end(), disc.begin() + 2044);
+    EXPECT_EQ(ModelRows(disc, SearchMethod::Method1), (std::vector<std::string>{"S0_2045,16"}));
+    EXPECT_EQ(ModelRows(disc, SearchMethod::Method2), (std::vector<std::string>{"S0_2045,16"}));
+    std::vector<uint8_t> m2 = Bytes({0x00, 0x00, 0x01, 0xBA, 0x21, 1, 2, 3, 0x00, 0x00, 0x01, 0xB9});
+    std::copy(m2.begin(), m2.end(), disc.begin() + 4096);
+    EXPECT_EQ(ModelRows(disc, SearchMethod::Method2), (std::vector<std::string>{"S0_2045,16", "S2_0,12"}));
+    // Open at the end: counted up to the first byte of the cut end code, that byte included.
+    std::vector<uint8_t> open(2048, 0x55);
+    std::copy(kStart.begin(), kStart.end(), open.begin() + 1000);
+    open[2046] = 0x00;
+    open[2047] = 0x00;
+    EXPECT_EQ(ModelRows(open, SearchMethod::Method2), (std::vector<std::string>{"S0_1000,1047"}));
+    EXPECT_EQ(ModelRows(open, SearchMethod::Method1), (std::vector<std::string>{"S0_1000,1048"}));
 }
 
 }  // namespace
