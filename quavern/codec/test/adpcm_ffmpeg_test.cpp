@@ -46,8 +46,8 @@ std::vector<int16_t> FfmpegDecode(const std::string& input, const std::string& o
     return pcm;
 }
 
-// ffmpeg rounds its history to integers at every sample and clamps; ours keeps the history
-// unrounded and wraps. Measured agreement: tone 50 dB, sweep 59, square 60, noise 77. Any real
+// ffmpeg rounds its predictions to integers at every sample; ours keeps the history unrounded.
+// Both clamp the output. Measured agreement: tone 50 dB, sweep 59, square 60, noise 77. Any real
 // format error (nibble order, filter table, shift, channel layout) drops this below 15 dB, so
 // 45 dB separates rounding differences from faults with a margin on both sides.
 constexpr double kAgreementFloorDb = 45.0;

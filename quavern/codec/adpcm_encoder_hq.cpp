@@ -1,0 +1,229 @@
+#include "quavern/codec/adpcm_encoder_hq.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "quavern/codec/adpcm_block.h"
+
+namespace quavern {
+
+namespace {
+
+constexpr int kFilters = 5;
+// Our decoder's coefficients, and the same in sixty-fourths for the integer decoders.
+constexpr double kC1[kFilters] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
+constexpr double kC2[kFilters] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
+constexpr int64_t kI1[kFilters] = {0, 60, 115, 98, 122};
+constexpr int64_t kI2[kFilters] = {0, 0, -52, -55, -60};
+constexpr int kTrellisPaths = 4;
+constexpr int kTriedFilters = 3;  // by open-loop peak, best first
+constexpr int kLargestShift = 12;  // 13..15 only reach -1 and 0; shift 12 already steps by 1
+
+// Our decoder's output rule: add 0.5, truncate toward zero, clamp.
+inline int OursOut(double d) {
+    const double t = d + 0.5;
+    if (t >= 32767.0) return 32767;
+    if (t <= -32768.0) return -32768;
+    return static_cast<int>(t);
+}
+
+inline int Clamp16(int64_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : static_cast<int>(v); }
+
+// Both decoders' histories for one path through a block. Ours keeps unrounded doubles; the integer
+// decoders of other players and of the console round the prediction toward zero at every sample.
+// Neither history is clamped, only the output.
+struct Track {
+    double s1, s2;
+    int64_t i1, i2;
+};
+
+// The cost of one sample is the squared error of both decoders, so a stream suits either.
+struct Step {
+    double pOurs;
+    int64_t pInt;
+    double target;  // the residual that would put both outputs nearest the input
+};
+
+inline Step Predict(const Track& t, int f, double x) {
+    Step s;
+    s.pOurs = t.s2 * kC2[f] + t.s1 * kC1[f];
+    s.pInt = (t.i1 * kI1[f] + t.i2 * kI2[f]) / 64;  // C division: toward zero
+    s.target = x - 0.5 * (s.pOurs + static_cast<double>(s.pInt));
+    return s;
+}
+
+inline double SampleCost(const Step& s, double x, int64_t v, double* overshoot) {
+    const double dOurs = s.pOurs + static_cast<double>(v);
+    const int64_t dInt = s.pInt + v;
+    const double eOurs = x - OursOut(dOurs);
+    const double eInt = x - Clamp16(dInt);
+    // Among equal outputs (clamped ones) prefer the history nearest the input.
+    *overshoot = std::fabs(x - dOurs) + std::fabs(x - static_cast<double>(dInt));
+    return eOurs * eOurs + eInt * eInt;
+}
+
+inline void Advance(Track& t, const Step& s, int64_t v) {
+    t.s2 = t.s1;
+    t.s1 = s.pOurs + static_cast<double>(v);
+    t.i2 = t.i1;
+    t.i1 = s.pInt + v;
+}
+
+// The nibble just below the target, as an integer in -8..7 (its neighbour above is the other choice).
+inline int NibbleBelow(double target, double inverseStep) {
+    const double q = target * inverseStep;
+    if (q <= -8.0) return -8;
+    if (q >= 7.0) return 7;
+    return static_cast<int>(q + 8.0) - 8;  // floor for q > -8
+}
+
+// Greedy closed loop: each sample takes the better of its two nearest nibbles. Stops once the cost
+// reaches bound, returning it.
+double GreedyBlock(const double* x, Track& track, int f, int shift, double bound, int8_t* nibbles) {
+    const int64_t stepSize = int64_t{1} << (12 - shift);
+    const double inverse = 1.0 / static_cast<double>(stepSize);
+    Track t = track;
+    double cost = 0;
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        const Step s = Predict(t, f, x[j]);
+        const int below = NibbleBelow(s.target, inverse);
+        int best = below;
+        double overshoot;
+        double bestCost = SampleCost(s, x[j], below * stepSize, &overshoot);
+        if (below < 7) {
+            double overshootUp;
+            const double up = SampleCost(s, x[j], (below + 1) * stepSize, &overshootUp);
+            if (up < bestCost || (up == bestCost && overshootUp < overshoot)) {
+                best = below + 1;
+                bestCost = up;
+            }
+        }
+        cost += bestCost;
+        if (cost >= bound) return cost;
+        nibbles[j] = static_cast<int8_t>(best);
+        Advance(t, s, best * stepSize);
+    }
+    track = t;
+    return cost;
+}
+
+// Delayed decision: a few paths through the block, each extended by its two nearest nibbles; a
+// choice that costs a little now can leave a history that codes the next samples better.
+double TrellisBlock(const double* x, Track& track, int f, int shift, int8_t* nibbles) {
+    struct Path {
+        Track t;
+        double cost;
+    };
+    struct Link {
+        int8_t parent, nibble;
+    };
+    const int64_t stepSize = int64_t{1} << (12 - shift);
+    const double inverse = 1.0 / static_cast<double>(stepSize);
+    Path paths[kTrellisPaths], next[kTrellisPaths];
+    Link links[kSamplesPerBlock][kTrellisPaths];
+    int count = 1;
+    paths[0] = {track, 0.0};
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        int nextCount = 0;
+        Link* row = links[j];
+        for (int p = 0; p < count; ++p) {
+            const Step s = Predict(paths[p].t, f, x[j]);
+            const int below = NibbleBelow(s.target, inverse);
+            for (int n = below; n <= std::min(below + 1, 7); ++n) {
+                double overshoot;
+                const double cost = paths[p].cost + SampleCost(s, x[j], n * stepSize, &overshoot);
+                if (nextCount == kTrellisPaths && cost >= next[kTrellisPaths - 1].cost) continue;
+                int at = nextCount < kTrellisPaths ? nextCount++ : kTrellisPaths - 1;
+                while (at > 0 && next[at - 1].cost > cost) {
+                    next[at] = next[at - 1];
+                    row[at] = row[at - 1];
+                    --at;
+                }
+                next[at].t = paths[p].t;
+                Advance(next[at].t, s, n * stepSize);
+                next[at].cost = cost;
+                row[at] = {static_cast<int8_t>(p), static_cast<int8_t>(n)};
+            }
+        }
+        std::copy(next, next + nextCount, paths);
+        count = nextCount;
+    }
+    int at = 0;
+    for (size_t j = kSamplesPerBlock; j-- > 0;) {
+        nibbles[j] = links[j][at].nibble;
+        at = links[j][at].parent;
+    }
+    track = paths[0].t;
+    return paths[0].cost;
+}
+
+}  // namespace
+
+void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
+                        uint8_t* dest) {
+    double x[kSamplesPerBlock];
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) x[j] = samples[static_cast<ptrdiff_t>(j) * stride];
+    const Track start {state.d1, state.d2, state.i1, state.i2};
+
+    // Each filter's open-loop peak residual from the decoded history gives the shift that just
+    // covers it; one finer (clipping a peak) and one coarser are tried too.
+    struct Candidate {
+        double peak;
+        int filter;
+    } order[kFilters];
+    for (int f = 0; f < kFilters; ++f) {
+        double h1 = start.s1, h2 = start.s2, peak = 0;
+        for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+            peak = std::max(peak, std::fabs(x[j] - (h2 * kC2[f] + h1 * kC1[f])));
+            h2 = h1;
+            h1 = x[j];
+        }
+        order[f] = {peak, f};
+    }
+    std::sort(order, order + kFilters, [](const Candidate& a, const Candidate& b) { return a.peak < b.peak; });
+
+    double bestCost = 1e300;
+    int bestFilter = 0, bestShift = kLargestShift;
+    Track bestTrack = start;
+    int8_t bestNibbles[kSamplesPerBlock] = {};
+    for (int rank = 0; rank < kFilters; ++rank) {
+        const Candidate& c = order[rank];
+        // The two filters that fit worst rarely win, except filter 0, which takes the steps a
+        // predictor cannot follow.
+        if (rank >= kTriedFilters && c.filter != 0) continue;
+        int cover = kLargestShift;
+        while (cover > 0 && 7.0 * static_cast<double>(int64_t{1} << (12 - cover)) < c.peak) --cover;
+        for (int shift : {cover, cover + 1, cover - 1}) {
+            if (shift < 0 || shift > kLargestShift) continue;
+            Track t = start;
+            int8_t nibbles[kSamplesPerBlock];
+            const double cost = GreedyBlock(x, t, c.filter, shift, bestCost, nibbles);
+            if (cost >= bestCost) continue;
+            bestCost = cost;
+            bestFilter = c.filter;
+            bestShift = shift;
+            bestTrack = t;
+            std::memcpy(bestNibbles, nibbles, kSamplesPerBlock);
+        }
+    }
+    if (bestCost > 0) {
+        Track t = start;
+        int8_t nibbles[kSamplesPerBlock];
+        if (TrellisBlock(x, t, bestFilter, bestShift, nibbles) < bestCost) {
+            bestTrack = t;
+            std::memcpy(bestNibbles, nibbles, kSamplesPerBlock);
+        }
+    }
+
+    state.d1 = bestTrack.s1;
+    state.d2 = bestTrack.s2;
+    state.i1 = bestTrack.i1;
+    state.i2 = bestTrack.i2;
+    dest[0] = static_cast<uint8_t>((bestFilter << 4) | bestShift);
+    dest[1] = flagByte;
+    for (size_t j = 0; j < kSamplesPerBlock; j += 2)
+        dest[2 + j / 2] = static_cast<uint8_t>((bestNibbles[j] & 0x0F) | ((bestNibbles[j + 1] & 0x0F) << 4));
+}
+
+}  // namespace quavern

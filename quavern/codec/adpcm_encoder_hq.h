@@ -1,0 +1,20 @@
+#pragma once
+// 16-bit PCM to Sony ADPCM, high quality: closed loop with the decoders in it. Every filter is
+// tried with the shifts around the one that covers its residual, each sample taking the nibble
+// that puts the decoded output nearest the input, and a short trellis refines the best choice.
+// The cost counts both our decoder (unrounded history) and the integer decoders of the console
+// and of other players (prediction rounded toward zero), so the stream suits either.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "quavern/codec/adpcm_encoder.h"
+
+namespace quavern {
+
+// Same block layout and flag byte as EncodeAdpcmBlock; uses and updates the decoder histories
+// d1/d2 and i1/i2 of state (the written encoder's histories are left alone).
+void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
+                        uint8_t* dest);
+
+}  // namespace quavern
