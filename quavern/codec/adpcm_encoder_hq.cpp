@@ -16,8 +16,9 @@ constexpr double kC1[kFilters] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
 constexpr double kC2[kFilters] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
 constexpr int64_t kI1[kFilters] = {0, 60, 115, 98, 122};
 constexpr int64_t kI2[kFilters] = {0, 0, -52, -55, -60};
-constexpr int kTrellisPaths = 4;
 constexpr int kTriedFilters = 3;  // by open-loop peak, best first
+// Half the expected rounding cost of a block (28 samples, two decoders, step^2/12 each) per step^2.
+constexpr double kRoundingCostPerStep2 = 0.5 * 28 * 2 / 12.0;
 constexpr int kLargestShift = 12;  // 13..15 only reach -1 and 0; shift 12 already steps by 1
 
 // Our decoder's output rule: add 0.5, truncate toward zero, clamp.
@@ -108,56 +109,6 @@ double GreedyBlock(const double* x, Track& track, int f, int shift, double bound
     return cost;
 }
 
-// Delayed decision: a few paths through the block, each extended by its two nearest nibbles; a
-// choice that costs a little now can leave a history that codes the next samples better.
-double TrellisBlock(const double* x, Track& track, int f, int shift, int8_t* nibbles) {
-    struct Path {
-        Track t;
-        double cost;
-    };
-    struct Link {
-        int8_t parent, nibble;
-    };
-    const int64_t stepSize = int64_t{1} << (12 - shift);
-    const double inverse = 1.0 / static_cast<double>(stepSize);
-    Path paths[kTrellisPaths], next[kTrellisPaths];
-    Link links[kSamplesPerBlock][kTrellisPaths];
-    int count = 1;
-    paths[0] = {track, 0.0};
-    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
-        int nextCount = 0;
-        Link* row = links[j];
-        for (int p = 0; p < count; ++p) {
-            const Step s = Predict(paths[p].t, f, x[j]);
-            const int below = NibbleBelow(s.target, inverse);
-            for (int n = below; n <= std::min(below + 1, 7); ++n) {
-                double overshoot;
-                const double cost = paths[p].cost + SampleCost(s, x[j], n * stepSize, &overshoot);
-                if (nextCount == kTrellisPaths && cost >= next[kTrellisPaths - 1].cost) continue;
-                int at = nextCount < kTrellisPaths ? nextCount++ : kTrellisPaths - 1;
-                while (at > 0 && next[at - 1].cost > cost) {
-                    next[at] = next[at - 1];
-                    row[at] = row[at - 1];
-                    --at;
-                }
-                next[at].t = paths[p].t;
-                Advance(next[at].t, s, n * stepSize);
-                next[at].cost = cost;
-                row[at] = {static_cast<int8_t>(p), static_cast<int8_t>(n)};
-            }
-        }
-        std::copy(next, next + nextCount, paths);
-        count = nextCount;
-    }
-    int at = 0;
-    for (size_t j = kSamplesPerBlock; j-- > 0;) {
-        nibbles[j] = links[j][at].nibble;
-        at = links[j][at].parent;
-    }
-    track = paths[0].t;
-    return paths[0].cost;
-}
-
 }  // namespace
 
 void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
@@ -196,6 +147,10 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
         while (cover > 0 && 7.0 * static_cast<double>(int64_t{1} << (12 - cover)) < c.peak) --cover;
         for (int shift : {cover, cover + 1, cover - 1}) {
             if (shift < 0 || shift > kLargestShift) continue;
+            // Rounding alone costs about step^2/12 per sample and decoder: a shift whose step
+            // makes that far more than the best cost so far cannot win.
+            const double stepSize = static_cast<double>(int64_t{1} << (12 - shift));
+            if (kRoundingCostPerStep2 * stepSize * stepSize > bestCost) continue;
             Track t = start;
             int8_t nibbles[kSamplesPerBlock];
             const double cost = GreedyBlock(x, t, c.filter, shift, bestCost, nibbles);
@@ -207,15 +162,6 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
             std::memcpy(bestNibbles, nibbles, kSamplesPerBlock);
         }
     }
-    if (bestCost > 0) {
-        Track t = start;
-        int8_t nibbles[kSamplesPerBlock];
-        if (TrellisBlock(x, t, bestFilter, bestShift, nibbles) < bestCost) {
-            bestTrack = t;
-            std::memcpy(bestNibbles, nibbles, kSamplesPerBlock);
-        }
-    }
-
     state.d1 = bestTrack.s1;
     state.d2 = bestTrack.s2;
     state.i1 = bestTrack.i1;

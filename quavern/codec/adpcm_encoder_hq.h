@@ -1,9 +1,10 @@
 #pragma once
-// 16-bit PCM to Sony ADPCM, high quality: closed loop with the decoders in it. Every filter is
-// tried with the shifts around the one that covers its residual, each sample taking the nibble
-// that puts the decoded output nearest the input, and a short trellis refines the best choice.
-// The cost counts both our decoder (unrounded history) and the integer decoders of the console
-// and of other players (prediction rounded toward zero), so the stream suits either.
+// 16-bit PCM to Sony ADPCM, high quality: closed loop with the decoders in it. The filters that fit
+// the block best (and filter 0) are tried with the shift that covers their residual and its two
+// neighbours; each sample takes the nibble that puts the decoded output nearest the input, and the
+// block keeps the choice with the least squared error. The error counts both our decoder
+// (unrounded history) and the integer decoders of the console and of other players (prediction
+// rounded toward zero), so the stream suits either; both see the output clamp to 16 bits.
 
 #include <cstddef>
 #include <cstdint>

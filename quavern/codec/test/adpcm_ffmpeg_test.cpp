@@ -82,5 +82,43 @@ TEST(AdpcmAgainstFfmpeg, BothDecodersAgreeOnOurBlocks) {
     }
 }
 
+// The high-quality encoder puts both decoders' arithmetic in its loop; ffmpeg's decode of its
+// stream must keep what ours keeps. Floors under the figures measured with ffmpeg (mono / stereo):
+// tone 54.3 / 53.9 dB, sweep 25.5 / 26.1, noise 23.5, square 26.7; silence exact. The written
+// encoder: tone 49.6 / 49.2, sweep 25.2 / 25.7, noise 17.9, square 21.1.
+TEST(AdpcmAgainstFfmpeg, HighQualityHoldsUpUnderFfmpegsDecoder) {
+    if (!ToolAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    struct Floor {
+        const char* name;
+        double minimumDb;
+    };
+    const Floor floors[] = {{"tone", 52.5}, {"sweep", 25.0}, {"noise", 22.5}, {"square", 25.5}};
+    TempDir dir;
+    for (int channels : {1, 2}) {
+        const uint32_t interleave = 0x800;
+        for (const auto& signal : StandardSignals(44100, 2.0, channels)) {
+            auto blocks = EncodeAdpcmFile(signal.pcm, channels, interleave, true, AdpcmQuality::High);
+            blocks.resize((blocks.size() + interleave * channels - 1) / (interleave * channels) *
+                          (interleave * channels));
+            auto container = Ss2Container(blocks, 44100, channels, interleave);
+            const std::string in = dir.File(signal.name + "_hq.ss2"), out = dir.File(signal.name + "_hq.raw");
+            WriteWholeFile(in, container.data(), container.size());
+            auto theirs = FfmpegDecode(in, out);
+            ASSERT_GE(theirs.size(), signal.pcm.size()) << signal.name;
+            theirs.resize(signal.pcm.size());
+            const double snr = SnrDb(signal.pcm, theirs);
+            std::printf("high quality, ffmpeg's decode %-7s %d ch: %.1f dB\n", signal.name.c_str(), channels, snr);
+            if (signal.name == "silence") {
+                EXPECT_EQ(theirs, signal.pcm);
+                continue;
+            }
+            for (const Floor& f : floors) {
+                if (signal.name != f.name) continue;
+                EXPECT_GE(snr, f.minimumDb) << f.name << ", " << channels << " ch";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quavern
