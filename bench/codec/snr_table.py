@@ -146,7 +146,9 @@ def main():
             for quality in ("standard", "high"):
                 vag = os.path.join(tmp, "%s_%s.vag" % (name, quality))
                 encode(cli, src, vag, "vagc", quality)
-                decoded = ffmpeg_decode(vag, vag + ".raw")
+                # ffmpeg starts a VAG's audio at byte 48, so the silent block that closes the
+                # 64-byte header comes out as 28 leading zero samples.
+                decoded = ffmpeg_decode(vag, vag + ".raw")[28:]
                 snrs.append(snr_db(pcm, decoded))
             rows.append(("mono", name, OTHER_MONO.get(name), snrs))
         n = int(48000 * seconds)

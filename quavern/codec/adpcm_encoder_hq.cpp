@@ -43,25 +43,29 @@ struct Track {
 struct Step {
     double pOurs;
     int64_t pInt;
-    double target;  // the residual that would put both outputs nearest the input
+    // The residual that puts our output nearest the input. The integer prediction differs from ours
+    // by much less than a step, so the two nibbles around this target are the candidates for both;
+    // taking it from ours alone keeps the integer arithmetic off the chain from sample to sample.
+    double target;
 };
 
 inline Step Predict(const Track& t, int f, double x) {
     Step s;
     s.pOurs = t.s2 * kC2[f] + t.s1 * kC1[f];
     s.pInt = (t.i1 * kI1[f] + t.i2 * kI2[f]) / 64;  // C division: toward zero
-    s.target = x - 0.5 * (s.pOurs + static_cast<double>(s.pInt));
+    s.target = x - s.pOurs;
     return s;
 }
 
-inline double SampleCost(const Step& s, double x, int64_t v, double* overshoot) {
-    const double dOurs = s.pOurs + static_cast<double>(v);
-    const int64_t dInt = s.pInt + v;
-    const double eOurs = x - OursOut(dOurs);
-    const double eInt = x - Clamp16(dInt);
-    // Among equal outputs (clamped ones) prefer the history nearest the input.
-    *overshoot = std::fabs(x - dOurs) + std::fabs(x - static_cast<double>(dInt));
+inline double SampleCost(const Step& s, double x, int64_t v) {
+    const double eOurs = x - OursOut(s.pOurs + static_cast<double>(v));
+    const double eInt = x - Clamp16(s.pInt + v);
     return eOurs * eOurs + eInt * eInt;
+}
+
+// How far both histories land from the input: among equal outputs (clamped ones) the nearest wins.
+inline double Overshoot(const Step& s, double x, int64_t v) {
+    return std::fabs(x - (s.pOurs + static_cast<double>(v))) + std::fabs(x - static_cast<double>(s.pInt + v));
 }
 
 inline void Advance(Track& t, const Step& s, int64_t v) {
@@ -90,12 +94,11 @@ double GreedyBlock(const double* x, Track& track, int f, int shift, double bound
         const Step s = Predict(t, f, x[j]);
         const int below = NibbleBelow(s.target, inverse);
         int best = below;
-        double overshoot;
-        double bestCost = SampleCost(s, x[j], below * stepSize, &overshoot);
+        double bestCost = SampleCost(s, x[j], below * stepSize);
         if (below < 7) {
-            double overshootUp;
-            const double up = SampleCost(s, x[j], (below + 1) * stepSize, &overshootUp);
-            if (up < bestCost || (up == bestCost && overshootUp < overshoot)) {
+            const int64_t upV = (below + 1) * stepSize;
+            const double up = SampleCost(s, x[j], upV);
+            if (up < bestCost || (up == bestCost && Overshoot(s, x[j], upV) < Overshoot(s, x[j], below * stepSize))) {
                 best = below + 1;
                 bestCost = up;
             }

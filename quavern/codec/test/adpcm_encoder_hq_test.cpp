@@ -74,7 +74,7 @@ BothSnr RoundTrip(const std::vector<int16_t>& pcm, int channels, AdpcmQuality qu
 }
 
 // The high-quality encoder serves both decoders: its worse SNR of the two beats the written
-// encoder's worse one. Measured (worse of the two, mono / stereo): tone 54.3 / 53.9 dB (written
+// encoder's worse one. Measured (worse of the two, mono / stereo): tone 54.2 / 53.8 dB (written
 // 49.6 / 49.2), sweep 25.5 / 26.1 (25.2 / 25.7), noise 23.5 (17.9), full-scale square 26.7 (21.1).
 TEST(AdpcmEncoderHq, SignalToNoiseAboveTheWrittenEncoderForBothDecoders) {
     struct Floor {
