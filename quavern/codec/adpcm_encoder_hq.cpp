@@ -17,6 +17,10 @@ constexpr double kC2[kFilters] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
 constexpr int64_t kI1[kFilters] = {0, 60, 115, 98, 122};
 constexpr int64_t kI2[kFilters] = {0, 0, -52, -55, -60};
 constexpr int kTriedFilters = 3;  // by open-loop peak, best first
+// Blocks that touch full scale and cost at least this much (an error of some 2700 per sample and
+// decoder) go through the full-scale search below.
+constexpr double kRailSearchCost = 3e7;
+constexpr int kRailPaths = 8;
 // Half the expected rounding cost of a block (28 samples, two decoders, step^2/12 each) per step^2.
 constexpr double kRoundingCostPerStep2 = 0.5 * 28 * 2 / 12.0;
 constexpr int kLargestShift = 12;  // 13..15 only reach -1 and 0; shift 12 already steps by 1
@@ -112,6 +116,81 @@ double GreedyBlock(const double* x, Track& track, int f, int shift, double bound
     return cost;
 }
 
+// Full scale. Where the input sits at full scale, every nibble that overshoots it decodes to the
+// same clamped sample, but leaves another history behind; a step to the other rail is only
+// reachable from some of them (a second-order filter's history can swing ahead while the output
+// stays clamped). A beam of paths through the block at shift 0 keeps the cheapest distinct
+// histories; at full-scale samples it tries nibbles spread over the whole range besides the two
+// nearest.
+double RailBlock(const double* x, Track& track, int f, int8_t* nibbles) {
+    struct Path {
+        Track t;
+        double cost;
+    };
+    struct Link {
+        int8_t parent, nibble;
+    };
+    constexpr int64_t kStep = 4096;  // shift 0
+    Path paths[kRailPaths];
+    Link links[kSamplesPerBlock][kRailPaths];
+    int count = 1;
+    paths[0] = {track, 0.0};
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        Path next[kRailPaths];
+        Link* row = links[j];
+        int nextCount = 0;
+        const bool rail = x[j] >= 32767 || x[j] <= -32768;
+        for (int p = 0; p < count; ++p) {
+            const Step s = Predict(paths[p].t, f, x[j]);
+            const int below = NibbleBelow(s.target, 1.0 / kStep);
+            int candidates[8];
+            int candidateCount = 0;
+            candidates[candidateCount++] = below;
+            if (below < 7) candidates[candidateCount++] = below + 1;
+            if (rail) {
+                for (int n : {-8, -5, -2, 1, 4, 7})
+                    if (n != below && n != below + 1) candidates[candidateCount++] = n;
+            }
+            for (int c = 0; c < candidateCount; ++c) {
+                const int n = candidates[c];
+                const double cost = paths[p].cost + SampleCost(s, x[j], n * kStep);
+                if (nextCount == kRailPaths && cost >= next[kRailPaths - 1].cost) continue;
+                Track t = paths[p].t;
+                Advance(t, s, n * kStep);
+                // Histories within 256 of each other lead to the same place: keep the cheaper.
+                int same = -1;
+                for (int i = 0; i < nextCount && same < 0; ++i)
+                    if (std::fabs(next[i].t.s1 - t.s1) < 256 && std::fabs(next[i].t.s2 - t.s2) < 256) same = i;
+                if (same >= 0) {
+                    if (next[same].cost <= cost) continue;
+                    for (int i = same; i + 1 < nextCount; ++i) {
+                        next[i] = next[i + 1];
+                        row[i] = row[i + 1];
+                    }
+                    --nextCount;
+                }
+                int at = nextCount < kRailPaths ? nextCount++ : kRailPaths - 1;
+                while (at > 0 && next[at - 1].cost > cost) {
+                    next[at] = next[at - 1];
+                    row[at] = row[at - 1];
+                    --at;
+                }
+                next[at] = {t, cost};
+                row[at] = {static_cast<int8_t>(p), static_cast<int8_t>(n)};
+            }
+        }
+        std::copy(next, next + nextCount, paths);
+        count = nextCount;
+    }
+    int at = 0;
+    for (size_t j = kSamplesPerBlock; j-- > 0;) {
+        nibbles[j] = links[j][at].nibble;
+        at = links[j][at].parent;
+    }
+    track = paths[0].t;
+    return paths[0].cost;
+}
+
 }  // namespace
 
 void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
@@ -161,6 +240,20 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
             bestCost = cost;
             bestFilter = c.filter;
             bestShift = shift;
+            bestTrack = t;
+            std::memcpy(bestNibbles, nibbles, kSamplesPerBlock);
+        }
+    }
+    if (bestCost >= kRailSearchCost &&
+        std::any_of(x, x + kSamplesPerBlock, [](double v) { return v >= 32767 || v <= -32768; })) {
+        for (int f = 1; f < kFilters; ++f) {  // filter 0 has no history to steer
+            Track t = start;
+            int8_t nibbles[kSamplesPerBlock];
+            const double cost = RailBlock(x, t, f, nibbles);
+            if (cost >= bestCost) continue;
+            bestCost = cost;
+            bestFilter = f;
+            bestShift = 0;
             bestTrack = t;
             std::memcpy(bestNibbles, nibbles, kSamplesPerBlock);
         }

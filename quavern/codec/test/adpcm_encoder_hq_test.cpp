@@ -75,13 +75,13 @@ BothSnr RoundTrip(const std::vector<int16_t>& pcm, int channels, AdpcmQuality qu
 
 // The high-quality encoder serves both decoders: its worse SNR of the two beats the written
 // encoder's worse one. Measured (worse of the two, mono / stereo): tone 54.2 / 53.8 dB (written
-// 49.6 / 49.2), sweep 25.5 / 26.1 (25.2 / 25.7), noise 23.5 (17.9), full-scale square 26.7 (21.1).
+// 49.6 / 49.2), sweep 25.5 / 26.1 (25.2 / 25.7), noise 23.5 (17.9), full-scale square 31.5 (21.1).
 TEST(AdpcmEncoderHq, SignalToNoiseAboveTheWrittenEncoderForBothDecoders) {
     struct Floor {
         const char* name;
         double minimumDb, gainDb;  // gainDb: at least this much above the written encoder
     };
-    const Floor floors[] = {{"tone", 52.0, 3.0}, {"sweep", 25.0, 0.2}, {"noise", 22.5, 4.0}, {"square", 25.5, 4.0}};
+    const Floor floors[] = {{"tone", 52.0, 3.0}, {"sweep", 25.0, 0.2}, {"noise", 22.5, 4.0}, {"square", 29.5, 8.0}};
     for (int channels : {1, 2}) {
         for (const auto& signal : testsupport::StandardSignals(44100, 2.0, channels)) {
             std::vector<int16_t> decoded;
@@ -187,8 +187,8 @@ TEST(AdpcmEncoderHq, TracksBothDecodersExactly) {
 
 // A full-scale square: blocks that hold the level of the block before are coded with an overshoot
 // that the decoders clamp, so they come out at full scale (ours rounds an exact -32768 to -32767).
-// A block that starts right at a step is not among them: it takes filter 0, as the step cannot be
-// predicted.
+// The steps themselves go through the full-scale search, which swings the hidden history ahead
+// of a step while the output stays clamped (measured 27.7 dB; per block alone 23.3).
 TEST(AdpcmEncoderHq, FullScaleSquareHoldsItsLevelsThroughTheClamp) {
     auto square = testsupport::Square(441, 44100, 0.5);
     std::vector<int16_t> decoded;
@@ -203,7 +203,7 @@ TEST(AdpcmEncoderHq, FullScaleSquareHoldsItsLevelsThroughTheClamp) {
         for (size_t i = at; i < at + 28; ++i) ASSERT_LE(std::abs(decoded[i] - square[i]), 1) << i;
     }
     EXPECT_GT(heldBlocks, 100u);
-    EXPECT_GE(snr.Worse(), 22.0);
+    EXPECT_GE(snr.Worse(), 26.0);
 }
 
 }  // namespace
