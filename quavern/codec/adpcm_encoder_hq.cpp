@@ -17,9 +17,11 @@ constexpr double kC2[kFilters] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
 constexpr int64_t kI1[kFilters] = {0, 60, 115, 98, 122};
 constexpr int64_t kI2[kFilters] = {0, 0, -52, -55, -60};
 constexpr int kTriedFilters = 3;  // by open-loop peak, best first
-// Blocks that touch full scale and cost at least this much (an error of some 2700 per sample and
-// decoder) go through the full-scale search below.
+// Blocks that touch full scale go through the full-scale search below when they cost at least
+// this much (an error of some 2700 per sample and decoder) and four times what rounding alone
+// would: a missed step, not the noise of a loud, clipped recording, which the search cannot help.
 constexpr double kRailSearchCost = 3e7;
+constexpr double kRailSearchOverRounding = 8.0;  // in units of kRoundingCostPerStep2 x step^2
 constexpr int kRailPaths = 8;
 // Half the expected rounding cost of a block (28 samples, two decoders, step^2/12 each) per step^2.
 constexpr double kRoundingCostPerStep2 = 0.5 * 28 * 2 / 12.0;
@@ -244,7 +246,8 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
             std::memcpy(bestNibbles, nibbles, kSamplesPerBlock);
         }
     }
-    if (bestCost >= kRailSearchCost &&
+    const double bestStep = static_cast<double>(int64_t{1} << (12 - bestShift));
+    if (bestCost >= kRailSearchCost && bestCost > kRailSearchOverRounding * kRoundingCostPerStep2 * bestStep * bestStep &&
         std::any_of(x, x + kSamplesPerBlock, [](double v) { return v >= 32767 || v <= -32768; })) {
         for (int f = 1; f < kFilters; ++f) {  // filter 0 has no history to steer
             Track t = start;

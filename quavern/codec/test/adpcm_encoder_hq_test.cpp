@@ -75,7 +75,7 @@ BothSnr RoundTrip(const std::vector<int16_t>& pcm, int channels, AdpcmQuality qu
 
 // The high-quality encoder serves both decoders: its worse SNR of the two beats the written
 // encoder's worse one. Measured (worse of the two, mono / stereo): tone 54.2 / 53.8 dB (written
-// 49.6 / 49.2), sweep 25.5 / 26.1 (25.2 / 25.7), noise 23.5 (17.9), full-scale square 31.5 (21.1).
+// 49.6 / 49.2), sweep 25.5 / 26.1 (25.2 / 25.7), noise 23.5 (17.9), full-scale square 31.1 (21.1).
 TEST(AdpcmEncoderHq, SignalToNoiseAboveTheWrittenEncoderForBothDecoders) {
     struct Floor {
         const char* name;
@@ -188,7 +188,7 @@ TEST(AdpcmEncoderHq, TracksBothDecodersExactly) {
 // A full-scale square: blocks that hold the level of the block before are coded with an overshoot
 // that the decoders clamp, so they come out at full scale (ours rounds an exact -32768 to -32767).
 // The steps themselves go through the full-scale search, which swings the hidden history ahead
-// of a step while the output stays clamped (measured 27.7 dB; per block alone 23.3).
+// of a step while the output stays clamped (measured 27.0 dB; per block alone 23.3).
 TEST(AdpcmEncoderHq, FullScaleSquareHoldsItsLevelsThroughTheClamp) {
     auto square = testsupport::Square(441, 44100, 0.5);
     std::vector<int16_t> decoded;

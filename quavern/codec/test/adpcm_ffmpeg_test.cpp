@@ -84,7 +84,7 @@ TEST(AdpcmAgainstFfmpeg, BothDecodersAgreeOnOurBlocks) {
 
 // The high-quality encoder puts both decoders' arithmetic in its loop; ffmpeg's decode of its
 // stream must keep what ours keeps. Floors under the figures measured with ffmpeg (mono / stereo):
-// tone 54.2 / 53.8 dB, sweep 25.5 / 26.1, noise 23.5, square 31.5; silence exact. The written
+// tone 54.2 / 53.8 dB, sweep 25.5 / 26.1, noise 23.5, square 31.1; silence exact. The written
 // encoder: tone 49.6 / 49.2, sweep 25.2 / 25.7, noise 17.9, square 21.1.
 TEST(AdpcmAgainstFfmpeg, HighQualityHoldsUpUnderFfmpegsDecoder) {
     if (!ToolAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
