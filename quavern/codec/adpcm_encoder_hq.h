@@ -4,7 +4,9 @@
 // neighbours; each sample takes the nibble that puts the decoded output nearest the input, and the
 // block keeps the choice with the least squared error. The error counts both our decoder
 // (unrounded history) and the integer decoders of the console and of other players (prediction
-// rounded toward zero), so the stream suits either; both see the output clamp to 16 bits.
+// rounded toward zero), so the stream suits either; both see the output clamp to 16 bits. A block
+// at full scale whose error shows a missed step is searched again with a beam of paths that lets
+// the clamped-away history swing ahead of the step.
 
 #include <cstddef>
 #include <cstdint>
