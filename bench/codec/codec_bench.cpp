@@ -63,8 +63,10 @@ void BM_DecodeStereoChunks(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeStereoChunks);
 
+// Arguments: channels, and the encoder (0 the written one, 1 the high-quality one).
 void BM_Encode(benchmark::State& state) {
     const int channels = static_cast<int>(state.range(0));
+    const AdpcmQuality quality = state.range(1) ? AdpcmQuality::High : AdpcmQuality::Standard;
     auto pcm = testsupport::Sweep(40, 15000, 44100, 2.0, channels);
     const size_t chunkPcm = channels == 1 ? 56 : kInterleave / 16 * 112;
     const size_t whole = pcm.size() * 2 / chunkPcm;
@@ -72,7 +74,7 @@ void BM_Encode(benchmark::State& state) {
     std::vector<uint8_t> chunk(channels == 1 ? 16 : 2 * kInterleave);
     for (auto _ : state) {
         AdpcmEncoder encoder;
-        encoder.Reset(true, kInterleave);
+        encoder.Reset(true, kInterleave, quality);
         for (size_t i = 0; i < whole; ++i) {
             std::copy_n(pcm.data() + i * chunkPcm / 2, chunkPcm / 2, staging.data());
             if (channels == 1) EncodeMonoChunk(encoder, staging.data(), chunkPcm, chunk.data());
@@ -82,7 +84,24 @@ void BM_Encode(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * whole * chunkPcm));
 }
-BENCHMARK(BM_Encode)->Arg(1)->Arg(2)->ArgName("channels");
+BENCHMARK(BM_Encode)->ArgsProduct({{1, 2}, {0, 1}})->ArgNames({"channels", "high"});
+
+// The high-quality encoder on the kinds of sound it finds hardest and easiest: white noise at
+// -18 dBFS and a full-scale square (mono).
+void BM_EncodeHighQualitySignals(benchmark::State& state) {
+    const bool noise = state.range(0) == 0;
+    auto pcm = noise ? testsupport::Noise(44100, 2.0, 1, 5, 4125 * 1.7) : testsupport::Square(441, 44100, 2.0);
+    const size_t whole = pcm.size() / 28;
+    uint8_t block[16];
+    for (auto _ : state) {
+        AdpcmEncoder encoder;
+        encoder.Reset(true, 0, AdpcmQuality::High);
+        for (size_t i = 0; i < whole; ++i) EncodeMonoChunk(encoder, pcm.data() + 28 * i, 56, block);
+        benchmark::DoNotOptimize(block);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * whole * 56));
+}
+BENCHMARK(BM_EncodeHighQualitySignals)->Arg(0)->Arg(1)->ArgName("square");
 
 }  // namespace
 

@@ -37,6 +37,8 @@ inline constexpr const char* kHelp =
     "  --stream XX     choose the stream with id XX (hex) of a PSS, VAS or STZ file\n"
     "  --all-streams   convert every stream; OUTPUT is a folder, files are named\n"
     "                  INPUTNAME_XX.ext after the input and the stream id\n"
+    "  --quality Q     ADPCM encoder: standard (the default) or high (closer to the\n"
+    "                  input, slower)\n"
     "  -q, --quiet     no progress bar\n"
     "  -?, /?, --help  this text\n"
     "  --              every later argument is a file name\n"

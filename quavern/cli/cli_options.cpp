@@ -82,6 +82,18 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             }
             if (value.empty() || value.size() > 4 || !ParseHexOption(Lower(value), r.streamId)) return false;
             r.streamGiven = true;
+        } else if (arg == "--quality" || arg.rfind("--quality=", 0) == 0) {
+            std::string value;
+            if (arg == "--quality") {
+                if (i + 1 >= args.size()) return false;
+                value = args[++i];
+            } else {
+                value = arg.substr(10);
+            }
+            value = Lower(value);
+            if (value == "high") r.quality = AdpcmQuality::High;
+            else if (value == "standard") r.quality = AdpcmQuality::Standard;
+            else return false;
         } else if (arg.rfind("--", 0) == 0) {
             return false;
         } else {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "quavern/codec/adpcm_encoder.h"
 #include "quavern/formats/audio_stream_desc.h"
 
 namespace quavern {
@@ -23,6 +24,7 @@ struct CliRequest {
     OptionValue outputFrequency, outputChannels, outputInterleave;
     bool outputTypeGiven = false;
     AudioFormatId outputType = FMT_WAV;
+    AdpcmQuality quality = AdpcmQuality::Standard;
 };
 
 // False with the offending argument in badItem when an option or argument is invalid.

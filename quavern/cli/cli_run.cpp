@@ -211,6 +211,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         return kExitFailure;
     }
     auto state = MakePlayerState();
+    state->settings.Quality = r.quality;
     if (!IdentifyInputFile(state->input, state->streams, r.input, FileTitleOf(r.input), state->settings, services))
         return kExitFailure;
     if (r.streamGiven) {

@@ -12,16 +12,14 @@ namespace {
 constexpr double kC1[16] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
 constexpr double kC2[16] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
 
-// Adds 0.5, truncates toward zero and keeps the low 16 bits.
+// Adds 0.5, truncates toward zero and clamps to 16 bits: a loud stream whose prediction overshoots
+// full scale must not wrap into a click. The history keeps the unclamped value.
 inline int16_t RoundToSample(double d) {
-    double t = d + 0.5;
-    if (t > -2147483648.0 && t < 2147483648.0) [[likely]] {
-        return static_cast<int16_t>(static_cast<int32_t>(t));
-    }
-    if (!std::isfinite(t)) return 0;
-    // fmod is exact, so this keeps the true low bits of a huge integer.
-    double low = std::fmod(std::trunc(t), 65536.0);
-    return static_cast<int16_t>(static_cast<int32_t>(low));
+    const double t = d + 0.5;
+    if (t >= 32767.0) return 32767;
+    if (t <= -32768.0) return -32768;
+    if (std::isnan(t)) [[unlikely]] return 0;
+    return static_cast<int16_t>(static_cast<int32_t>(t));
 }
 
 }  // namespace

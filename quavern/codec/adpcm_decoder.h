@@ -1,7 +1,7 @@
 #pragma once
-// Sony ADPCM to 16-bit PCM. The history is kept unrounded in double precision, and the output is
-// the low 16 bits of the rounded value: no clamping, so overshoots wrap exactly as the format's
-// reference arithmetic does.
+// Sony ADPCM to 16-bit PCM. The history is kept unrounded and unclamped in double precision; the
+// output is the rounded value clamped to -32768..32767, so an overshoot past full scale saturates
+// instead of wrapping, and streams that never overshoot decode exactly as without the clamp.
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "quavern/codec/adpcm_block.h"
+#include "quavern/codec/adpcm_encoder_hq.h"
 
 namespace quavern {
 
@@ -26,6 +27,18 @@ inline int64_t TruncateTo32(double x) {
 void WriteEndBlock(uint8_t* dest) { std::memcpy(dest, kEndBlock.data(), kAdpcmBlockSize); }
 
 }  // namespace
+
+int AdpcmShiftForPeak(int peak) {
+    // Compared, not masked: a peak of 30720 (a full-scale negative sample) plus the 0x800 carries
+    // past bit 14, and the bit test alone would halve the range of exactly the loudest blocks.
+    int mask = 0x4000;
+    int shift = 0;
+    while (shift < 12 && peak + mask / 8 < mask) {
+        ++shift;
+        mask /= 2;
+    }
+    return shift;
+}
 
 void EncodeAdpcmBlock(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state,
                       uint8_t flagByte, uint8_t* dest) {
@@ -61,13 +74,7 @@ void EncodeAdpcmBlock(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderStat
     state.a2 = clamped[26];
 
     // The shift still comes from the minimum, even when filter 0 was forced above.
-    const int m = static_cast<int>(minimum);
-    int mask = 0x4000;
-    int shift = 0;
-    while (shift < 12 && (mask & (m + mask / 8)) == 0) {
-        ++shift;
-        mask /= 2;
-    }
+    const int shift = AdpcmShiftForPeak(static_cast<int>(minimum));
 
     const double scale = static_cast<double>(1 << shift);
     int16_t coded[kSamplesPerBlock];
@@ -92,6 +99,12 @@ void EncodeAdpcmBlock(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderStat
     }
 }
 
+void EncodeAdpcmBlockWith(AdpcmQuality quality, const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state,
+                          uint8_t flagByte, uint8_t* dest) {
+    if (quality == AdpcmQuality::High) EncodeAdpcmBlockHq(samples, stride, state, flagByte, dest);
+    else EncodeAdpcmBlock(samples, stride, state, flagByte, dest);
+}
+
 bool EncodeMonoChunk(AdpcmEncoder& encoder, int16_t* pcm, size_t filled, uint8_t* chunk) {
     encoder.flagByte = 0;
     if (filled == 0) {
@@ -106,7 +119,7 @@ bool EncodeMonoChunk(AdpcmEncoder& encoder, int16_t* pcm, size_t filled, uint8_t
         encoder.flagByte |= 4;
         encoder.firstBlock = false;
     }
-    EncodeAdpcmBlock(pcm, 1, encoder.mono, encoder.flagByte, chunk);
+    EncodeAdpcmBlockWith(encoder.quality, pcm, 1, encoder.mono, encoder.flagByte, chunk);
     return false;
 }
 
@@ -139,8 +152,8 @@ bool EncodeStereoChunk(AdpcmEncoder& encoder, int16_t* pcm, size_t filled, uint8
         }
         const bool flagFirst = encoder.extendedFlags && encoder.firstBlock;
         if (flagFirst) encoder.flagByte |= 4;
-        EncodeAdpcmBlock(frames, 2, encoder.left, encoder.flagByte, left);
-        EncodeAdpcmBlock(frames + 1, 2, encoder.right, encoder.flagByte, right);
+        EncodeAdpcmBlockWith(encoder.quality, frames, 2, encoder.left, encoder.flagByte, left);
+        EncodeAdpcmBlockWith(encoder.quality, frames + 1, 2, encoder.right, encoder.flagByte, right);
         if (flagFirst) {
             encoder.flagByte &= static_cast<uint8_t>(~4);
             encoder.firstBlock = false;

@@ -139,7 +139,7 @@ bool OpenOutputStream(OutputStream& s, AudioStreamDesc& out, const PlayerSetting
         return false;
     }
     out.dataSize = 0;
-    s.encoder.Reset(settings.ExtendedFlags != 0, out.interleave);
+    s.encoder.Reset(settings.ExtendedFlags != 0, out.interleave, settings.Quality);
     bool headerWritten = true;
     switch (out.format) {
         case FMT_WAV:

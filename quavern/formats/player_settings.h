@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "quavern/codec/adpcm_encoder.h"
+
 namespace quavern {
 
 struct PlayerSettings {
@@ -13,6 +15,8 @@ struct PlayerSettings {
     uint32_t RawAdpcmFrequency = 44100;  // frequency given to compressed RAW input
     uint32_t ExtendedFlags = 1;          // the encoder writes all Sony ADPCM flags
     uint32_t PssFullScan = 0;            // scan the whole PSS file
+    // Not stored: the command line chooses the ADPCM encoder for its run.
+    AdpcmQuality Quality = AdpcmQuality::Standard;
 };
 
 }  // namespace quavern

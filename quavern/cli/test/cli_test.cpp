@@ -7,6 +7,7 @@
 #include "quavern/cli/cli_messages.h"
 #include "quavern/cli/cli_options.h"
 #include "quavern/cli/cli_run.h"
+#include "quavern/codec/adpcm_decoder.h"
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/messages.h"
@@ -109,6 +110,73 @@ TEST(CliOptions, LettersAnyCaseEitherPrefixAndValueRules) {
     EXPECT_EQ(r.outputType, FMT_RAW_ADPCM);
     EXPECT_EQ(r.input, "/tmp/in.raw");
     EXPECT_EQ(r.output, "o.raw");
+}
+
+TEST(CliOptions, QualityChoosesTheEncoder) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        AdpcmQuality quality;
+    };
+    const Case cases[] = {
+        {{}, true, AdpcmQuality::Standard},
+        {{"--quality", "high"}, true, AdpcmQuality::High},
+        {{"--quality=HIGH"}, true, AdpcmQuality::High},
+        {{"--quality", "high", "--quality", "standard"}, true, AdpcmQuality::Standard},
+        {{"--quality"}, false, AdpcmQuality::Standard},
+        {{"--quality", "best"}, false, AdpcmQuality::Standard},
+        {{"--quality="}, false, AdpcmQuality::Standard},
+    };
+    for (const Case& c : cases) {
+        CliRequest r;
+        std::string bad;
+        EXPECT_EQ(ParseCliArguments(c.args, r, bad), c.ok) << testing::PrintToString(c.args);
+        if (c.ok) {
+            EXPECT_EQ(r.quality, c.quality) << testing::PrintToString(c.args);
+        }
+    }
+}
+
+// The VAG's blocks after its 64-byte header, decoded with our decoder.
+std::vector<int16_t> DecodeVag(const std::vector<uint8_t>& file) {
+    AdpcmDecoder decoder;
+    std::vector<int16_t> pcm;
+    int16_t block[28];
+    for (size_t at = 64; at + 16 <= file.size(); at += 16) {
+        if (DecodeMonoChunk(decoder, file.data() + at, block) == 0) break;
+        pcm.insert(pcm.end(), block, block + 28);
+    }
+    return pcm;
+}
+
+TEST_F(CliTest, QualityHighWritesTheSameLayoutCloserToTheInput) {
+    test::RecordingServices services;
+    AudioStreamDesc source = test::Desc(FMT_WAV, 44100, 1, 0, dir.File("tone.wav"));
+    auto tone = testsupport::Tone(440, 44100, 1.0, 1, 26000);
+    ASSERT_TRUE(test::WriteStream(source, test::AsBytes(tone), 8000, services));
+    ASSERT_EQ(Cli({dir.File("tone.wav"), dir.File("a.vag")}).code, 0);
+    ASSERT_EQ(Cli({"--quality", "standard", dir.File("tone.wav"), dir.File("b.vag")}).code, 0);
+    CliRun high = Cli({"--quality", "high", dir.File("tone.wav"), dir.File("c.vag")});
+    ASSERT_EQ(high.code, 0) << high.err;
+    // The header names the file: one letter each, so the three headers are alike.
+    auto standardFile = test::ReadBytes(dir.File("b.vag"));
+    auto highFile = test::ReadBytes(dir.File("c.vag"));
+    auto defaultFile = test::ReadBytes(dir.File("a.vag"));
+    ASSERT_EQ(defaultFile.size(), standardFile.size());
+    EXPECT_TRUE(std::equal(defaultFile.begin() + 64, defaultFile.end(), standardFile.begin() + 64));
+    // Same header, same number of blocks, same flag bytes; only the coding differs.
+    ASSERT_EQ(highFile.size(), standardFile.size());
+    EXPECT_TRUE(std::equal(highFile.begin(), highFile.begin() + 0x20, standardFile.begin()));
+    EXPECT_TRUE(std::equal(highFile.begin() + 0x30, highFile.begin() + 64, standardFile.begin() + 0x30));
+    for (size_t at = 64; at < highFile.size(); at += 16) EXPECT_EQ(highFile[at + 1], standardFile[at + 1]) << at;
+    EXPECT_NE(highFile, standardFile);
+    // Measured: standard 44.8 dB, high 58.5 dB.
+    const double standardSnr = testsupport::SnrDb(tone, DecodeVag(standardFile));
+    const double highSnr = testsupport::SnrDb(tone, DecodeVag(highFile));
+    EXPECT_GT(highSnr, standardSnr + 10.0) << standardSnr << " / " << highSnr;
+
+    CliRun help = Cli({"--help"});
+    EXPECT_NE(help.out.find("--quality"), std::string::npos);
 }
 
 TEST_F(CliTest, InvalidOptionsAndMissingFilesFailWithTheirMessage) {

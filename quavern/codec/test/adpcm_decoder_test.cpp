@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -89,23 +90,32 @@ TEST(AdpcmDecoder, NibbleOrderIsLowFirst) {
     for (int k = 0; k < 28; ++k) EXPECT_EQ(out[k], k % 8);
 }
 
-// Rounding adds 0.5 and truncates toward zero; no clamping, the low 16 bits are kept.
-TEST(AdpcmDecoder, RoundsHalfUpTruncatesTowardZeroAndWraps) {
+// Rounding adds 0.5 and truncates toward zero; values beyond 16 bits clamp to full scale (a wrap
+// would turn a loud overshoot into a full-scale click of the other sign).
+TEST(AdpcmDecoder, RoundsHalfUpTruncatesTowardZeroAndClamps) {
     struct Case {
         double s1;   // history before the block (filter 1 weighs it by 0.9375)
         int nibble;  // shift 12, so the nibble is added as it is
         int expected;
     };
     const Case cases[] = {
-        {8.0, -5, 3},                 // 7.5 - 5 = 2.5 -> 3
-        {-8.0, 5, -2},                // -2.5 -> -2
-        {-1.4 / 0.9375, 0, 0},        // -1.4 -> 0
-        {-1.6 / 0.9375, 0, -1},       // -1.6 -> -1
-        {8.0, -8, 0},                 // -0.5 -> 0
-        {32767.6 / 0.9375, 0, -32768},  // 32768 wraps
+        {8.0, -5, 3},                   // 7.5 - 5 = 2.5 -> 3
+        {-8.0, 5, -2},                  // -2.5 -> -2
+        {-1.4 / 0.9375, 0, 0},          // -1.4 -> 0
+        {-1.6 / 0.9375, 0, -1},         // -1.6 -> -1
+        {8.0, -8, 0},                   // -0.5 -> 0
+        {32766.4 / 0.9375, 0, 32766},   // last values inside the range
+        {32766.6 / 0.9375, 0, 32767},
+        {-32767.6 / 0.9375, 0, -32767},
+        {-32768.4 / 0.9375, 0, -32767},  // -32767.9 truncates toward zero
+        {-32768.6 / 0.9375, 0, -32768},
+        {32767.6 / 0.9375, 0, 32767},   // 32768 clamps
         {-32768.7 / 0.9375, 0, -32768},
-        {-32769.7 / 0.9375, 0, 32767},  // -32769 wraps
-        {70000.0 / 0.9375, 0, 70000 - 65536},
+        {-32769.7 / 0.9375, 0, -32768}, // -32769 clamps
+        {70000.0 / 0.9375, 0, 32767},
+        {-70000.0 / 0.9375, 0, -32768},
+        {1e300, 0, 32767},
+        {-1e300, 0, -32768},
     };
     for (const Case& c : cases) {
         AdpcmDecoderState state {c.s1, 0.0};
@@ -114,6 +124,23 @@ TEST(AdpcmDecoder, RoundsHalfUpTruncatesTowardZeroAndWraps) {
         DecodeAdpcmBlock(b.data(), state, out.data(), 1);
         EXPECT_EQ(out[0], c.expected) << "s1 " << c.s1;
     }
+}
+
+// The clamp touches the output only: a held overshoot keeps predicting from the unclamped value.
+TEST(AdpcmDecoder, ClampLeavesTheHistoryUnclamped) {
+    AdpcmDecoderState state {40000.0, 0.0};
+    std::array<int16_t, 28> out {};
+    Block b = Uniform(1, 3, 1);  // nibble 1 at shift 3 adds 512 to 0.9375 x the last value
+    ASSERT_TRUE(DecodeAdpcmBlock(b.data(), state, out.data(), 1));
+    double d = 40000.0;
+    for (int k = 0; k < 28; ++k) {
+        d = d * 0.9375 + 512;
+        const int expected = d + 0.5 >= 32767 ? 32767 : static_cast<int>(std::trunc(d + 0.5));
+        EXPECT_EQ(out[k], expected) << k;
+    }
+    EXPECT_EQ(out[0], 32767);  // 38012
+    EXPECT_LT(out[27], 32767);  // decays toward 8192
+    EXPECT_EQ(state.s1, d);
 }
 
 TEST(AdpcmDecoder, HistoryStaysUnrounded) {
@@ -228,13 +255,58 @@ TEST(AdpcmDecoder, ArithmeticIsUnfusedDoublePrecision) {
             volatile double p1 = s1 * c1[f];
             volatile double sum = p2 + p1;
             volatile double d = sum + v;
-            ASSERT_EQ(out[k], static_cast<int16_t>(static_cast<int64_t>(std::trunc(d + 0.5))));
+            const int64_t rounded = static_cast<int64_t>(std::trunc(d + 0.5));
+            ASSERT_EQ(out[k], std::clamp<int64_t>(rounded, -32768, 32767));
             s2 = s1;
             s1 = d;
         }
         ASSERT_EQ(state.s1, s1);
         ASSERT_EQ(state.s2, s2);
     }
+}
+
+// Streams that never leave the 16-bit range decode exactly as the wrapping arithmetic did before
+// the clamp: random blocks (every filter and shift), each kept only if the reference, which keeps
+// the low 16 bits, stays in range; a block that would overshoot is drawn again.
+TEST(AdpcmDecoder, StreamsInsideTheRangeDecodeAsWithoutTheClamp) {
+    const double c1[5] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
+    const double c2[5] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
+    std::mt19937 random(11);
+    AdpcmDecoderState state;
+    double s1 = 0, s2 = 0;
+    int kept = 0, nearFullScale = 0;
+    for (int attempt = 0; kept < 20000 && attempt < 400000; ++attempt) {
+        Block b;
+        for (auto& byte : b) byte = static_cast<uint8_t>(random());
+        b[0] = static_cast<uint8_t>(((random() % 5) << 4) | (random() % 13));
+        b[1] = 0;
+        const int f = b[0] >> 4, shift = b[0] & 15;
+        double r1 = s1, r2 = s2;
+        std::array<int16_t, 28> expected {};
+        bool inside = true;
+        for (int k = 0; k < 28 && inside; ++k) {
+            int nib = (b[2 + k / 2] >> (k % 2 ? 4 : 0)) & 0xF;
+            double v = static_cast<int16_t>(nib << 12) >> shift;
+            double d = (r2 * c2[f] + r1 * c1[f]) + v;
+            const int64_t rounded = static_cast<int64_t>(std::trunc(d + 0.5));
+            inside = rounded >= -32768 && rounded <= 32767;
+            expected[k] = static_cast<int16_t>(static_cast<uint16_t>(rounded));  // the low 16 bits
+            r2 = r1;
+            r1 = d;
+        }
+        if (!inside) continue;
+        std::array<int16_t, 28> out {};
+        ASSERT_TRUE(DecodeAdpcmBlock(b.data(), state, out.data(), 1));
+        ASSERT_EQ(out, expected) << "block " << kept;
+        ASSERT_EQ(state.s1, r1);
+        ASSERT_EQ(state.s2, r2);
+        s1 = r1;
+        s2 = r2;
+        for (int16_t x : out) nearFullScale += std::abs(x) > 30000;
+        ++kept;
+    }
+    EXPECT_EQ(kept, 20000);
+    EXPECT_GT(nearFullScale, 100);  // the stream does go near the edges of the range
 }
 
 }  // namespace

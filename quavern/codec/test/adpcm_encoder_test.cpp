@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "quavern/codec/adpcm_block.h"
 #include "quavern/codec/adpcm_decoder.h"
+#include "quavern/codec/test/adpcm_test_files.h"
+#include "tests/support/signals.h"
 
 namespace quavern {
 namespace {
@@ -232,6 +236,131 @@ TEST(AdpcmEncoder, DivergingQuantiserHistorySaturates) {
     uint8_t out[16];
     for (int i = 0; i < 50; ++i) EncodeAdpcmBlock(x.data(), 1, state, 0, out);
     EXPECT_LE(out[0] >> 4, 4);
+}
+
+// The shift rule as first written: bit 14 of (peak + 0x800) tested with a mask.
+int MaskedShift(int m) {
+    int mask = 0x4000, shift = 0;
+    while (shift < 12 && (mask & (m + mask / 8)) == 0) {
+        ++shift;
+        mask /= 2;
+    }
+    return shift;
+}
+
+// Below full scale the compared rule is the masked one; at 30720 (the clamped negative full scale)
+// the mask saw 0x8000, bit 14 clear, and halved the range; the block's peak needs shift 0.
+TEST(AdpcmEncoder, ShiftCoversThePeakUpToFullScale) {
+    for (int m = 0; m < 30720; ++m) ASSERT_EQ(AdpcmShiftForPeak(m), MaskedShift(m)) << m;
+    EXPECT_EQ(MaskedShift(30720), 1);
+    EXPECT_EQ(AdpcmShiftForPeak(30720), 0);
+    // Through the block encoder: one negative sample, the rest silent (filters 0 and 1 tie at m).
+    // -30720 + 0x800 rounds down to nibble -7 at shift 0, decoding to -28671 as for -30719; the
+    // masked rule coded it at shift 1 as -8 x 2048 = -16384.
+    struct Case {
+        int x0, error;
+    };
+    const Case cases[] = {{-30719, 2048}, {-30720, 2049}, {-32768, 4097}};
+    for (const Case& c : cases) {
+        std::array<int16_t, 28> x {};
+        x[0] = static_cast<int16_t>(c.x0);
+        Block b = EncodeOne(x);
+        EXPECT_EQ(b[0], 0x00) << c.x0;
+        EXPECT_EQ(b[2] & 0x0F, 0x9) << c.x0;
+        AdpcmDecoderState dec;
+        std::array<int16_t, 28> y {};
+        DecodeAdpcmBlock(b.data(), dec, y.data(), 1);
+        EXPECT_EQ(y[0] - c.x0, c.error) << c.x0;
+    }
+}
+
+// The encoder of the written rules, step by step, with the masked shift: on signals that never
+// reach full scale the encoder must still produce exactly its blocks.
+std::vector<uint8_t> WrittenRulesMono(const std::vector<int16_t>& pcm) {
+    const double t1[5] = {0.0, -0.9375, -1.796875, -1.53125, -1.90625};
+    const double t2[5] = {0.0, 0.0, 0.8125, 0.859375, 0.9375};
+    double a1 = 0, a2 = 0, q1 = 0, q2 = 0;
+    std::vector<uint8_t> out;
+    for (size_t at = 0; at + 28 <= pcm.size(); at += 28) {
+        double c[28], r[5][28];
+        for (int j = 0; j < 28; ++j) c[j] = std::clamp<int>(pcm[at + j], -30720, 30719);
+        double min = 1e10;
+        int p = 0;
+        for (int f = 0; f < 5; ++f) {
+            double h1 = a1, h2 = a2, m = 0;
+            for (int j = 0; j < 28; ++j) {
+                r[f][j] = (h2 * t2[f] + h1 * t1[f]) + c[j];
+                m = std::max(m, std::fabs(r[f][j]));
+                h2 = h1;
+                h1 = c[j];
+            }
+            if (m < min) min = m, p = f;
+            if (min <= 7) {
+                p = 0;
+                break;
+            }
+        }
+        a1 = c[27];
+        a2 = c[26];
+        const int shift = MaskedShift(static_cast<int>(min));
+        int16_t k[28];
+        for (int j = 0; j < 28; ++j) {
+            const double s0 = (q2 * t2[p] + q1 * t1[p]) + r[p][j];
+            int v = static_cast<int>(std::ldexp(1.0, shift) * s0);
+            v = (v + 0x800) & ~0xFFF;
+            v = std::clamp(v, -32768, 32767);
+            k[j] = static_cast<int16_t>(v);
+            q2 = q1;
+            q1 = (v >> shift) - s0;
+        }
+        out.push_back(static_cast<uint8_t>((p << 4) | shift));
+        out.push_back(0);
+        for (int j = 0; j < 28; j += 2)
+            out.push_back(static_cast<uint8_t>(((k[j] >> 12) & 0x0F) | ((k[j + 1] >> 8) & 0xF0)));
+    }
+    return out;
+}
+
+TEST(AdpcmEncoder, OrdinarySignalsEncodeAsTheWrittenRules) {
+    using namespace testsupport;
+    const std::vector<int16_t> signals[] = {
+        Tone(440, 44100, 1.0, 1, 30000), Sweep(20, 20000, 44100, 1.0, 1, 30700), Noise(44100, 1.0, 1, 3, 30000),
+        Tone(3000, 44100, 0.5, 1, 8000), Silence(44100, 0.1),
+    };
+    for (const auto& pcm : signals) {
+        const size_t whole = pcm.size() / 28 * 28;
+        std::vector<int16_t> cut(pcm.begin(), pcm.begin() + static_cast<ptrdiff_t>(whole));
+        auto ours = EncodeAdpcmFile(cut, 1, 0, false);
+        ours.resize(ours.size() - 16);  // the end block
+        EXPECT_EQ(ours, WrittenRulesMono(cut));
+    }
+}
+
+// A full-scale square (+32767/-32768 at 441 Hz): the blocks holding the negative half reach the
+// clamped peak 30720, which the masked rule coded at half range. Measured: 7.8 dB before, 19.5 after.
+TEST(AdpcmEncoder, FullScaleSquareKeepsItsRange) {
+    std::vector<int16_t> square(44100 / 2 / 28 * 28);
+    for (size_t i = 0; i < square.size(); ++i) square[i] = (i % 100) < 50 ? 32767 : -32768;
+    auto ours = EncodeAdpcmFile(square, 1, 0, false);
+    auto written = WrittenRulesMono(square);
+    const double snr = testsupport::SnrDb(square, DecodeAdpcmFile(ours, 1, 0));
+    const double before = testsupport::SnrDb(square, DecodeAdpcmFile(written, 1, 0));
+    EXPECT_LT(before, 10.0);
+    EXPECT_GT(snr, 18.0);
+    // The streams agree up to the first block that reaches the full-scale peak (after it the
+    // quantiser histories differ): there the masked rule chose shift 1 and now it is 0.
+    ASSERT_EQ(ours.size(), written.size() + 16);
+    size_t first = 0;
+    while (first < written.size() && std::equal(written.begin() + static_cast<ptrdiff_t>(first),
+                                                written.begin() + static_cast<ptrdiff_t>(first + 16),
+                                                ours.begin() + static_cast<ptrdiff_t>(first)))
+        first += 16;
+    ASSERT_LT(first, written.size());
+    EXPECT_EQ(written[first], 0x01);
+    EXPECT_EQ(ours[first], 0x00);
+    EXPECT_TRUE(std::any_of(square.begin() + static_cast<ptrdiff_t>(first / 16 * 28),
+                            square.begin() + static_cast<ptrdiff_t>(first / 16 * 28 + 28),
+                            [](int16_t v) { return v == -32768; }));
 }
 
 }  // namespace

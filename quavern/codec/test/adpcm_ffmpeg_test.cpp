@@ -46,8 +46,8 @@ std::vector<int16_t> FfmpegDecode(const std::string& input, const std::string& o
     return pcm;
 }
 
-// ffmpeg rounds its history to integers at every sample and clamps; ours keeps the history
-// unrounded and wraps. Measured agreement: tone 50 dB, sweep 59, square 60, noise 77. Any real
+// ffmpeg rounds its predictions to integers at every sample; ours keeps the history unrounded.
+// Both clamp the output. Measured agreement: tone 50 dB, sweep 59, square 60, noise 77. Any real
 // format error (nibble order, filter table, shift, channel layout) drops this below 15 dB, so
 // 45 dB separates rounding differences from faults with a margin on both sides.
 constexpr double kAgreementFloorDb = 45.0;
@@ -77,6 +77,44 @@ TEST(AdpcmAgainstFfmpeg, BothDecodersAgreeOnOurBlocks) {
                 EXPECT_EQ(ours, theirs);
             } else {
                 EXPECT_GE(snr, kAgreementFloorDb) << signal.name << ", " << channels << " ch";
+            }
+        }
+    }
+}
+
+// The high-quality encoder puts both decoders' arithmetic in its loop; ffmpeg's decode of its
+// stream must keep what ours keeps. Floors under the figures measured with ffmpeg (mono / stereo):
+// tone 54.2 / 53.8 dB, sweep 25.5 / 26.1, noise 23.5, square 31.1; silence exact. The written
+// encoder: tone 49.6 / 49.2, sweep 25.2 / 25.7, noise 17.9, square 21.1.
+TEST(AdpcmAgainstFfmpeg, HighQualityHoldsUpUnderFfmpegsDecoder) {
+    if (!ToolAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    struct Floor {
+        const char* name;
+        double minimumDb;
+    };
+    const Floor floors[] = {{"tone", 52.5}, {"sweep", 25.0}, {"noise", 22.5}, {"square", 29.5}};
+    TempDir dir;
+    for (int channels : {1, 2}) {
+        const uint32_t interleave = 0x800;
+        for (const auto& signal : StandardSignals(44100, 2.0, channels)) {
+            auto blocks = EncodeAdpcmFile(signal.pcm, channels, interleave, true, AdpcmQuality::High);
+            blocks.resize((blocks.size() + interleave * channels - 1) / (interleave * channels) *
+                          (interleave * channels));
+            auto container = Ss2Container(blocks, 44100, channels, interleave);
+            const std::string in = dir.File(signal.name + "_hq.ss2"), out = dir.File(signal.name + "_hq.raw");
+            WriteWholeFile(in, container.data(), container.size());
+            auto theirs = FfmpegDecode(in, out);
+            ASSERT_GE(theirs.size(), signal.pcm.size()) << signal.name;
+            theirs.resize(signal.pcm.size());
+            const double snr = SnrDb(signal.pcm, theirs);
+            std::printf("high quality, ffmpeg's decode %-7s %d ch: %.1f dB\n", signal.name.c_str(), channels, snr);
+            if (signal.name == "silence") {
+                EXPECT_EQ(theirs, signal.pcm);
+                continue;
+            }
+            for (const Floor& f : floors) {
+                if (signal.name != f.name) continue;
+                EXPECT_GE(snr, f.minimumDb) << f.name << ", " << channels << " ch";
             }
         }
     }

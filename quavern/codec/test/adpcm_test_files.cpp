@@ -9,9 +9,9 @@
 namespace quavern {
 
 std::vector<uint8_t> EncodeAdpcmFile(const std::vector<int16_t>& pcm, int channels, uint32_t interleave,
-                                     bool extendedFlags) {
+                                     bool extendedFlags, AdpcmQuality quality) {
     AdpcmEncoder encoder;
-    encoder.Reset(extendedFlags, interleave);
+    encoder.Reset(extendedFlags, interleave, quality);
     std::vector<uint8_t> out;
     const size_t chunkPcmBytes = channels == 1 ? 56 : interleave / 16 * 112;
     const size_t chunkBytes = channels == 1 ? 16 : 2 * interleave;

@@ -1,0 +1,23 @@
+#pragma once
+// 16-bit PCM to Sony ADPCM, high quality: closed loop with the decoders in it. The filters that fit
+// the block best (and filter 0) are tried with the shift that covers their residual and its two
+// neighbours; each sample takes the nibble that puts the decoded output nearest the input, and the
+// block keeps the choice with the least squared error. The error counts both our decoder
+// (unrounded history) and the integer decoders of the console and of other players (prediction
+// rounded toward zero), so the stream suits either; both see the output clamp to 16 bits. A block
+// at full scale whose error shows a missed step is searched again with a beam of paths that lets
+// the clamped-away history swing ahead of the step.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "quavern/codec/adpcm_encoder.h"
+
+namespace quavern {
+
+// Same block layout and flag byte as EncodeAdpcmBlock; uses and updates the decoder histories
+// d1/d2 and i1/i2 of state (the written encoder's histories are left alone).
+void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
+                        uint8_t* dest);
+
+}  // namespace quavern

@@ -1,0 +1,210 @@
+#include "quavern/codec/adpcm_encoder_hq.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "quavern/codec/adpcm_block.h"
+#include "quavern/codec/adpcm_decoder.h"
+#include "quavern/codec/adpcm_encoder.h"
+#include "quavern/codec/test/adpcm_test_files.h"
+#include "tests/support/signals.h"
+
+namespace quavern {
+namespace {
+
+using testsupport::SnrDb;
+
+constexpr int64_t kI1[5] = {0, 60, 115, 98, 122};
+constexpr int64_t kI2[5] = {0, 0, -52, -55, -60};
+
+// An integer decoder written from its rule, as the console and other players decode: the
+// prediction in sixty-fourths divided toward zero, plus the nibble; the output clamped, the
+// history not. Decodes one channel's block, moving its history.
+void IntegerDecodeBlock(const uint8_t* block, int64_t& i1, int64_t& i2, int16_t* out, ptrdiff_t stride) {
+    const int f = std::min(block[0] >> 4, 4), shift = block[0] & 15;
+    for (int k = 0; k < 28; ++k) {
+        const int nibble = (block[2 + k / 2] >> (k % 2 ? 4 : 0)) & 0xF;
+        const int64_t v = static_cast<int16_t>(static_cast<uint16_t>(nibble << 12)) >> shift;
+        const int64_t x = v + (i1 * kI1[f] + i2 * kI2[f]) / 64;
+        out[k * stride] = static_cast<int16_t>(std::clamp<int64_t>(x, -32768, 32767));
+        i2 = i1;
+        i1 = x;
+    }
+}
+
+// Whole streams as EncodeAdpcmFile writes them (interleave 0x800 when stereo), up to the end block.
+std::vector<int16_t> IntegerDecodeFile(const std::vector<uint8_t>& blocks, int channels) {
+    const size_t chunk = channels == 1 ? 16 : 2 * 0x800;
+    std::vector<int16_t> out;
+    int64_t h[2][2] = {};
+    for (size_t at = 0; at + chunk <= blocks.size(); at += chunk) {
+        const size_t positions = chunk / 16 / static_cast<size_t>(channels);
+        for (size_t j = 0; j < positions; ++j) {
+            int16_t frames[56];
+            for (int c = 0; c < channels; ++c) {
+                const uint8_t* block = blocks.data() + at + static_cast<size_t>(c) * 0x800 + 16 * j;
+                if (block[1] == kEndBlockFlag) return out;
+                IntegerDecodeBlock(block, h[c][0], h[c][1], frames + c, channels);
+            }
+            out.insert(out.end(), frames, frames + 28 * channels);
+        }
+    }
+    return out;
+}
+
+struct BothSnr {
+    double ours, integer;
+    double Worse() const { return std::min(ours, integer); }
+};
+
+BothSnr RoundTrip(const std::vector<int16_t>& pcm, int channels, AdpcmQuality quality,
+                  std::vector<int16_t>* decodedOut = nullptr) {
+    auto blocks = EncodeAdpcmFile(pcm, channels, 0x800, true, quality);
+    auto ours = DecodeAdpcmFile(blocks, channels, 0x800);
+    auto integer = IntegerDecodeFile(blocks, channels);
+    EXPECT_GE(ours.size(), pcm.size());
+    EXPECT_GE(integer.size(), pcm.size());
+    ours.resize(pcm.size());
+    integer.resize(pcm.size());
+    if (decodedOut) *decodedOut = ours;
+    return {SnrDb(pcm, ours), SnrDb(pcm, integer)};
+}
+
+// The high-quality encoder serves both decoders: its worse SNR of the two beats the written
+// encoder's worse one. Measured (worse of the two, mono / stereo): tone 54.2 / 53.8 dB (written
+// 49.6 / 49.2), sweep 25.5 / 26.1 (25.2 / 25.7), noise 23.5 (17.9), full-scale square 31.1 (21.1).
+TEST(AdpcmEncoderHq, SignalToNoiseAboveTheWrittenEncoderForBothDecoders) {
+    struct Floor {
+        const char* name;
+        double minimumDb, gainDb;  // gainDb: at least this much above the written encoder
+    };
+    const Floor floors[] = {{"tone", 52.0, 3.0}, {"sweep", 25.0, 0.2}, {"noise", 22.5, 4.0}, {"square", 29.5, 8.0}};
+    for (int channels : {1, 2}) {
+        for (const auto& signal : testsupport::StandardSignals(44100, 2.0, channels)) {
+            std::vector<int16_t> decoded;
+            const BothSnr high = RoundTrip(signal.pcm, channels, AdpcmQuality::High, &decoded);
+            const BothSnr standard = RoundTrip(signal.pcm, channels, AdpcmQuality::Standard);
+            std::printf("high quality %-7s %d ch: ours %.1f, integer %.1f dB (standard %.1f, %.1f)\n",
+                        signal.name.c_str(), channels, high.ours, high.integer, standard.ours, standard.integer);
+            if (signal.name == "silence") {
+                EXPECT_EQ(decoded, signal.pcm) << "silence must stay silent";
+                EXPECT_TRUE(std::isinf(high.integer) && high.integer > 0);
+                continue;
+            }
+            for (const Floor& f : floors) {
+                if (signal.name != f.name) continue;
+                EXPECT_GE(high.Worse(), f.minimumDb) << f.name << ", " << channels << " ch";
+                EXPECT_GE(high.Worse(), standard.Worse() + f.gainDb) << f.name << ", " << channels << " ch";
+            }
+        }
+    }
+}
+
+TEST(AdpcmEncoderHq, SilenceIsExactAfterSound) {
+    auto pcm = testsupport::Tone(1000, 44100, 0.1, 1, 20000);
+    pcm.resize(pcm.size() + 28 * 20, 0);  // silence after a loud tone: the history must die out
+    std::vector<int16_t> decoded;
+    RoundTrip(pcm, 1, AdpcmQuality::High, &decoded);
+    EXPECT_TRUE(std::all_of(decoded.end() - 28 * 10, decoded.end(), [](int16_t v) { return v == 0; }));
+}
+
+// The chunk encoders own flags, padding and end blocks; the quality changes only the coding.
+TEST(AdpcmEncoderHq, BlockLayoutAndFlagsAreTheWrittenEncoders) {
+    struct Case {
+        int channels;
+        uint32_t interleave;
+        size_t samples;
+        bool extended;
+    };
+    const Case cases[] = {
+        {1, 0, 28, true}, {1, 0, 15, false}, {1, 0, 85, true}, {1, 0, 2000, false},
+        {2, 0x40, 125, true},  // 250 bytes: two full positions, a padded one, the end block
+        {2, 0x10, 28, true},   {2, 0x800, 3000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.channels << " ch, " << c.samples << " frames");
+        auto pcm = testsupport::Sweep(100, 9000, 44100, static_cast<double>(c.samples) / 44100, c.channels, 25000);
+        pcm.resize(c.samples * static_cast<size_t>(c.channels));
+        auto standard = EncodeAdpcmFile(pcm, c.channels, c.interleave, c.extended, AdpcmQuality::Standard);
+        auto high = EncodeAdpcmFile(pcm, c.channels, c.interleave, c.extended, AdpcmQuality::High);
+        ASSERT_EQ(high.size(), standard.size());
+        for (size_t at = 0; at < high.size(); at += 16) {
+            EXPECT_EQ(high[at + 1], standard[at + 1]) << "flag of block " << at / 16;
+            const bool audio = standard[at + 1] != kEndBlockFlag &&
+                               !std::all_of(standard.begin() + static_cast<ptrdiff_t>(at),
+                                            standard.begin() + static_cast<ptrdiff_t>(at + 16),
+                                            [](uint8_t v) { return v == 0; });
+            if (!audio) {  // end blocks and the zero blocks after them
+                EXPECT_TRUE(std::equal(high.begin() + static_cast<ptrdiff_t>(at),
+                                       high.begin() + static_cast<ptrdiff_t>(at + 16),
+                                       standard.begin() + static_cast<ptrdiff_t>(at)))
+                    << "block " << at / 16;
+                continue;
+            }
+            EXPECT_LE(high[at] >> 4, 4) << "filter of block " << at / 16;
+            EXPECT_LE(high[at] & 0x0F, 12) << "shift of block " << at / 16;
+        }
+        EXPECT_EQ(DecodeAdpcmFile(high, c.channels, c.interleave).size(),
+                  DecodeAdpcmFile(standard, c.channels, c.interleave).size());
+    }
+}
+
+// The encoder's own copies of the histories are the decoders' real ones: ours, and an integer
+// decoder written here from its rule (prediction in sixty-fourths, divided toward zero, added
+// to the nibble; output clamped, history not).
+TEST(AdpcmEncoderHq, TracksBothDecodersExactly) {
+    std::vector<int16_t> pcm = testsupport::Noise(44100, 0.2, 1, 9, 30000);
+    auto square = testsupport::Square(300, 44100, 0.2);
+    pcm.insert(pcm.end(), square.begin(), square.end());
+    AdpcmEncoderState state;
+    AdpcmDecoderState ours;
+    int64_t i1 = 0, i2 = 0;
+    size_t clamped = 0;
+    for (size_t at = 0; at + 28 <= pcm.size(); at += 28) {
+        uint8_t block[16];
+        EncodeAdpcmBlockHq(pcm.data() + at, 1, state, 0, block);
+        int16_t out[28];
+        ASSERT_TRUE(DecodeAdpcmBlock(block, ours, out, 1));
+        ASSERT_EQ(state.d1, ours.s1) << "block " << at / 28;
+        ASSERT_EQ(state.d2, ours.s2);
+        const int f = block[0] >> 4, shift = block[0] & 15;
+        for (int k = 0; k < 28; ++k) {
+            const int nibble = (block[2 + k / 2] >> (k % 2 ? 4 : 0)) & 0xF;
+            const int64_t v = static_cast<int16_t>(static_cast<uint16_t>(nibble << 12)) >> shift;
+            const int64_t x = v + (i1 * kI1[f] + i2 * kI2[f]) / 64;
+            clamped += x > 32767 || x < -32768;
+            i2 = i1;
+            i1 = x;
+        }
+        ASSERT_EQ(state.i1, i1) << "block " << at / 28;
+        ASSERT_EQ(state.i2, i2);
+    }
+    EXPECT_GT(clamped, 0u);  // the square drives the hidden history past full scale
+}
+
+// A full-scale square: blocks that hold the level of the block before are coded with an overshoot
+// that the decoders clamp, so they come out at full scale (ours rounds an exact -32768 to -32767).
+// The steps themselves go through the full-scale search, which swings the hidden history ahead
+// of a step while the output stays clamped (measured 27.0 dB; per block alone 23.3).
+TEST(AdpcmEncoderHq, FullScaleSquareHoldsItsLevelsThroughTheClamp) {
+    auto square = testsupport::Square(441, 44100, 0.5);
+    std::vector<int16_t> decoded;
+    const BothSnr snr = RoundTrip(square, 1, AdpcmQuality::High, &decoded);
+    size_t heldBlocks = 0;
+    for (size_t at = 28; at + 28 <= square.size(); at += 28) {
+        if (square[at - 1] != square[at] ||
+            !std::all_of(square.begin() + static_cast<ptrdiff_t>(at), square.begin() + static_cast<ptrdiff_t>(at + 28),
+                         [&](int16_t v) { return v == square[at]; }))
+            continue;
+        ++heldBlocks;
+        for (size_t i = at; i < at + 28; ++i) ASSERT_LE(std::abs(decoded[i] - square[i]), 1) << i;
+    }
+    EXPECT_GT(heldBlocks, 100u);
+    EXPECT_GE(snr.Worse(), 26.0);
+}
+
+}  // namespace
+}  // namespace quavern
