@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "quavern/engine/convert_file.h"
+#include "quavern/engine/stream_copy.h"
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/messages.h"
@@ -218,6 +219,56 @@ TEST_F(FfmpegPeer, SixChannelWavKeepsItsMessage) {
     InputStream reader;
     EXPECT_FALSE(OpenInputStream(reader, in, services));
     EXPECT_EQ(services.LastError(), msg::kUnsupportedChannels);
+}
+
+// ffmpeg's decoder agrees: the copied blocks decode as the input's, sample for sample.
+TEST_F(FfmpegPeer, CopiedBlocksDecodeInFfmpegAsTheInput) {
+    // ffmpeg reads no mono SS2 (it wants an interleave), so mono goes VAG to VAG, flags rewritten.
+    struct Case {
+        uint16_t channels;
+        AudioFormatId format;
+        uint32_t inInterleave, outInterleave;
+        const char* inName;
+        const char* name;
+        size_t skip;  // ffmpeg's VAG reading starts with the header's last 16 bytes: 28 samples
+    };
+    const Case cases[] = {
+        {2, FMT_SS2_ADPCM, 0x800, 0x200, "in.ss2", "a.ss2", 0},
+        {2, FMT_SS2_ADPCM, 0x10, 0x800, "in.ss2", "b.ss2", 0},
+        {1, FMT_VAG, 0, 0, "in.vag", "c.vag", 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pcm = testsupport::Sweep(100, 9000, 44100, 1.1, c.channels, 14000);
+        AudioStreamDesc src = test::Desc(c.format, 44100, c.channels, c.inInterleave, dir.File(c.inName));
+        ASSERT_TRUE(test::WriteStream(src, test::AsBytes(pcm), 30000, services));
+        auto state = MakePlayerState();
+        OurDecode(dir.File(c.inName), &state->input);
+        state->output = state->input;
+        state->output.format = c.format;
+        state->output.interleave = c.outInterleave;
+        test::SetPath(state->output, dir.File(c.name));
+        ConversionNotes notes;
+        ASSERT_TRUE(CopyAdpcmStream(*state, services, &notes));
+        // The copy holds what our reader takes from the input: for a VAG written here, all but the
+        // last data block, which its size field leaves out.
+        size_t n = static_cast<size_t>(notes.deliveredBytes / 2);
+        EXPECT_GE(n + 2 * 28 * c.channels, pcm.size());
+        auto before = FfmpegDecode(dir.File(c.inName));
+        auto after = FfmpegDecode(dir.File(c.name));
+        ASSERT_GE(before.size(), c.skip);
+        ASSERT_GE(after.size(), c.skip);
+        before.erase(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(c.skip));
+        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(c.skip));
+        // Past the copied audio lie end and padding blocks, laid out differently.
+        ASSERT_GE(before.size(), n);
+        ASSERT_GE(after.size(), n);
+        before.resize(n);
+        after.resize(n);
+        EXPECT_EQ(after, before);
+        EXPECT_GT(testsupport::SnrDb(pcm, after), 20.0);
+    }
+    EXPECT_TRUE(services.errors.empty());
 }
 
 // An MPEG-2 program stream from ffmpeg with two audio streams woven in as private-stream packets.
