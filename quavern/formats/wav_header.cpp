@@ -95,9 +95,10 @@ bool ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source, UserServi
             fmtSize = n;
             haveFmt = true;
         } else if (HasTag(head, "data") && !haveData) {
-            // A cut file keeps its declared size; the reader stops at the end of the file.
+            // A cut file keeps its declared size; the reader stops at the end of the file. Writers
+            // that cannot seek back (ffmpeg into a pipe) leave 0xFFFFFFFF: the audio runs to the end.
             dataOffset = body;
-            dataSize = n;
+            dataSize = n == 0xFFFFFFFFu ? std::max<int64_t>(0, size - body) : n;
             haveData = true;
         }
         pos = body + static_cast<int64_t>(n) + (n & 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -404,6 +405,40 @@ TEST_F(CliTest, EmptyAndCutInputsConvertWithAWarning) {
     EXPECT_EQ(piped.code, 0);
     EXPECT_EQ(piped.out.size(), 10000u);
     EXPECT_EQ(piped.err, Printf(climsg::kWarnCutAudio, 7640, 17640) + "\n");
+}
+
+// A float WAV (tag 3) built byte by byte: every output gets 16-bit samples by the rounding rule.
+TEST_F(CliTest, FloatWavConvertsAs16BitSamples) {
+    const float values[] = {1.0f, -1.0f, 0.5f, -0.25f, 1.5f, -3.0f, 0.0f, 0.0001f};
+    const std::vector<int16_t> expected = {32767, -32767, 16384, -8192, 32767, -32768, 0, 3};
+    std::vector<uint8_t> f(44 + sizeof values, 0);
+    PutTag(&f[0], "RIFF");
+    PutLe32(&f[4], static_cast<uint32_t>(f.size() - 8));
+    PutTag(&f[8], "WAVE");
+    PutTag(&f[12], "fmt ");
+    PutLe32(&f[16], 16);
+    PutLe16(&f[20], 3);
+    PutLe16(&f[22], 2);
+    PutLe32(&f[24], 22050);
+    PutLe32(&f[28], 22050 * 8);
+    PutLe16(&f[32], 8);
+    PutLe16(&f[34], 32);
+    PutTag(&f[36], "data");
+    PutLe32(&f[40], sizeof values);
+    std::memcpy(&f[44], values, sizeof values);
+    test::WriteBytes(dir.File("float.wav"), f);
+
+    CliRun info = Cli({dir.File("float.wav")});
+    EXPECT_NE(info.out.find("bits: 16\nstored bits: 32 float\n"), std::string::npos) << info.out;
+    CliRun r = Cli({dir.File("float.wav"), dir.File("o.wav")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto out = test::ReadBytes(dir.File("o.wav"));
+    ASSERT_GE(out.size(), 44 + expected.size() * 2);
+    EXPECT_EQ(GetLe16(&out[34]), 16);
+    EXPECT_EQ(GetLe32(&out[40]), expected.size() * 2);
+    EXPECT_EQ(test::AsSamples(std::vector<uint8_t>(out.begin() + 44, out.begin() + 44 + 16)), expected);
+    CliRun piped = Cli({dir.File("float.wav"), "-"});
+    EXPECT_EQ(test::AsSamples(std::vector<uint8_t>(piped.out.begin(), piped.out.end())), expected);
 }
 
 }  // namespace

@@ -276,6 +276,19 @@ TEST_F(WavFiles, EverySampleSizeReadsAs16BitUpToTheEndOfTheDataChunk) {
     }
 }
 
+TEST_F(WavFiles, AnUnknownDataSizeRunsToTheEndOfTheFile) {
+    // What a writer leaves when it cannot seek back: RIFF and data sizes of 0xFFFFFFFF.
+    const std::vector<int16_t> audio = {5, -5, 1000, -1000, 32767, -32768, 3, 4};
+    auto file = Riff({{"fmt ", FmtBody(1, 2, 44100, 16)}, {"LIST", std::vector<uint8_t>(26, 'l')},
+                      {"data", Samples16(audio), true, 0xFFFFFFFF}});
+    PutLe32(&file[4], 0xFFFFFFFF);
+    AudioStreamDesc in;
+    std::vector<int16_t> pcm;
+    EXPECT_EQ(Open(file, in, &pcm), "");
+    EXPECT_EQ(in.dataSize, 16);
+    EXPECT_EQ(pcm, audio);
+}
+
 TEST_F(WavFiles, ACutFileDeliversWhatIsThereAndCountsTheRest) {
     for (uint16_t bits : {16, 24}) {
         SCOPED_TRACE(bits);
