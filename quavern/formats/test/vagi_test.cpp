@@ -78,7 +78,7 @@ TEST(VagiFile, ReadsLikeTheSameBlocksInAnSs2File) {
         std::vector<uint8_t> body(ss2Bytes.begin() + 40, ss2Bytes.end());
         ASSERT_EQ(body.size() % (2 * interleave), 0u);
         auto vagi = VagiHeader(interleave, static_cast<uint32_t>(body.size() / 2), 32000, 2);
-        vagi.resize(std::max<size_t>(64, interleave) + (interleave < 64 ? (64 + interleave - 1) / interleave * interleave - 64 : 0), 0);
+        vagi.resize((64 + interleave - 1) / interleave * interleave, 0);  // the header, padded to a whole run
         vagi.insert(vagi.end(), body.begin(), body.end());
         test::WriteBytes(dir.File("b.vag"), vagi);
 
