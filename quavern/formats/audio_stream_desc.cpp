@@ -13,7 +13,7 @@ const FormatInfo FormatTable[kFormatCount + 1] = {
     {"VAG - Sony PSX Sound - Compressed ADPCM", true, true, "VAGC", true},
     {"RAW - Raw Sound Data - Uncompressed PCM", true, true, "RAWU", false},
     {"RAW - Raw Sound Data - Compressed ADPCM", true, true, "RAWC", true},
-    {"VAGi - Sony PS2 Stereo Interleaved Sound - Compressed ADPCM", true, false, nullptr, true},
+    {"VAGi - Interleaved VAG - Compressed ADPCM", true, false, nullptr, true},
     {nullptr, false, false, nullptr, false},
 };
 
