@@ -15,6 +15,11 @@ inline constexpr const char* kUnableWriteStdout = "Unable to write to standard o
 // Paths are kept in 260-byte fields; a cut path would name another file.
 inline constexpr const char* kPathTooLong = "File path too long: at most 259 characters are supported.";
 inline constexpr const char* kAt = "  at: ";
+// Warnings: the conversion goes on with what is there.
+inline constexpr const char* kWarnNoAudio = "Warning: the input holds no audio; the output holds none either.";
+inline constexpr const char* kWarnCutAudio =
+    "Warning: the input file ends inside its audio: %lld of its %lld audio bytes are missing; "
+    "the output holds what was there.";
 
 inline constexpr const char* kHelp =
     "Usage: quavern-cli [options] INPUT [OUTPUT]\n"
@@ -39,6 +44,10 @@ inline constexpr const char* kHelp =
     "                  INPUTNAME_XX.ext after the input and the stream id\n"
     "  --quality Q     ADPCM encoder: standard (the default) or high (closer to the\n"
     "                  input, slower)\n"
+    "  --reencode      ADPCM to ADPCM at the same frequency and channels through\n"
+    "                  the decoder and encoder (normally the blocks are copied)\n"
+    "  --scan-limit N  MiB of a PSS file searched for audio streams (0: all;\n"
+    "                  default 8)\n"
     "  -q, --quiet     no progress bar\n"
     "  -?, /?, --help  this text\n"
     "  --              every later argument is a file name\n"

@@ -94,6 +94,19 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             if (value == "high") r.quality = AdpcmQuality::High;
             else if (value == "standard") r.quality = AdpcmQuality::Standard;
             else return false;
+        } else if (arg == "--reencode") {
+            r.reencode = true;
+        } else if (arg == "--scan-limit" || arg.rfind("--scan-limit=", 0) == 0) {
+            std::string value;
+            if (arg == "--scan-limit") {
+                if (i + 1 >= args.size()) return false;
+                value = args[++i];
+            } else {
+                value = arg.substr(13);
+            }
+            // Up to 4095 MiB fits the setting's 32 bits; beyond that only a whole-file scan helps.
+            if (value.empty() || value.size() > 9 || !ParseDecimalOption(value, r.scanLimitMib.value)) return false;
+            r.scanLimitMib.given = true;
         } else if (arg.rfind("--", 0) == 0) {
             return false;
         } else {

@@ -25,6 +25,8 @@ struct CliRequest {
     bool outputTypeGiven = false;
     AudioFormatId outputType = FMT_WAV;
     AdpcmQuality quality = AdpcmQuality::Standard;
+    bool reencode = false;          // --reencode: ADPCM to ADPCM through the decoder and encoder
+    OptionValue scanLimitMib;       // --scan-limit: MiB of a PSS file scanned, 0 the whole file
 };
 
 // False with the offending argument in badItem when an option or argument is invalid.

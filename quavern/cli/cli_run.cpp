@@ -12,6 +12,7 @@
 #include "quavern/cli/console_services.h"
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
+#include "quavern/engine/stream_copy.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/messages.h"
@@ -140,6 +141,10 @@ void PrintInfo(std::FILE* out, const PlayerState& state) {
     std::fprintf(out, "frequency: %d\n", in.frequency);
     std::fprintf(out, "channels: %u\n", static_cast<unsigned>(in.channels));
     std::fprintf(out, "bits: %u\n", static_cast<unsigned>(in.bitsPerSample));
+    // The bits above are those every output and playback receive; the file's own come here.
+    if (in.format == FMT_WAV && in.storedSample != SAMPLE_S16)
+        std::fprintf(out, "stored bits: %u%s\n", 8u * StoredSampleBytes(in.storedSample),
+                     in.storedSample == SAMPLE_F32 ? " float" : "");
     std::fprintf(out, "interleave: 0x%X\n", in.interleave);
     std::fprintf(out, "data offset: %lld\n", static_cast<long long>(in.dataOffset));
     std::fprintf(out, "data size: %lld\n", static_cast<long long>(in.dataSize));
@@ -154,7 +159,28 @@ void PrintInfo(std::FILE* out, const PlayerState& state) {
     }
 }
 
-int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& services) {
+// What the input lacked, on standard error; the exit code stays what the conversion made it.
+void WarnAboutInput(const ConversionNotes& notes, const AudioStreamDesc& in, std::FILE* err) {
+    if (notes.missingBytes > 0) {
+        std::fprintf(err, climsg::kWarnCutAudio, static_cast<long long>(notes.missingBytes),
+                     static_cast<long long>(in.dataSize));
+        std::fputc('\n', err);
+    }
+    if (notes.deliveredBytes == 0) std::fprintf(err, "%s\n", climsg::kWarnNoAudio);
+}
+
+void ApplyScanLimit(const CliRequest& r, PlayerSettings& settings) {
+    if (!r.scanLimitMib.given) return;
+    constexpr uint32_t kMib = 1024 * 1024;
+    if (r.scanLimitMib.value == 0 || r.scanLimitMib.value >= 4096) {
+        settings.PssFullScan = 1;
+    } else {
+        settings.PssFullScan = 0;
+        settings.PssScanSize = r.scanLimitMib.value * kMib;
+    }
+}
+
+int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& services, std::FILE* err) {
     InputStream reader;
     if (!OpenInputStream(reader, state.input, services)) return kExitFailure;
     std::vector<uint8_t> buffer(static_cast<size_t>(state.input.frequency) * state.input.channels * 2);
@@ -172,15 +198,21 @@ int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& servic
         ok = false;
     }
     ok = ok && !reader.failed;
+    if (ok) WarnAboutInput({reader.deliveredBytes, reader.missingBytes}, state.input, err);
     CloseInputStream(reader);
     return ok ? 0 : kExitFailure;
 }
 
-bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outputPath, ConsoleServices& services) {
+bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outputPath, ConsoleServices& services,
+                std::FILE* err) {
     if (!PrepareOutput(r, state, outputPath, services)) return false;
     services.ShowProgressWindow(msg::kConvertingFile);
-    bool ok = ConvertFile(state, services);
+    ConversionNotes notes;
+    // ADPCM to ADPCM of the same shape: copying the blocks loses nothing, re-encoding would.
+    bool copy = !r.reencode && CanCopyAdpcmBlocks(state.input, state.output);
+    bool ok = copy ? CopyAdpcmStream(state, services, &notes) : ConvertFile(state, services, &notes);
     services.CloseProgressWindow();
+    if (ok) WarnAboutInput(notes, state.input, err);
     return ok;
 }
 
@@ -212,6 +244,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
     auto state = MakePlayerState();
     state->settings.Quality = r.quality;
+    ApplyScanLimit(r, state->settings);
     if (!IdentifyInputFile(state->input, state->streams, r.input, FileTitleOf(r.input), state->settings, services))
         return kExitFailure;
     if (r.streamGiven) {
@@ -232,9 +265,9 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         PrintInfo(out, *state);
         if (r.output.empty()) return 0;
     }
-    if (r.output == "-") return WritePcmToStream(*state, out, services);
+    if (r.output == "-") return WritePcmToStream(*state, out, services, err);
 
-    if (!r.allStreams) return ConvertOne(r, *state, r.output, services) ? 0 : kExitFailure;
+    if (!r.allStreams) return ConvertOne(r, *state, r.output, services, err) ? 0 : kExitFailure;
 
     if (state->streams.count == 0) {
         services.ShowError(climsg::kNotContainer);
@@ -254,7 +287,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
         AudioFormatId format = r.outputTypeGiven ? r.outputType : WritableFormatFor(state->input.format);
         std::string name = stem + "_" + Hex2(state->streams.ids[i]) + ExtensionFor(format);
-        allOk = ConvertOne(r, *state, (folder / name).string(), services) && allOk;
+        allOk = ConvertOne(r, *state, (folder / name).string(), services, err) && allOk;
     }
     return allOk ? 0 : kExitFailure;
 }

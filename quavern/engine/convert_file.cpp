@@ -52,7 +52,7 @@ ConversionSizes ShrunkSizes(ConversionType type, const AudioStreamDesc& in, cons
     return s;
 }
 
-bool ConvertFile(PlayerState& state, UserServices& services) {
+bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes) {
     AudioStreamDesc& in = state.input;
     AudioStreamDesc& out = state.output;
     // Opening the output deletes it first: were it the input, the audio would be gone.
@@ -119,6 +119,10 @@ bool ConvertFile(PlayerState& state, UserServices& services) {
         }
     }
     bool readOk = !reader.failed;
+    if (notes) {
+        notes->deliveredBytes = reader.deliveredBytes;
+        notes->missingBytes = reader.missingBytes;
+    }
     CloseInputStream(reader);
     bool closed = CloseOutputStream(writer);
     return readOk && closed;

@@ -3,6 +3,7 @@
 // at a time: read, convert channels and rate, write.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "quavern/engine/player_state.h"
 #include "quavern/formats/user_services.h"
@@ -28,9 +29,15 @@ ConversionSizes FullSecondSizes(ConversionType type, const AudioStreamDesc& in, 
 ConversionSizes ShrunkSizes(ConversionType type, const AudioStreamDesc& in, const AudioStreamDesc& out,
                             const ConversionSizes& full, size_t n);
 
+// What a conversion found about its input, for the caller's warnings.
+struct ConversionNotes {
+    int64_t deliveredBytes = 0;  // PCM bytes read from the input (0: it held no audio)
+    int64_t missingBytes = 0;    // declared audio bytes the input file did not hold
+};
+
 // Runs the conversion with progress through services.SetProgress (rising values only). The
 // caller shows and closes the progress window. Refuses an output that names the input file.
 // True when everything was read and written without a reported failure.
-bool ConvertFile(PlayerState& state, UserServices& services);
+bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes = nullptr);
 
 }  // namespace quavern

@@ -128,6 +128,7 @@ void DeriveOutputFromInput(const AudioStreamDesc& in, AudioStreamDesc& out) {
     std::memcpy(out.path, path, kMaxPath);
     std::memcpy(out.fileTitle, title, kMaxPath);
     out.format = WritableFormatFor(in.format);
+    out.storedSample = SAMPLE_S16;  // the writers write 16-bit samples whatever the input stored
 }
 
 void ApplyOutputFormat(AudioFormatId newFormat, const AudioStreamDesc& in, AudioStreamDesc& out) {

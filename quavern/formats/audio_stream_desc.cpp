@@ -13,6 +13,7 @@ const FormatInfo FormatTable[kFormatCount + 1] = {
     {"VAG - Sony PSX Sound - Compressed ADPCM", true, true, "VAGC", true},
     {"RAW - Raw Sound Data - Uncompressed PCM", true, true, "RAWU", false},
     {"RAW - Raw Sound Data - Compressed ADPCM", true, true, "RAWC", true},
+    {"VAGi - Interleaved VAG - Compressed ADPCM", true, false, nullptr, true},
     {nullptr, false, false, nullptr, false},
 };
 
@@ -21,7 +22,8 @@ AudioFormatId WritableFormatFor(AudioFormatId input) {
         case FMT_PSS_PCM: return FMT_SS2_PCM;
         case FMT_PSS_ADPCM:
         case FMT_VAS:
-        case FMT_STZ: return FMT_SS2_ADPCM;
+        case FMT_STZ:
+        case FMT_VAGI: return FMT_SS2_ADPCM;
         default: return input;
     }
 }

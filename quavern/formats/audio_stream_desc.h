@@ -1,6 +1,6 @@
 #pragma once
 // The record that describes every audio stream read or written, the list of streams found in a
-// container file, and the catalogue of the ten formats.
+// container file, and the catalogue of the formats.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +21,22 @@ enum AudioFormatId : int32_t {
     FMT_VAG = 7,
     FMT_RAW_PCM = 8,
     FMT_RAW_ADPCM = 9,
+    FMT_VAGI = 10,  // stereo interleaved VAG, read only; after the older ids so stored ids keep their meaning
 };
-inline constexpr int kFormatCount = 10;
+inline constexpr int kFormatCount = 11;
+
+// How a WAV file stores its samples; the reader turns every kind into 16-bit PCM.
+enum StoredSample : uint16_t {
+    SAMPLE_S16 = 0,  // 16-bit signed: read as it is
+    SAMPLE_U8 = 1,
+    SAMPLE_S24 = 2,
+    SAMPLE_S32 = 3,
+    SAMPLE_F32 = 4,
+};
+// Bytes of one stored sample.
+inline constexpr uint16_t StoredSampleBytes(StoredSample s) {
+    return s == SAMPLE_U8 ? 1 : s == SAMPLE_S24 ? 3 : (s == SAMPLE_S32 || s == SAMPLE_F32) ? 4 : 2;
+}
 
 struct AudioStreamDesc {
     char path[kMaxPath];       // full path, ANSI, NUL-terminated
@@ -39,6 +53,9 @@ struct AudioStreamDesc {
     int64_t pssPacketLeft;     // PSS: audio bytes that follow in that packet
     int64_t headerSkip;        // the user's offset of RAW audio
     int64_t readPos, readLeft, readPssPacketPos, readPssPacketLeft;  // reading position
+    // WAV: the samples as stored in the file (dataSize counts stored bytes); bitsPerSample stays
+    // 16, the PCM every consumer receives.
+    StoredSample storedSample;
 };
 
 struct StreamList {
@@ -62,7 +79,7 @@ extern const FormatInfo FormatTable[kFormatCount + 1];
 inline bool IsAdpcmFormat(AudioFormatId id) { return FormatTable[id].adpcm; }
 
 // The writable format an output takes over from an input: PSS PCM becomes SS2 PCM; PSS ADPCM,
-// VAS and STZ become SS2 ADPCM; the others stay.
+// VAS, STZ and VAGi become SS2 ADPCM; the others stay.
 AudioFormatId WritableFormatFor(AudioFormatId input);
 
 }  // namespace quavern

@@ -132,9 +132,12 @@ bool IdentifyInputFile(AudioStreamDesc& input, StreamList& list, const std::stri
     }
     bool ok;
     if (HasTag(head, "RIFF") && HasTag(head + 8, "WAVE")) {
-        ok = ParseWavHeader(desc, head, services);
+        OpenFileSource source(file);
+        ok = ParseWavFile(desc, source, services);
     } else if (HasTag(head, "VAGp")) {
         ok = ParseVagHeader(desc, head, services);
+    } else if (HasTag(head, "VAGi")) {
+        ok = ParseVagiHeader(desc, head, services);
     } else if (HasTag(head, "SShd")) {
         ok = ParseSs2Header(desc, head, services);
     } else if (GetBe32(head) == 0x000001BA && GetBe32(head + 14) == 0x000001BB) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/byte_source.h"
 #include "platform/file.h"
 
 namespace quavern {
@@ -12,5 +13,19 @@ namespace quavern {
 // Reads up to size bytes at offset; the bytes past the end of the file are zeroed.
 // Returns the bytes really read, or -1 when the seek or read failed.
 int64_t ReadAt(platform::File& file, int64_t offset, void* dest, size_t size);
+
+// An already open file seen as a byte source, for the header walks that need more than the probe.
+class OpenFileSource : public platform::ByteSource {
+public:
+    explicit OpenFileSource(platform::File& file) : file_(file) {}
+    int64_t Size() override { return file_.Size(); }
+    int64_t ReadAt(int64_t offset, void* dest, size_t size) override {
+        return quavern::ReadAt(file_, offset, dest, size);
+    }
+    uint32_t LastError() const override { return file_.LastError(); }
+
+private:
+    platform::File& file_;
+};
 
 }  // namespace quavern

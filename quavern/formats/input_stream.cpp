@@ -8,6 +8,7 @@
 #include "quavern/formats/file_access.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/stream_rules.h"
+#include "quavern/formats/wav_samples.h"
 
 namespace quavern {
 
@@ -17,6 +18,16 @@ bool IsPss(const AudioStreamDesc& d) { return d.format == FMT_PSS_PCM || d.forma
 
 // Chunks are only needed for ADPCM and for stereo PCM stored in per-channel runs.
 bool UsesChunks(const AudioStreamDesc& d) { return IsAdpcmFormat(d.format) || (d.format != FMT_WAV && IsBlockInterleavedPcm(d)); }
+
+// WAV samples other than 16-bit are read in chunks of this many stored samples and converted.
+constexpr size_t kConvertSamples = 4096;
+
+bool NeedsConversion(const AudioStreamDesc& d) { return d.format == FMT_WAV && d.storedSample != SAMPLE_S16; }
+
+// The file ended where the declared audio went on: remember how much was missing.
+void NoteShortRead(InputStream& s, int64_t leftBefore, int64_t wanted, int64_t got) {
+    if (got < wanted && leftBefore > got) s.missingBytes += leftBefore - got;
+}
 
 void Fail(InputStream& s) {
     s.failed = true;
@@ -51,6 +62,7 @@ size_t ReadPlain(InputStream& s, uint8_t* dest, size_t wanted) {
         Fail(s);
         return 0;
     }
+    NoteShortRead(s, d.readLeft, static_cast<int64_t>(n), got);
     d.readPos += got;
     d.readLeft -= got;
     // A declared size beyond the end of the file ends the stream at the end of the file.
@@ -91,6 +103,7 @@ size_t ReadChunked(InputStream& s, uint8_t* dest, size_t wanted) {
             Fail(s);
             return 0;
         }
+        NoteShortRead(s, d.readLeft, std::min<int64_t>(static_cast<int64_t>(chunkSize), d.readLeft), got);
         d.readPos += static_cast<int64_t>(chunkSize);
         d.readLeft -= static_cast<int64_t>(chunkSize);
         if (d.readLeft <= 0) s.inputExhausted = true;
@@ -120,6 +133,42 @@ size_t ReadChunked(InputStream& s, uint8_t* dest, size_t wanted) {
     return delivered;
 }
 
+// WAV samples of another size: whole stored samples up to the end of the data chunk, converted.
+size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
+    AudioStreamDesc& d = *s.desc;
+    const size_t sampleBytes = StoredSampleBytes(d.storedSample);
+    size_t delivered = Deliver(s, dest, wanted);
+    while (delivered < wanted) {
+        if (s.inputExhausted) {
+            s.streamFinished = true;
+            return delivered;
+        }
+        // Never past the data chunk: the chunks after it are not audio.
+        int64_t n = std::min<int64_t>(static_cast<int64_t>(s.fileChunk.size()), std::max<int64_t>(d.readLeft, 0));
+        n -= n % static_cast<int64_t>(sampleBytes);
+        if (n == 0) {
+            s.inputExhausted = true;
+            continue;
+        }
+        int64_t got = TakeBytes(s, s.fileChunk.data(), static_cast<size_t>(n));
+        if (got < 0) {
+            Fail(s);
+            return 0;
+        }
+        NoteShortRead(s, d.readLeft, n, got);
+        d.readPos += got;
+        d.readLeft -= got;
+        if (got < n || d.readLeft < static_cast<int64_t>(sampleBytes)) s.inputExhausted = true;
+        size_t samples = static_cast<size_t>(got) / sampleBytes;
+        ConvertStoredSamples(d.storedSample, s.fileChunk.data(), samples, s.pcmChunk.data());
+        s.pcmNext = 0;
+        s.pcmValid = samples * 2;
+        delivered += Deliver(s, dest + delivered, wanted - delivered);
+    }
+    if (s.inputExhausted && s.pcmNext >= s.pcmValid) s.streamFinished = true;
+    return delivered;
+}
+
 }  // namespace
 
 bool OpenInputStream(InputStream& s, AudioStreamDesc& in, UserServices& services) {
@@ -129,6 +178,8 @@ bool OpenInputStream(InputStream& s, AudioStreamDesc& in, UserServices& services
     s.streamFinished = true;
     s.inputExhausted = true;
     s.pcmValid = s.pcmNext = 0;
+    s.missingBytes = s.deliveredBytes = 0;
+    s.convertSamples = false;
     if (!CheckStreamShape(in, services)) {
         s.failed = true;
         return false;
@@ -152,6 +203,10 @@ bool OpenInputStream(InputStream& s, AudioStreamDesc& in, UserServices& services
         size_t pcmChunkSize = IsAdpcmFormat(in.format) ? fileChunkSize / kAdpcmBlockSize * kPcmBytesPerBlock : fileChunkSize;
         s.fileChunk.assign(fileChunkSize, 0);
         s.pcmChunk.assign(pcmChunkSize / 2, 0);
+    } else if (NeedsConversion(in)) {
+        s.convertSamples = true;
+        s.fileChunk.assign(kConvertSamples * StoredSampleBytes(in.storedSample), 0);
+        s.pcmChunk.assign(kConvertSamples, 0);
     }
     return true;
 }
@@ -161,10 +216,60 @@ size_t ReadInputStream(InputStream& s, uint8_t* dest, size_t wanted) {
         s.streamFinished = true;
         return 0;
     }
-    return s.fileChunk.empty() ? ReadPlain(s, dest, wanted) : ReadChunked(s, dest, wanted);
+    size_t n = s.convertSamples     ? ReadConverted(s, dest, wanted)
+               : s.fileChunk.empty() ? ReadPlain(s, dest, wanted)
+                                     : ReadChunked(s, dest, wanted);
+    s.deliveredBytes += static_cast<int64_t>(n);
+    return n;
 }
 
 bool InputStreamFinished(const InputStream& s) { return s.streamFinished; }
+
+size_t ReadInputBlocks(InputStream& s, uint8_t* dest) {
+    AudioStreamDesc& d = *s.desc;
+    if (s.streamFinished || !s.file.IsOpen() || !IsAdpcmFormat(d.format) || s.fileChunk.empty()) {
+        s.streamFinished = true;
+        return 0;
+    }
+    if (s.inputExhausted) {
+        s.streamFinished = true;
+        return 0;
+    }
+    size_t chunkSize = s.fileChunk.size();
+    int64_t got = TakeBytes(s, s.fileChunk.data(), chunkSize);
+    if (got < 0) {
+        Fail(s);
+        return 0;
+    }
+    NoteShortRead(s, d.readLeft, std::min<int64_t>(static_cast<int64_t>(chunkSize), d.readLeft), got);
+    d.readPos += static_cast<int64_t>(chunkSize);
+    d.readLeft -= static_cast<int64_t>(chunkSize);
+    if (d.readLeft <= 0) s.inputExhausted = true;
+    if (got == 0) {
+        s.inputExhausted = s.streamFinished = true;
+        return 0;
+    }
+    if (got < static_cast<int64_t>(chunkSize)) {
+        std::memset(s.fileChunk.data() + got, 0, chunkSize - static_cast<size_t>(got));
+        s.inputExhausted = true;
+    }
+    // The decoder says how much of the chunk counts (it stops at end blocks).
+    size_t counted = d.channels == 1 ? DecodeMonoChunk(s.decoder, s.fileChunk.data(), s.pcmChunk.data())
+                                     : DecodeStereoChunk(s.decoder, s.fileChunk.data(), d.interleave, s.pcmChunk.data());
+    if (counted < s.pcmChunk.size() * 2) s.inputExhausted = true;
+    size_t positions = counted / (kPcmBytesPerBlock * d.channels);
+    if (d.channels == 1) {
+        std::memcpy(dest, s.fileChunk.data(), positions * kAdpcmBlockSize);
+    } else {
+        for (size_t j = 0; j < positions; ++j) {
+            std::memcpy(dest + 32 * j, s.fileChunk.data() + kAdpcmBlockSize * j, kAdpcmBlockSize);
+            std::memcpy(dest + 32 * j + 16, s.fileChunk.data() + d.interleave + kAdpcmBlockSize * j, kAdpcmBlockSize);
+        }
+    }
+    s.deliveredBytes += static_cast<int64_t>(positions * kPcmBytesPerBlock * d.channels);
+    if (s.inputExhausted) s.streamFinished = true;
+    return positions;
+}
 
 void CloseInputStream(InputStream& s) {
     s.file.Close();

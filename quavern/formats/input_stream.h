@@ -24,6 +24,9 @@ struct InputStream {
     bool inputExhausted = false;
     bool streamFinished = true;
     bool failed = false;              // a read failed (message shown)
+    bool convertSamples = false;      // WAV samples stored in another size, turned into 16 bits
+    int64_t missingBytes = 0;         // declared audio bytes the file did not hold (cut file)
+    int64_t deliveredBytes = 0;       // PCM bytes handed out since the stream was opened
     AdpcmDecoder decoder;
 };
 
@@ -33,6 +36,12 @@ bool OpenInputStream(InputStream& stream, AudioStreamDesc& in, UserServices& ser
 // Copies up to wanted bytes of PCM; fewer only when the stream ends. 0 after a failed read.
 size_t ReadInputStream(InputStream& stream, uint8_t* dest, size_t wanted);
 bool InputStreamFinished(const InputStream& stream);
+// ADPCM streams only: instead of PCM, takes the next file chunk exactly as ReadInputStream would
+// and copies the blocks that ReadInputStream would have delivered as PCM, position by position
+// (mono: one block each; stereo: the left block, then the right one). Returns the positions
+// copied (dest holds room for a whole chunk). Decoding stays in step, so end blocks, cut files
+// and the last chunk past the data end exactly where the PCM would.
+size_t ReadInputBlocks(InputStream& stream, uint8_t* dest);
 void CloseInputStream(InputStream& stream);
 
 }  // namespace quavern

@@ -16,6 +16,9 @@ inline constexpr const char* kWavCompressed =
     "Invalid WAV format.\n\nThis utility only accepts uncompressed audio, and the input file is a "
     "compressed format.";
 inline constexpr const char* kWav16Bit = "Invalid WAV format.\n\nThis utility only accepts 16bit audio files.";
+// Since 8-, 24- and 32-bit and float files are read, the 16-bit text would mislead for the rest.
+inline constexpr const char* kWavSampleSize =
+    "Invalid WAV format.\n\nThis utility only accepts 8, 16, 24 or 32bit PCM and 32bit float audio files.";
 inline constexpr const char* kSs2UnknownType = "Invalid SS2 format.\n\nType ID unknown! Maybe a new format type?";
 inline constexpr const char* kInvalidSs2 = "Invalid SS2 format.";
 

@@ -183,6 +183,11 @@ bool WriteOutputStream(OutputStream& s, const uint8_t* bytes, size_t count, bool
     return WritePlain(s, bytes, count);
 }
 
+bool WriteOutputCoded(OutputStream& s, const uint8_t* bytes, size_t count) {
+    if (s.failed || !s.file.IsOpen() || !IsAdpcmFormat(s.desc->format)) return false;
+    return WritePlain(s, bytes, count);
+}
+
 bool CloseOutputStream(OutputStream& s) {
     if (!s.file.IsOpen()) return false;
     bool ok = true;

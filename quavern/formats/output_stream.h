@@ -33,6 +33,9 @@ bool OpenOutputStream(OutputStream& stream, AudioStreamDesc& out, const PlayerSe
                       UserServices& services);
 // count: a whole number of frames; last: true on the final call. False once a write failed.
 bool WriteOutputStream(OutputStream& stream, const uint8_t* bytes, size_t count, bool last);
+// ADPCM outputs: bytes already coded (whole blocks laid out as the output wants) go to the file as
+// they are, counted in dataSize. False once a write failed.
+bool WriteOutputCoded(OutputStream& stream, const uint8_t* bytes, size_t count);
 // Completes the header and closes the file; false when that failed.
 bool CloseOutputStream(OutputStream& stream);
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,32 +8,128 @@
 
 namespace quavern {
 
-bool ParseWavHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& services) {
-    if (!HasTag(bytes + 12, "fmt ")) {
+namespace {
+
+constexpr uint16_t kTagPcm = 1;
+constexpr uint16_t kTagFloat = 3;
+constexpr uint16_t kTagExtensible = 0xFFFE;
+constexpr size_t kFmtBytesRead = 40;  // the extensible layout; later bytes are not needed
+// Bytes 2..15 of the sub-format GUID shared by every WAVE_FORMAT_EXTENSIBLE sub-format.
+constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// A chunk id is four printable characters; anything else means the walk lost its way.
+bool IsChunkId(const uint8_t* p) {
+    for (int i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7E) return false;
+    return true;
+}
+
+// The format tag the samples really have: the sub-format's for WAVE_FORMAT_EXTENSIBLE, 0 when
+// that layout is incomplete or its GUID is not one of the wave family.
+uint16_t EffectiveTag(const uint8_t* fmt, uint32_t fmtSize) {
+    uint16_t tag = GetLe16(fmt);
+    if (tag != kTagExtensible) return tag;
+    if (fmtSize < kFmtBytesRead || GetLe16(fmt + 16) < 22) return 0;
+    if (std::memcmp(fmt + 26, kSubFormatTail, sizeof kSubFormatTail) != 0) return 0;
+    return GetLe16(fmt + 24);
+}
+
+// Which stored sample the tag and container size name; false when it is none the reader knows.
+bool StoredSampleFor(uint16_t tag, uint16_t bits, StoredSample& sample) {
+    if (tag == kTagFloat) {
+        sample = SAMPLE_F32;
+        return bits == 32;
+    }
+    switch (bits) {
+        case 8: sample = SAMPLE_U8; return true;
+        case 16: sample = SAMPLE_S16; return true;
+        case 24: sample = SAMPLE_S24; return true;
+        case 32: sample = SAMPLE_S32; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source, UserServices& services) {
+    int64_t size = source.Size();
+    if (size < 0) {
+        services.ShowErrorWithReason(msg::kUnableReadInput, source.LastError());
+        return false;
+    }
+    uint8_t fmt[kFmtBytesRead] = {};
+    uint32_t fmtSize = 0;
+    bool haveFmt = false, haveData = false, broken = false;
+    int64_t dataOffset = 0, dataSize = 0;
+    int64_t pos = 12;
+    // Chunks after the two wanted ones are never looked at, so trailing junk does not matter.
+    while (!(haveFmt && haveData) && pos + 8 <= size) {
+        uint8_t head[8];
+        int64_t got = source.ReadAt(pos, head, sizeof head);
+        if (got < 0) {
+            services.ShowErrorWithReason(msg::kUnableReadInput, source.LastError());
+            return false;
+        }
+        if (got < 8 || !IsChunkId(head)) {
+            broken = true;
+            break;
+        }
+        uint32_t n = GetLe32(head + 4);
+        int64_t body = pos + 8;
+        if (HasTag(head, "fmt ") && !haveFmt) {
+            if (n < 16 || body + n > size) {
+                broken = true;
+                break;
+            }
+            size_t want = std::min<size_t>(n, kFmtBytesRead);
+            got = source.ReadAt(body, fmt, want);
+            if (got < 0) {
+                services.ShowErrorWithReason(msg::kUnableReadInput, source.LastError());
+                return false;
+            }
+            if (got < static_cast<int64_t>(want)) {
+                broken = true;
+                break;
+            }
+            fmtSize = n;
+            haveFmt = true;
+        } else if (HasTag(head, "data") && !haveData) {
+            // A cut file keeps its declared size; the reader stops at the end of the file. Writers
+            // that cannot seek back (ffmpeg into a pipe) leave 0xFFFFFFFF: the audio runs to the end.
+            dataOffset = body;
+            dataSize = n == 0xFFFFFFFFu ? std::max<int64_t>(0, size - body) : n;
+            haveData = true;
+        }
+        pos = body + static_cast<int64_t>(n) + (n & 1);
+    }
+    if (broken || !haveFmt || !haveData) {
         services.ShowError(msg::kInvalidWav);
         return false;
     }
-    uint32_t f = GetLe32(bytes + 16);
-    if (GetLe16(bytes + 20) != 1) {
+    uint16_t tag = EffectiveTag(fmt, fmtSize);
+    if (tag != kTagPcm && tag != kTagFloat) {
         services.ShowError(msg::kWavCompressed);
         return false;
     }
     desc.format = FMT_WAV;
-    desc.channels = GetLe16(bytes + 22);
-    desc.frequency = static_cast<int32_t>(GetLe32(bytes + 24));
-    desc.bitsPerSample = GetLe16(bytes + 34);
-    if (desc.bitsPerSample != 16) {
-        services.ShowError(msg::kWav16Bit);
+    desc.channels = GetLe16(fmt + 2);
+    desc.frequency = static_cast<int32_t>(GetLe32(fmt + 4));
+    desc.bitsPerSample = 16;  // what the reader delivers, whatever is stored
+    StoredSample stored = SAMPLE_S16;
+    if (!StoredSampleFor(tag, GetLe16(fmt + 14), stored)) {
+        services.ShowError(msg::kWavSampleSize);
         return false;
     }
-    // The data chunk must follow the format chunk directly, its head inside the probe.
-    if (f > kHeaderProbeSize - 28 || !HasTag(bytes + 20 + f, "data")) {
-        services.ShowError(msg::kInvalidWav);
-        return false;
-    }
-    desc.dataOffset = 28 + static_cast<int64_t>(f);
-    desc.dataSize = GetLe32(bytes + 24 + f);
+    desc.storedSample = stored;
+    desc.dataOffset = dataOffset;
+    desc.dataSize = dataSize;
     return true;
+}
+
+bool ParseWavHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& services) {
+    platform::MemoryByteSource probe(bytes, kHeaderProbeSize);
+    return ParseWavFile(desc, probe, services);
 }
 
 std::array<uint8_t, kWavHeaderSize> MakeWavHeader(const AudioStreamDesc& out) {

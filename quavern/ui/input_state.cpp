@@ -14,6 +14,7 @@ InputLayout InputLayoutFor(AudioFormatId format, uint16_t channels) {
         case FMT_SS2_PCM:
         case FMT_SS2_ADPCM:
         case FMT_VAG:
+        case FMT_VAGI:
             return {true, true, true, true, stereoLocked, FieldState::Off, false};
         case FMT_PSS_PCM:
         case FMT_PSS_ADPCM:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "quavern/formats/detection.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/test/format_test_util.h"
+#include "quavern/formats/test/pss_builder.h"
 #include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
 
@@ -325,6 +327,186 @@ TEST_F(CliTest, HelpListsEveryOption) {
     for (const char* item : {"-IF", "-IC", "-II", "-IH", "-OT", "-OF", "-OC", "-OI", "WAVU", "RAWC", "--info", "--stream",
                              "--all-streams", "-q", "OUTPUT '-'"})
         EXPECT_NE(r.out.find(item), std::string::npos) << item;
+}
+
+TEST(CliOptions, ReencodeAndScanLimit) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        bool limitGiven;
+        uint32_t limit;
+    };
+    const Case cases[] = {
+        {{"--scan-limit", "12", "in.pss"}, true, true, 12}, {{"--scan-limit=0", "in.pss"}, true, true, 0},
+        {{"--scan-limit"}, false, false, 0},                {{"--scan-limit=", "in.pss"}, false, false, 0},
+        {{"--scan-limit", "8M", "in.pss"}, false, false, 0}, {{"--scan-limit", "-1", "in.pss"}, false, false, 0},
+        {{"--scan-limit", "1234567890", "in.pss"}, false, false, 0},
+        {{"--reencode", "in.ss2"}, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : std::string()));
+        CliRequest r;
+        std::string bad;
+        ASSERT_EQ(ParseCliArguments(c.args, r, bad), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(r.scanLimitMib.given, c.limitGiven);
+        EXPECT_EQ(r.scanLimitMib.value, c.limit);
+        EXPECT_EQ(r.reencode, c.args[0] == "--reencode");
+    }
+}
+
+// SS2 ADPCM to SS2 ADPCM: the blocks are copied (bit for bit) unless --reencode asks otherwise.
+TEST_F(CliTest, AdpcmToAdpcmCopiesBlocksUnlessReencodeIsAsked) {
+    std::string wav = Wav("in.wav", 32000, 2, 1.0);
+    ASSERT_EQ(Cli({"-OTss2c", "-OI800", wav, dir.File("in.ss2")}).code, 0);
+    AudioStreamDesc in = Detect(dir.File("in.ss2"));
+    test::RecordingServices services;
+    auto reference = test::ReadStream(in, 9000, services);
+    for (bool reencode : {false, true}) {
+        SCOPED_TRACE(reencode ? "reencode" : "copy");
+        std::vector<std::string> args = {"-OI10", dir.File("in.ss2"), dir.File("out.ss2")};
+        if (reencode) args.insert(args.begin(), "--reencode");
+        CliRun r = Cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        AudioStreamDesc out = Detect(dir.File("out.ss2"));
+        EXPECT_EQ(out.interleave, 0x10u);
+        auto decoded = test::ReadStream(out, 9000, services);
+        if (!reencode) {
+            EXPECT_EQ(decoded, reference);
+        } else {
+            // A second trip through the encoder changes the samples, but keeps the sound.
+            EXPECT_NE(decoded, reference);
+            EXPECT_GT(testsupport::SnrDb(test::AsSamples(reference), test::AsSamples(decoded)), 15.0);
+        }
+    }
+    EXPECT_TRUE(services.errors.empty());
+}
+
+// A PSS movie whose only audio packet lies past 1 MiB of video packets.
+TEST_F(CliTest, ScanLimitReachesAudioPastTheDefaultScanOrStopsShortOfIt) {
+    test::PssBuilder pss;
+    pss.Pack();
+    pss.Packet(0xBB, 12);
+    while (pss.bytes.size() < 0x180000) {
+        pss.Pack();
+        pss.Packet(0xE0, 0x7E0);
+    }
+    std::vector<uint8_t> audio(0x400, 0);
+    auto payload = test::Ss2Head(1, 22050, 1, 0, static_cast<uint32_t>(audio.size()));
+    payload.insert(payload.end(), audio.begin(), audio.end());
+    pss.Pack();
+    pss.Audio(0xA0, 0, payload);
+    pss.End();
+    test::WriteBytes(dir.File("late.pss"), pss.bytes);
+    struct Case {
+        std::vector<std::string> options;
+        bool found;
+    };
+    const Case cases[] = {
+        {{}, true},  // the default, 8 MiB, covers it
+        {{"--scan-limit", "1"}, false},
+        {{"--scan-limit=2"}, true},
+        {{"--scan-limit", "0"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "default" : c.options.back());
+        std::vector<std::string> args = c.options;
+        args.push_back(dir.File("late.pss"));
+        CliRun r = Cli(args);
+        EXPECT_EQ(r.code == 0, c.found) << r.err;
+        if (c.found) {
+            EXPECT_NE(r.out.find("streams: 00\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(r.err, std::string(msg::kPssNoAudio) + "\n");
+        }
+    }
+}
+
+std::string Printf(const char* pattern, long long a, long long b) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, a, b);
+    return text;
+}
+
+TEST_F(CliTest, EmptyAndCutInputsConvertWithAWarning) {
+    std::string whole = Wav("whole.wav", 22050, 2, 0.2);  // 17640 audio bytes
+    auto bytes = test::ReadBytes(whole);
+    std::vector<uint8_t> cutWav(bytes.begin(), bytes.begin() + 44 + 10000);
+    test::WriteBytes(dir.File("cut.wav"), cutWav);
+    test::WriteBytes(dir.File("empty.raw"), {});
+    std::string ss2 = dir.File("whole.ss2");
+    ASSERT_EQ(Cli({"-OTss2c", whole, ss2}).code, 0);
+    auto ss2Bytes = test::ReadBytes(ss2);
+    std::vector<uint8_t> cutSs2(ss2Bytes.begin(), ss2Bytes.end() - 0x30);
+    test::WriteBytes(dir.File("cut.ss2"), cutSs2);
+    auto noData = test::Ss2Head(16, 22050, 2, 0x10, 0x1000);  // declares audio, holds none
+    test::WriteBytes(dir.File("nodata.ss2"), noData);
+
+    struct Case {
+        std::string input, output;
+        std::string warning;  // "" when none is due
+        int64_t outputAudio;  // audio bytes of the output file (WAV outputs)
+    };
+    const Case cases[] = {
+        {whole, "a.wav", "", 17640},
+        {dir.File("cut.wav"), "b.wav", Printf(climsg::kWarnCutAudio, 7640, 17640), 10000},
+        {dir.File("empty.raw"), "c.wav", climsg::kWarnNoAudio, 0},
+        {dir.File("cut.ss2"), "d.ss2", Printf(climsg::kWarnCutAudio, 0x30, static_cast<long long>(ss2Bytes.size() - 40)), -1},
+        {dir.File("nodata.ss2"), "e.ss2",
+         Printf(climsg::kWarnCutAudio, 0x1000, 0x1000) + "\n" + climsg::kWarnNoAudio, -1},
+        {dir.File("nodata.ss2"), "f.wav",
+         Printf(climsg::kWarnCutAudio, 0x1000, 0x1000) + "\n" + climsg::kWarnNoAudio, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        CliRun r = Cli({c.input, dir.File(c.output)});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.err, c.warning.empty() ? "" : c.warning + "\n");
+        ASSERT_TRUE(std::filesystem::exists(dir.File(c.output)));
+        if (c.outputAudio >= 0) {
+            EXPECT_EQ(Detect(dir.File(c.output)).dataSize, c.outputAudio);
+        }
+    }
+    // Standard output gets the same warning on standard error.
+    CliRun piped = Cli({dir.File("cut.wav"), "-"});
+    EXPECT_EQ(piped.code, 0);
+    EXPECT_EQ(piped.out.size(), 10000u);
+    EXPECT_EQ(piped.err, Printf(climsg::kWarnCutAudio, 7640, 17640) + "\n");
+}
+
+// A float WAV (tag 3) built byte by byte: every output gets 16-bit samples by the rounding rule.
+TEST_F(CliTest, FloatWavConvertsAs16BitSamples) {
+    const float values[] = {1.0f, -1.0f, 0.5f, -0.25f, 1.5f, -3.0f, 0.0f, 0.0001f};
+    const std::vector<int16_t> expected = {32767, -32767, 16384, -8192, 32767, -32768, 0, 3};
+    std::vector<uint8_t> f(44 + sizeof values, 0);
+    PutTag(&f[0], "RIFF");
+    PutLe32(&f[4], static_cast<uint32_t>(f.size() - 8));
+    PutTag(&f[8], "WAVE");
+    PutTag(&f[12], "fmt ");
+    PutLe32(&f[16], 16);
+    PutLe16(&f[20], 3);
+    PutLe16(&f[22], 2);
+    PutLe32(&f[24], 22050);
+    PutLe32(&f[28], 22050 * 8);
+    PutLe16(&f[32], 8);
+    PutLe16(&f[34], 32);
+    PutTag(&f[36], "data");
+    PutLe32(&f[40], sizeof values);
+    std::memcpy(&f[44], values, sizeof values);
+    test::WriteBytes(dir.File("float.wav"), f);
+
+    CliRun info = Cli({dir.File("float.wav")});
+    EXPECT_NE(info.out.find("bits: 16\nstored bits: 32 float\n"), std::string::npos) << info.out;
+    CliRun r = Cli({dir.File("float.wav"), dir.File("o.wav")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto out = test::ReadBytes(dir.File("o.wav"));
+    ASSERT_GE(out.size(), 44 + expected.size() * 2);
+    EXPECT_EQ(GetLe16(&out[34]), 16);
+    EXPECT_EQ(GetLe32(&out[40]), expected.size() * 2);
+    EXPECT_EQ(test::AsSamples(std::vector<uint8_t>(out.begin() + 44, out.begin() + 44 + 16)), expected);
+    CliRun piped = Cli({dir.File("float.wav"), "-"});
+    EXPECT_EQ(test::AsSamples(std::vector<uint8_t>(piped.out.begin(), piped.out.end())), expected);
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // ffmpeg as an independent peer: it must read what we write, and we must read what it writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 #include "quavern/engine/convert_file.h"
+#include "quavern/engine/stream_copy.h"
+#include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
+#include "quavern/formats/messages.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "quavern/formats/test/pss_builder.h"
 #include "tests/support/run_command.h"
@@ -102,6 +108,167 @@ TEST_F(FfmpegPeer, WeReadWavFilesFfmpegWrites) {
         EXPECT_EQ(in.channels, channels);
         EXPECT_EQ(ours, test::AsSamples(test::ReadBytes(raw)));
     }
+}
+
+// The samples of a raw file ffmpeg wrote, as 64-bit values (u8, s32le or f32le scaled to doubles).
+std::vector<double> RawValues(const std::vector<uint8_t>& bytes, const std::string& kind) {
+    std::vector<double> v;
+    if (kind == "u8") {
+        for (uint8_t b : bytes) v.push_back(b);
+    } else if (kind == "s32le") {
+        for (size_t i = 0; i + 4 <= bytes.size(); i += 4) v.push_back(static_cast<int32_t>(GetLe32(&bytes[i])));
+    } else {
+        for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+            uint32_t bits = GetLe32(&bytes[i]);
+            float f;
+            std::memcpy(&f, &bits, 4);
+            v.push_back(f);
+        }
+    }
+    return v;
+}
+
+// The written rule, computed here in floating point: nearest value (halves up for integers, away
+// from zero for float), clamped; float 1.0 is 32767.
+int16_t RuleSample(double x, const std::string& codec) {
+    double r;
+    if (codec == "pcm_u8")
+        r = (x - 128) * 256;
+    else if (codec == "pcm_s24le")
+        r = std::floor(std::trunc(x / 256) / 256 + 0.5);  // ffmpeg hands 24-bit samples over shifted up by 8
+    else if (codec == "pcm_s32le")
+        r = std::floor(x / 65536 + 0.5);
+    else if (codec == "pcm_s16le")
+        r = x / 65536;  // exact: ffmpeg widens 16-bit samples by 16 bits
+    else if (codec == "pcm_f32le")
+        r = std::round(x * 32767);
+    else
+        r = 0;
+    return static_cast<int16_t>(std::min(32767.0, std::max(-32768.0, r)));
+}
+
+TEST_F(FfmpegPeer, WavOfEverySampleSizeFfmpegWritesReadsByTheRoundingRule) {
+    struct Case {
+        const char* codec;
+        const char* fullKind;  // ffmpeg's raw output that keeps every bit
+        uint16_t expectedTag;  // what ffmpeg puts in the format chunk
+        int tolerance;         // against ffmpeg's own conversion to 16 bits
+    };
+    // ffmpeg writes WAVE_FORMAT_EXTENSIBLE above 16 bits; its 32-to-16 conversions truncate and its
+    // float scale is 32768, so its own 16-bit samples may differ from the rule by a step or two.
+    const Case cases[] = {
+        {"pcm_u8", "u8", 1, 0},
+        {"pcm_s16le", "s32le", 1, 0},
+        {"pcm_s24le", "s32le", 0xFFFE, 1},
+        {"pcm_s32le", "s32le", 0xFFFE, 1},
+        {"pcm_f32le", "f32le", 0xFFFE, 2},
+    };
+    for (const Case& c : cases) {
+        for (int channels : {1, 2}) {
+            if (channels == 1 && std::string(c.codec) != "pcm_s24le") continue;  // ffmpeg runs are slow here
+            SCOPED_TRACE(testing::Message() << c.codec << " channels " << channels);
+            // Peaks above full scale: integer codecs clip them when writing, float keeps them.
+            std::string expr = channels == 1 ? "1.2*sin(2*PI*440*t)+0.001*sin(2*PI*7*t)"
+                                             : "1.2*sin(2*PI*440*t)|0.37*sin(2*PI*660*t+1)";
+            std::string wav = dir.File("in.wav"), full = dir.File("full.raw"), s16 = dir.File("s16.raw");
+            ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"aevalsrc=" + expr +
+                                 ":s=32000:d=0.4\" -c:a " + c.codec + " " + ShellQuote(wav)).exitCode, 0);
+            ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(wav) + " -f " + c.fullKind +
+                                 " -c:a pcm_" + c.fullKind + " " + ShellQuote(full)).exitCode, 0);
+            ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -i " + ShellQuote(wav) + " -f s16le -c:a pcm_s16le " +
+                                 ShellQuote(s16)).exitCode, 0);
+            auto bytes = test::ReadBytes(wav);
+            ASSERT_GT(bytes.size(), 44u);
+            EXPECT_EQ(GetLe16(&bytes[20]), c.expectedTag);
+            // ffmpeg's default WAV has an information list before the audio.
+            std::string text(bytes.begin(), bytes.begin() + 200);
+            EXPECT_NE(text.find("LIST"), std::string::npos);
+            EXPECT_LT(text.find("LIST"), text.find("data"));
+
+            AudioStreamDesc in{};
+            auto ours = OurDecode(wav, &in);
+            EXPECT_EQ(in.channels, channels);
+            EXPECT_EQ(in.frequency, 32000);
+            EXPECT_EQ(in.bitsPerSample, 16);
+            auto values = RawValues(test::ReadBytes(full), c.fullKind);
+            ASSERT_EQ(ours.size(), values.size());
+            std::vector<int16_t> rule;
+            for (double x : values) rule.push_back(RuleSample(x, c.codec));
+            EXPECT_EQ(ours, rule);
+            auto theirs = test::AsSamples(test::ReadBytes(s16));
+            ASSERT_EQ(theirs.size(), ours.size());
+            int worst = 0;
+            for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(ours[i] - theirs[i]));
+            EXPECT_LE(worst, c.tolerance);
+            if (std::string(c.codec) == "pcm_f32le") {  // the float peaks above 1.0 are clamped, not wrapped
+                EXPECT_EQ(*std::max_element(ours.begin(), ours.end()), 32767);
+            }
+        }
+    }
+}
+
+TEST_F(FfmpegPeer, SixChannelWavKeepsItsMessage) {
+    std::string wav = dir.File("six.wav");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"sine=frequency=440:sample_rate=32000:duration=0.2\" "
+                         "-ac 6 -c:a pcm_s24le " + ShellQuote(wav)).exitCode, 0);
+    auto list = std::make_unique<StreamList>();
+    AudioStreamDesc in{};
+    PlayerSettings settings;
+    ASSERT_TRUE(IdentifyInputFile(in, *list, wav, "six.wav", settings, services));
+    EXPECT_EQ(in.channels, 6);
+    InputStream reader;
+    EXPECT_FALSE(OpenInputStream(reader, in, services));
+    EXPECT_EQ(services.LastError(), msg::kUnsupportedChannels);
+}
+
+// ffmpeg's decoder agrees: the copied blocks decode as the input's, sample for sample.
+TEST_F(FfmpegPeer, CopiedBlocksDecodeInFfmpegAsTheInput) {
+    // ffmpeg reads no mono SS2 (it wants an interleave), so mono goes VAG to VAG, flags rewritten.
+    struct Case {
+        uint16_t channels;
+        AudioFormatId format;
+        uint32_t inInterleave, outInterleave;
+        const char* inName;
+        const char* name;
+        size_t skip;  // ffmpeg's VAG reading starts with the header's last 16 bytes: 28 samples
+    };
+    const Case cases[] = {
+        {2, FMT_SS2_ADPCM, 0x800, 0x200, "in.ss2", "a.ss2", 0},
+        {2, FMT_SS2_ADPCM, 0x10, 0x800, "in.ss2", "b.ss2", 0},
+        {1, FMT_VAG, 0, 0, "in.vag", "c.vag", 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pcm = testsupport::Sweep(100, 9000, 44100, 1.1, c.channels, 14000);
+        AudioStreamDesc src = test::Desc(c.format, 44100, c.channels, c.inInterleave, dir.File(c.inName));
+        ASSERT_TRUE(test::WriteStream(src, test::AsBytes(pcm), 30000, services));
+        auto state = MakePlayerState();
+        OurDecode(dir.File(c.inName), &state->input);
+        state->output = state->input;
+        state->output.format = c.format;
+        state->output.interleave = c.outInterleave;
+        test::SetPath(state->output, dir.File(c.name));
+        ConversionNotes notes;
+        ASSERT_TRUE(CopyAdpcmStream(*state, services, &notes));
+        // The copy holds what our reader takes from the input: for a VAG written here, all but the
+        // last data block, which its size field leaves out.
+        size_t n = static_cast<size_t>(notes.deliveredBytes / 2);
+        EXPECT_GE(n + 2 * 28 * c.channels, pcm.size());
+        auto before = FfmpegDecode(dir.File(c.inName));
+        auto after = FfmpegDecode(dir.File(c.name));
+        ASSERT_GE(before.size(), c.skip);
+        ASSERT_GE(after.size(), c.skip);
+        before.erase(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(c.skip));
+        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(c.skip));
+        // Past the copied audio lie end and padding blocks, laid out differently.
+        ASSERT_GE(before.size(), n);
+        ASSERT_GE(after.size(), n);
+        before.resize(n);
+        after.resize(n);
+        EXPECT_EQ(after, before);
+        EXPECT_GT(testsupport::SnrDb(pcm, after), 20.0);
+    }
+    EXPECT_TRUE(services.errors.empty());
 }
 
 // An MPEG-2 program stream from ffmpeg with two audio streams woven in as private-stream packets.

@@ -44,13 +44,13 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 inline std::vector<uint8_t> AsBytes(const std::vector<int16_t>& pcm) {
     std::vector<uint8_t> b(pcm.size() * 2);
-    std::memcpy(b.data(), pcm.data(), b.size());
+    if (!b.empty()) std::memcpy(b.data(), pcm.data(), b.size());  // an empty vector's data() may be null
     return b;
 }
 
 inline std::vector<int16_t> AsSamples(const std::vector<uint8_t>& bytes) {
     std::vector<int16_t> s(bytes.size() / 2);
-    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * 2);
     return s;
 }
 

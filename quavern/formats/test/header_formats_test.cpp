@@ -47,6 +47,7 @@ TEST(ParseWavHeader, AcceptsAndRejectsAsTheFormatRulesSay) {
         const char* message;  // nullptr: accepted
         int64_t dataOffset;
         uint16_t channels;
+        StoredSample stored = SAMPLE_S16;
     };
     auto noFmt = WavProbe(16, 1, 2, 44100, 16);
     PutTag(&noFmt[12], "junk");
@@ -54,10 +55,15 @@ TEST(ParseWavHeader, AcceptsAndRejectsAsTheFormatRulesSay) {
         {"plain", WavProbe(16, 1, 2, 44100, 16), nullptr, 44, 2},
         {"18-byte format chunk", WavProbe(18, 1, 1, 22050, 16), nullptr, 46, 1},
         {"six channels pass the parser", WavProbe(16, 1, 6, 48000, 16), nullptr, 44, 6},
-        {"LIST before data", WavProbe(16, 1, 2, 44100, 16, "LIST"), msg::kInvalidWav, 0, 0},
-        {"fact before data", WavProbe(16, 1, 2, 44100, 16, "fact"), msg::kInvalidWav, 0, 0},
+        // Other programs put chunks between the two; they are skipped.
+        {"LIST before data", WavProbe(16, 1, 2, 44100, 16, "LIST"), nullptr, 56, 2},
+        {"fact before data", WavProbe(16, 1, 2, 44100, 16, "fact"), nullptr, 56, 2},
         {"no fmt", noFmt, msg::kInvalidWav, 0, 0},
-        {"8-bit", WavProbe(16, 1, 1, 8000, 8), msg::kWav16Bit, 0, 0},
+        {"8-bit", WavProbe(16, 1, 1, 8000, 8), nullptr, 44, 1, SAMPLE_U8},
+        {"24-bit", WavProbe(16, 1, 2, 8000, 24), nullptr, 44, 2, SAMPLE_S24},
+        {"32-bit float", WavProbe(16, 3, 2, 8000, 32), nullptr, 44, 2, SAMPLE_F32},
+        {"12-bit", WavProbe(16, 1, 1, 8000, 12), msg::kWavSampleSize, 0, 0},
+        {"64-bit float", WavProbe(16, 3, 1, 8000, 64), msg::kWavSampleSize, 0, 0},
         {"compressed", WavProbe(16, 2, 2, 44100, 4), msg::kWavCompressed, 0, 0},
         {"format chunk too long for the probe", WavProbe(16, 1, 2, 44100, 16), msg::kInvalidWav, 0, 0},
     };
@@ -75,6 +81,7 @@ TEST(ParseWavHeader, AcceptsAndRejectsAsTheFormatRulesSay) {
             EXPECT_EQ(d.dataSize, 1000);
             EXPECT_EQ(d.channels, c.channels);
             EXPECT_EQ(d.bitsPerSample, 16);
+            EXPECT_EQ(d.storedSample, c.stored);
             EXPECT_TRUE(services.errors.empty());
         } else {
             EXPECT_FALSE(ok);

@@ -22,6 +22,7 @@ TEST(InputState, LockTableFollowsTheDetectedFormat) {
         {FMT_SS2_PCM, 2, true, true, true, true, Locked, Off, false},
         {FMT_SS2_ADPCM, 1, true, true, true, true, Off, Off, false},
         {FMT_VAG, 1, true, true, true, true, Off, Off, false},
+        {FMT_VAGI, 2, true, true, true, true, Locked, Off, false},  // read from its header, like SS2
         {FMT_PSS_PCM, 2, true, true, true, true, Locked, Off, true},
         {FMT_PSS_ADPCM, 1, true, true, true, true, Off, Off, true},
         {FMT_VAS, 2, true, true, true, true, Locked, Off, true},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/formats/detection.h"
@@ -29,6 +32,7 @@ const char* const kInputFormats[] = {
     "VAG - Sony PSX Sound - Compressed ADPCM",
     "RAW - Raw Sound Data - Uncompressed PCM",
     "RAW - Raw Sound Data - Compressed ADPCM",
+    "VAGi - Interleaved VAG - Compressed ADPCM",
 };
 
 std::string Picture(const std::string& name) { return TestBinFolder() + "..\\" + name; }
@@ -126,7 +130,7 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
 
     std::vector<std::string> inputNames(std::begin(kInputFormats), std::end(kInputFormats));
     EXPECT_EQ(q.ListTexts("cboInputFormat"), inputNames);
-    EXPECT_EQ(q.ListData("cboInputFormat"), (std::vector<LRESULT> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(q.ListData("cboInputFormat"), (std::vector<LRESULT> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(q.ListTexts("cboOutputFormat"),
               (std::vector<std::string> {kInputFormats[0], kInputFormats[3], kInputFormats[4], kInputFormats[7],
                                          kInputFormats[8], kInputFormats[9]}));
@@ -209,6 +213,20 @@ TEST(QuavernWindow, OpenedFilesSetLocksLabelsStreamsAndTheOutput) {
     WriteVagFile(vag);
     WriteStereoSs2File(ss2);
     WriteRawPcmFile(raw);
+    // A stereo interleaved VAG (silent runs of 0x800) and a 24-bit WAV: both show 16 bits, the
+    // samples every output and playback receive.
+    std::vector<uint8_t> vagi(0x800 + 4 * 0x800, 0);
+    std::memcpy(vagi.data(), "VAGi", 4);
+    vagi[9] = 0x08;                     // interleave 0x800, little-endian at 8
+    vagi[14] = 0x10;                    // 0x1000 bytes a channel, big-endian at 12
+    vagi[18] = 0xBB, vagi[19] = 0x80;  // 48000, big-endian at 16
+    vagi[0x1E] = 2;
+    quavern::test::WriteBytes(dir.File("duet.vag"), vagi);
+    std::vector<uint8_t> deep(44 + 6 * 100, 0x11);
+    const uint8_t head[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                              1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0, 0, 0, 0, 6, 0, 24, 0, 'd', 'a', 't', 'a', 0x58, 2, 0, 0};
+    std::memcpy(deep.data(), head, sizeof head);
+    quavern::test::WriteBytes(dir.File("deep.wav"), deep);
 
     const InputView views[] = {
         {"movie.pss", FMT_PSS_PCM, true, true, true, "48000", "1", "(Mono)", false, false, "", false, true,
@@ -217,6 +235,10 @@ TEST(QuavernWindow, OpenedFilesSetLocksLabelsStreamsAndTheOutput) {
          FMT_VAG, "1"},
         {"music.ss2", FMT_SS2_ADPCM, true, true, true, "44100", "2", "(Stereo)", true, true, "400", false, false,
          {}, FMT_SS2_ADPCM, "2"},
+        {"duet.vag", FMT_VAGI, true, true, true, "48000", "2", "(Stereo)", true, true, "800", false, false, {},
+         FMT_SS2_ADPCM, "2"},
+        {"deep.wav", FMT_WAV, true, true, true, "44100", "2", "(Stereo)", false, false, "", false, false, {},
+         FMT_WAV, "2"},
         {"sound.raw", FMT_RAW_PCM, false, false, false, "48000", "2", "(Stereo)", true, false, "0", true, false,
          {}, FMT_RAW_PCM, "2"},
     };

@@ -246,5 +246,34 @@ TEST(Playback, AbandonedPlaybackClosesEverythingWithoutWaitingForNotifications) 
     EXPECT_EQ(p.device.ended, 0);
 }
 
+// A 24-bit WAV stream plays as 16-bit samples: the device is opened for 16 bits and receives
+// every stored sample rounded to 16 bits, across many buffers.
+TEST(Playback, WiderStoredSamplesPlayAs16Bit) {
+    testsupport::TempDir dir;
+    const size_t samples = 8820 * 3 + 10;  // mono 22050 Hz: three buffers and a bit
+    std::vector<uint8_t> stored(samples * 3);
+    std::vector<uint8_t> expected;
+    for (size_t k = 0; k < samples; ++k) {
+        int32_t v = static_cast<int32_t>((k * 2654435761u) & 0xFFFFFF) - 0x800000;  // every 24-bit value spread
+        stored[3 * k] = static_cast<uint8_t>(v);
+        stored[3 * k + 1] = static_cast<uint8_t>(v >> 8);
+        stored[3 * k + 2] = static_cast<uint8_t>(v >> 16);
+        int32_t r = v >= 0 ? (v + 128) / 256 : -((-v + 127) / 256);  // nearest, halves up, by hand
+        if (r > 32767) r = 32767;
+        expected.push_back(static_cast<uint8_t>(r));
+        expected.push_back(static_cast<uint8_t>(static_cast<uint32_t>(r) >> 8));
+    }
+    test::WriteBytes(dir.File("in.wav"), stored);
+    AudioStreamDesc desc = test::Desc(FMT_WAV, 22050, 1, 0, dir.File("in.wav"));
+    desc.storedSample = SAMPLE_S24;
+    desc.dataSize = static_cast<int64_t>(stored.size());
+    Player p;
+    ASSERT_TRUE(StartPlayback(p.state, desc));
+    EXPECT_EQ(p.device.format.bitsPerSample, 16);
+    p.device.Pump(p.state);
+    EXPECT_EQ(p.device.played, expected);
+    ExpectIdleAfterEnd(p.device, p.state);
+}
+
 }  // namespace
 }  // namespace quavern

@@ -1,0 +1,145 @@
+#include "quavern/engine/stream_copy.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/system.h"
+#include "quavern/codec/adpcm_block.h"
+#include "quavern/formats/input_stream.h"
+#include "quavern/formats/messages.h"
+#include "quavern/formats/output_stream.h"
+
+namespace quavern {
+
+namespace {
+
+constexpr uint8_t kFlagLast = 1;
+constexpr uint8_t kFlagStereo = 2;
+constexpr uint8_t kFlagFirst = 4;
+
+// Lays positions (one block per channel) into the output's chunks and writes each full chunk.
+// The last position is held back until the next one arrives, so that it can carry the last flag.
+class BlockChunker {
+public:
+    BlockChunker(OutputStream& writer, uint16_t channels, uint32_t interleave, bool extended)
+        : writer_(writer), channels_(channels), interleave_(channels == 1 ? kAdpcmBlockSize : interleave),
+          perChunk_(channels == 1 ? 1 : interleave / kAdpcmBlockSize), extended_(extended),
+          chunk_(channels == 1 ? kAdpcmBlockSize : 2 * static_cast<size_t>(interleave), 0) {}
+
+    bool Add(const uint8_t* position) {
+        if (pending_ && !Place(held_, FlagFor(false))) return false;
+        std::memcpy(held_, position, kAdpcmBlockSize * channels_);
+        pending_ = true;
+        return true;
+    }
+
+    // The held position gets the last flag, then the end blocks close the stream.
+    bool Finish() {
+        if (!pending_) return true;  // no audio: no blocks, as the writer does for an empty input
+        if (!Place(held_, FlagFor(true))) return false;
+        pending_ = false;
+        uint8_t end[2 * kAdpcmBlockSize];
+        std::memcpy(end, kEndBlock.data(), kAdpcmBlockSize);
+        std::memcpy(end + kAdpcmBlockSize, kEndBlock.data(), kAdpcmBlockSize);
+        PutBlocks(end, kEndBlockFlag);
+        // Zero blocks fill the rest of the last chunk, as the encoder's final chunk has them.
+        for (size_t j = filled_; j < perChunk_; ++j) {
+            std::memset(chunk_.data() + kAdpcmBlockSize * j, 0, kAdpcmBlockSize);
+            if (channels_ == 2) std::memset(chunk_.data() + interleave_ + kAdpcmBlockSize * j, 0, kAdpcmBlockSize);
+        }
+        filled_ = 0;
+        return WriteOutputCoded(writer_, chunk_.data(), chunk_.size());
+    }
+
+private:
+    uint8_t FlagFor(bool last) {
+        uint8_t flag = last ? kFlagLast : (extended_ && channels_ == 2 ? kFlagStereo : 0);
+        if (extended_ && first_) flag |= kFlagFirst;
+        first_ = false;
+        return flag;
+    }
+
+    void PutBlocks(const uint8_t* position, uint8_t flag) {
+        uint8_t* left = chunk_.data() + kAdpcmBlockSize * filled_;
+        std::memcpy(left, position, kAdpcmBlockSize);
+        left[1] = flag;
+        if (channels_ == 2) {
+            uint8_t* right = chunk_.data() + interleave_ + kAdpcmBlockSize * filled_;
+            std::memcpy(right, position + kAdpcmBlockSize, kAdpcmBlockSize);
+            right[1] = flag;
+        }
+        ++filled_;
+    }
+
+    bool Place(const uint8_t* position, uint8_t flag) {
+        PutBlocks(position, flag);
+        if (filled_ < perChunk_) return true;
+        filled_ = 0;
+        return WriteOutputCoded(writer_, chunk_.data(), chunk_.size());
+    }
+
+    OutputStream& writer_;
+    uint16_t channels_;
+    size_t interleave_;
+    size_t perChunk_;
+    bool extended_;
+    std::vector<uint8_t> chunk_;
+    size_t filled_ = 0;
+    uint8_t held_[2 * kAdpcmBlockSize] = {};
+    bool pending_ = false;
+    bool first_ = true;
+};
+
+}  // namespace
+
+bool CanCopyAdpcmBlocks(const AudioStreamDesc& in, const AudioStreamDesc& out) {
+    return IsAdpcmFormat(in.format) && IsAdpcmFormat(out.format) && FormatTable[out.format].output &&
+           in.frequency == out.frequency && in.channels == out.channels;
+}
+
+bool CopyAdpcmStream(PlayerState& state, UserServices& services, ConversionNotes* notes) {
+    AudioStreamDesc& in = state.input;
+    AudioStreamDesc& out = state.output;
+    if (platform::SameFile(in.path, out.path)) {
+        services.ShowError(msg::kOutputIsInput);
+        return false;
+    }
+    InputStream reader;
+    if (!OpenInputStream(reader, in, services)) return false;
+    OutputStream writer;
+    if (!OpenOutputStream(writer, out, state.settings, services)) {
+        CloseInputStream(reader);
+        return false;
+    }
+    BlockChunker chunker(writer, out.channels, out.interleave, state.settings.ExtendedFlags != 0);
+    size_t inChunk = in.channels == 1 ? kAdpcmBlockSize : 2 * static_cast<size_t>(in.interleave);
+    std::vector<uint8_t> positions(inChunk);
+    const size_t positionBytes = kAdpcmBlockSize * in.channels;
+    bool written = true;
+    int lastPercent = 0;
+    while (written && !InputStreamFinished(reader)) {
+        size_t count = ReadInputBlocks(reader, positions.data());
+        for (size_t j = 0; j < count && written; ++j) written = chunker.Add(positions.data() + positionBytes * j);
+        if (in.dataSize > 0) {
+            double done = static_cast<double>(in.dataSize - in.readLeft) / static_cast<double>(in.dataSize) * 100.0;
+            int percent = static_cast<int>(std::min(100.0, std::floor(done)));
+            if (percent > lastPercent) {
+                services.SetProgress(percent);
+                lastPercent = percent;
+            }
+        }
+    }
+    if (written) written = chunker.Finish();
+    bool readOk = !reader.failed;
+    if (notes) {
+        notes->deliveredBytes = reader.deliveredBytes;
+        notes->missingBytes = reader.missingBytes;
+    }
+    CloseInputStream(reader);
+    bool closed = CloseOutputStream(writer);
+    return readOk && written && closed;
+}
+
+}  // namespace quavern
