@@ -88,7 +88,8 @@ void FitSiblings(std::vector<Item>& items) {
                      [](const Item& a, const Item& b) { return a.table.left < b.table.left; });
     for (size_t i = 0; i < items.size(); ++i) {
         Item& item = items[i];
-        int leftmost = 0;
+        // Nothing grows over its parent's left edge, nor closer to it than the table had it.
+        int leftmost = std::min(static_cast<int>(item.table.left), kFitGap);
         for (size_t j = 0; j < i; ++j) {
             const Item& before = items[j];
             if (before.table.left >= item.table.left || !RowsMeet(before.table, item.table)) continue;

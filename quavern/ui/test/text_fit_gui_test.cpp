@@ -292,7 +292,7 @@ TEST_F(TextFit, HelpBoxShowsItsTextWholeWithoutScrollBarOrSelection) {
     const std::string shown = WindowText(text);
     const int lines = static_cast<int>(std::count(shown.begin(), shown.end(), '\n')) + 1;
     EXPECT_EQ(lines, 13);
-    // No line wraps, and all of them fit the box's height.
+    // No line wraps, and all of them fit the box's height: there is nothing to scroll.
     EXPECT_EQ(SendMessageA(text, EM_GETLINECOUNT, 0, 0), lines);
     TEXTMETRICA metrics {};
     HDC dc = GetDC(nullptr);
@@ -304,9 +304,7 @@ TEST_F(TextFit, HelpBoxShowsItsTextWholeWithoutScrollBarOrSelection) {
     SendMessageA(text, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
     const bool fits = lines * metrics.tmHeight <= format.bottom - format.top;
     EXPECT_TRUE(fits) << lines << " lines of " << metrics.tmHeight << " pixels in " << format.bottom - format.top;
-    if (fits) {
-        EXPECT_EQ(StyleOf(text) & WS_VSCROLL, 0) << "a scroll bar with nothing to scroll";
-    }
+    EXPECT_EQ(StyleOf(text) & WS_VSCROLL, 0) << "a scroll bar with nothing to scroll";
     DWORD start = 1, end = 2;
     SendMessageA(text, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
     EXPECT_EQ(start, end) << "the help text opens selected";
