@@ -37,14 +37,13 @@ int ClientWidth(HWND window) {
 }
 
 // The part of the window's width that its text cannot use: borders, margins, the box of a check
-// box, the corners of a group frame. The caret of a field needs a little room after the last
-// digit, or the field scrolls its first digit out of sight while it has the focus.
+// box, the corners of a group frame.
 int Decoration(const ManagedControl& record, int windowWidth) {
     const DWORD style = record.Style;
     if (record.ClassName == "EDIT") {
         RECT format {};
         SendMessageA(record.Window, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
-        return windowWidth - (format.right - format.left) + 2;
+        return windowWidth - (format.right - format.left);
     }
     const int border = windowWidth - ClientWidth(record.Window);
     if (record.ClassName == "BUTTON") {

@@ -56,7 +56,7 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         {"txtInputFreq", "Edit", "", "frmInputParam", 72, 19, 49, 19},
         {"lblInputFreqHz", "Static", "Hz", "frmInputParam", 128, 22, 17, 17},
         {"lblInputSamples", "Static", "Samples:", "frmInputParam", 183, 22, 57, 17},
-        {"txtInputSamples", "Edit", "", "frmInputParam", 247, 19, 26, 19},  // fitted
+        {"txtInputSamples", "Edit", "", "frmInputParam", 247, 19, 25, 19},
         {"lblInputSamplesBits", "Static", "bits", "frmInputParam", 279, 22, 18, 17},  // fitted
         {"lblInputChannels", "Static", "Channels:", "frmInputParam", 358, 22, 57, 17},
         {"txtInputChannels", "Edit", "", "frmInputParam", 422, 19, 25, 19},
@@ -79,7 +79,7 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         {"txtOutputFreq", "Edit", "", "frmOutputParam", 72, 19, 49, 19},
         {"lblOutputFreqHz", "Static", "Hz", "frmOutputParam", 128, 22, 17, 17},
         {"lblOutputSamples", "Static", "Samples:", "frmOutputParam", 183, 22, 57, 17},
-        {"txtOutputSamples", "Edit", "", "frmOutputParam", 247, 19, 26, 19},  // fitted
+        {"txtOutputSamples", "Edit", "", "frmOutputParam", 247, 19, 25, 19},
         {"lblOutputSamplesBits", "Static", "bits", "frmOutputParam", 279, 22, 18, 17},  // fitted
         {"lblOutputChannels", "Static", "Channels:", "frmOutputParam", 358, 22, 57, 17},
         {"txtOutputChannels", "Edit", "", "frmOutputParam", 422, 19, 25, 19},

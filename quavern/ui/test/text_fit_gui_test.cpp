@@ -271,6 +271,22 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
     EXPECT_EQ(lettersAtEdge, 0);
     SaveWindowPicture(options, ScreenFolder() + "quavern-fit-options.bmp");
 
+    // A field with the focus and the caret after its last digit still shows its first digit.
+    for (int index : {5, 9, 13, 16}) {
+        HWND field = Descendants(options)[static_cast<size_t>(index)];
+        SCOPED_TRACE(kOptionNames[static_cast<size_t>(index)]);
+        PostMessageA(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        PostMessageA(field, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+        ASSERT_TRUE(WaitUntil([&] { return q.Focus() == field; }, 5000));
+        const auto end = static_cast<WPARAM>(WindowText(field).size());
+        SendMessageA(field, EM_SETSEL, end, static_cast<LPARAM>(end));
+        SendMessageA(field, EM_SCROLLCARET, 0, 0);
+        RECT format {};
+        SendMessageA(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        const auto first = static_cast<short>(LOWORD(SendMessageA(field, EM_POSFROMCHAR, 0, 0)));
+        EXPECT_GE(first, format.left) << WindowText(field);
+    }
+
     PostClick(Descendants(options)[28]);  // Cancel
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(options); }));
     DWORD code = 99;
