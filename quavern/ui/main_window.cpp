@@ -9,6 +9,7 @@
 #include "quavern/engine/field_rules.h"
 #include "quavern/formats/detection.h"
 #include "quavern/ui/input_state.h"
+#include "quavern/ui/text_fit.h"
 #include "quavern/ui/ui_strings.h"
 #include "quavern/ui/window_class.h"
 
@@ -77,8 +78,12 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA& create) {
     state->font = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
     state->controls = ControlList {};
     if (!CreateMainControls(*state)) return -1;
-    FillFormatLists(*state);
     const MainControls& c = state->c;
+    // The timer shows minutes past 99 in long files.
+    FitControlsToText(state->controls, state->font,
+                      {{c.lblInputChannelsInfo, kMono}, {c.lblInputChannelsInfo, kStereo},
+                       {c.lblOutputChannelsInfo, kMono}, {c.lblOutputChannelsInfo, kStereo}, {c.txtTimer, "999:59"}});
+    FillFormatLists(*state);
     for (ManagedControl* record = state->controls.First; record != nullptr; record = record->Next) {
         const HWND w = record->Window;
         Enable(w, w == c.frmInput || w == c.txtInputFile || w == c.cmdInputFile || w == c.cmdOptions ||

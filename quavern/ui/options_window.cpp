@@ -5,6 +5,7 @@
 #include "quavern/ui/error_box.h"
 #include "quavern/ui/resource.h"
 #include "quavern/ui/settings_registry.h"
+#include "quavern/ui/text_fit.h"
 #include "quavern/ui/ui_strings.h"
 #include "quavern/ui/window_class.h"
 
@@ -140,6 +141,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA& create) {
     o->logo = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_LOGO));
     o->controls = ControlList {};
     if (!CreateOptionControls(*o)) return -1;
+    FitControlsToText(o->controls, o->font);
     SendMessageA(o->picLogo, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(o->logo));
     EnableScanLimit(*o);
     FocusFirstTabStop(o->controls);

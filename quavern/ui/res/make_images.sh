@@ -11,6 +11,6 @@ convert icon32.png -resize 16x16 icon16.png
 convert icon32.png icon16.png quavern.ico
 rm icon32.png icon16.png
 convert -size 101x52 gradient:'#1f4e8c'-'#0b2240' \
-  -stroke '#f2c230' -strokewidth 2 -fill none -draw 'path "M 6,26 Q 14,6 22,26 T 38,26 T 54,26"' \
-  -stroke none -fill white -font DejaVu-Sans-Bold -pointsize 15 -draw "text 40,44 'Quavern'" \
+  -stroke '#f2c230' -strokewidth 2 -fill none -draw 'path "M 6,20 Q 14,2 22,20 T 38,20 T 54,20"' \
+  -stroke none -fill white -font DejaVu-Sans-Bold -pointsize 15 -draw "text 18,45 'Quavern'" \
   -type TrueColor -define bmp:format=bmp3 BMP3:logo.bmp

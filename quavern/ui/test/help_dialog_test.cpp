@@ -37,8 +37,9 @@ TEST(HelpDialog, ShowsTheOptionListInAFixedFontAndExitClosesItWithOne) {
     std::thread clicker([] {
         HWND shown = nullptr;
         testsupport::WaitUntil([&] {
+            // Only a shown dialog takes the click: the window exists before its initialisation.
             shown = FindWindowA("#32770", "Quavern Command Line Help");
-            return shown != nullptr;
+            return shown != nullptr && IsWindowVisible(shown);
         });
         if (shown) testsupport::PostClick(GetDlgItem(shown, IDC_HELP_EXIT));
     });

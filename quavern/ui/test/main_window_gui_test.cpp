@@ -45,6 +45,8 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         const char* parent;  // "" for the main window
         int x, y, w, h;      // h < 0: a list, whose window is only its closed part
     } table[] = {
+        // The table's places and sizes, but where a text needs more room in the window's font
+        // under Wine ("fitted"): the field and label grow just enough to show it whole.
         {"frmInput", "Button", "Input audio file", "", 8, 8, 597, 169},
         {"txtInputFile", "Static", "", "frmInput", 8, 16, 497, 17},
         {"cmdInputFile", "Button", "Open", "frmInput", 512, 13, 77, 25},
@@ -59,14 +61,14 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         {"lblInputFreqHz", "Static", "Hz", "frmInputParam", 128, 22, 17, 17},
         {"lblInputSamples", "Static", "Samples:", "frmInputParam", 183, 22, 57, 17},
         {"txtInputSamples", "Edit", "", "frmInputParam", 247, 19, 25, 19},
-        {"lblInputSamplesBits", "Static", "bits", "frmInputParam", 279, 22, 17, 17},
+        {"lblInputSamplesBits", "Static", "bits", "frmInputParam", 279, 22, 18, 17},  // fitted
         {"lblInputChannels", "Static", "Channels:", "frmInputParam", 358, 22, 57, 17},
         {"txtInputChannels", "Edit", "", "frmInputParam", 422, 19, 25, 19},
         {"lblInputChannelsInfo", "Static", "", "frmInputParam", 449, 22, 41, 17},
         {"lblInputInterleave", "Static", "Interleave:", "frmInputParam", 8, 46, 57, 17},
         {"txtInputInterleave", "Edit", "", "frmInputParam", 72, 43, 70, 19},
         {"lblInputInterleaveBytes", "Static", "Bytes", "frmInputParam", 149, 46, 33, 17},
-        {"lblInputHSkip", "Static", "Offset:", "frmInputParam", 175, 46, 65, 17},
+        {"lblInputHSkip", "Static", "Offset:", "frmInputParam", 186, 46, 54, 17},  // clear of "Bytes"
         {"txtInputHSkip", "Edit", "", "frmInputParam", 247, 43, 70, 19},
         {"lblInputHSkipBytes", "Static", "Bytes", "frmInputParam", 324, 46, 33, 17},
         {"lblInputStream", "Static", "Stream:", "frmInputParam", 374, 46, 41, 17},
@@ -82,7 +84,7 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         {"lblOutputFreqHz", "Static", "Hz", "frmOutputParam", 128, 22, 17, 17},
         {"lblOutputSamples", "Static", "Samples:", "frmOutputParam", 183, 22, 57, 17},
         {"txtOutputSamples", "Edit", "", "frmOutputParam", 247, 19, 25, 19},
-        {"lblOutputSamplesBits", "Static", "bits", "frmOutputParam", 279, 22, 17, 17},
+        {"lblOutputSamplesBits", "Static", "bits", "frmOutputParam", 279, 22, 18, 17},  // fitted
         {"lblOutputChannels", "Static", "Channels:", "frmOutputParam", 358, 22, 57, 17},
         {"txtOutputChannels", "Edit", "", "frmOutputParam", 422, 19, 25, 19},
         {"lblOutputChannelsInfo", "Static", "", "frmOutputParam", 449, 22, 41, 17},
