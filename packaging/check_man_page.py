@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Compares the options and commands a program's --help names with those its man page names.
+"""Compares the options and commands a program's --help names with those its man page names,
+and the version --version prints with the release the page names.
 
 Usage: check_man_page.py PROGRAM MANPAGE
 Exits non-zero and lists the differences when the two disagree.
 """
+import os
 import re
 import subprocess
 import sys
@@ -29,7 +31,8 @@ def main():
     program, page = sys.argv[1], sys.argv[2]
     help_text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
     with open(page, encoding="utf-8") as f:
-        man_text = roff_to_text(f.read())
+        man_source = f.read()
+    man_text = roff_to_text(man_source)
     help_options, help_commands = names(help_text)
     man_options, man_commands = names(man_text)
     if not help_options:
@@ -39,6 +42,12 @@ def main():
     for what, a, b in (("option", help_options, man_options), ("command", help_commands, man_commands)):
         problems += [f"{what} {n} is in --help but not in {page}" for n in sorted(a - b)]
         problems += [f"{what} {n} is in {page} but not in --help" for n in sorted(b - a)]
+    # The page's header names the release; --version must print the same.
+    release = re.search(r'^\.TH .*"ps2media ([0-9.]+)"', man_source, re.M)
+    version = subprocess.run([program, "--version"], capture_output=True, text=True).stdout.strip()
+    expected = f"{os.path.basename(program)} {release.group(1) if release else '?'}"
+    if version != expected:
+        problems.append(f"--version prints '{version}', the man page's release says '{expected}'")
     for p in problems:
         print(p)
     if not problems:

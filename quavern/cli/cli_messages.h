@@ -50,6 +50,7 @@ inline constexpr const char* kHelp =
     "                  default 8)\n"
     "  -q, --quiet     no progress bar\n"
     "  -?, /?, --help  this text\n"
+    "  --version       the program's version\n"
     "  --              every later argument is a file name\n"
     "\n"
     "Without -OT the output format follows OUTPUT's extension: .wav WAV, .vag VAG,\n"

@@ -66,6 +66,8 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             filesOnly = true;
         } else if (arg == "--help") {
             r.help = true;
+        } else if (arg == "--version") {
+            r.version = true;
         } else if (arg == "--info") {
             r.info = true;
         } else if (arg == "--quiet") {

@@ -16,7 +16,7 @@ struct OptionValue {
 };
 
 struct CliRequest {
-    bool help = false, info = false, quiet = false, allStreams = false;
+    bool help = false, version = false, info = false, quiet = false, allStreams = false;
     bool streamGiven = false;
     uint32_t streamId = 0;
     std::string input, output;

@@ -1,3 +1,4 @@
+#include "toolkit_version.h"
 #include "quavern/cli/cli_run.h"
 
 #include <algorithm>
@@ -227,6 +228,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
     if (r.help) {
         std::fputs(climsg::kHelp, out);
+        return 0;
+    }
+    if (r.version) {
+        std::fprintf(out, "quavern-cli %s\n", TOOLKIT_VERSION_STRING);
         return 0;
     }
     if (r.input.empty()) {

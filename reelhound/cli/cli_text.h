@@ -36,6 +36,7 @@ inline constexpr char kUsage[] =
     "\n"
     "IMAGE is a disc image: .bin files hold 2352-byte raw sectors, any other file 2048-byte sectors.\n"
     "--log FILE also writes the time-stamped lines into FILE (CR LF line ends).\n"
+    "-h or --help shows this text, --version the program's version.\n"
     "Ctrl-C stops a running job as the Stop button does: the job ends, closes the disc and keeps\n"
     "what it found.\n"
     "Exit code: 0 on success, 1 when the job failed or reported an error, 2 for a wrong command\n"

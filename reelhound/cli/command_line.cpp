@@ -30,6 +30,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
             options.command = Command::Help;
             return "";
         }
+        if (arg == "--version") {
+            options.command = Command::Version;
+            return "";
+        }
     }
     const std::string& name = args[0];
     std::set<std::string> allowed = {"--log"};

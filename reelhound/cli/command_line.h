@@ -7,7 +7,7 @@
 
 namespace reelhound::cli {
 
-enum class Command { Help, Search, Extract, Range, Info, Ls };
+enum class Command { Help, Version, Search, Extract, Range, Info, Ls };
 
 struct Options {
     Command command = Command::Help;

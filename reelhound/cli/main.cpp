@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit_version.h"
 #include "platform/system.h"
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/command_line.h"
@@ -145,7 +146,8 @@ int Run(const Options& options) {
         case Command::Range: ExtractSectorRange(session); break;
         case Command::Info: RunInfo(session, image); break;
         case Command::Ls: break;
-        case Command::Help: break;
+        case Command::Help:
+        case Command::Version: break;
     }
     std::cout.flush();
     if (options.log && !logFile.Close()) std::cerr << kProgram << kLogWriteFailed << *options.log << "\n";
@@ -172,6 +174,10 @@ int main(int argc, char** argv) {
     }
     if (options.command == Command::Help) {
         std::cout << kUsage;
+        return kExitOk;
+    }
+    if (options.command == Command::Version) {
+        std::cout << "reelhound-cli " << TOOLKIT_VERSION_STRING << "\n";
         return kExitOk;
     }
     // Named as the window's export names a typed list: ".fls" added when the path has no dot.
