@@ -8,6 +8,76 @@ namespace platform {
 
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
+constexpr intptr_t kMemoryHandle = -2;
+}  // namespace
+
+bool File::Open(const std::string& path, OpenMode mode) {
+    Close();
+    if (!MemoryFiles::IsMemoryPath(path)) return OpenSystem(path, mode);
+    std::shared_ptr<MemoryFile> file = MemoryFiles::Find(path);
+    if (file == nullptr && mode == OpenMode::CreateWrite) file = MemoryFiles::Put(path);
+    if (file == nullptr) {
+        lastError_ = NotFoundError();
+        return false;
+    }
+    if (mode == OpenMode::CreateWrite) file->bytes.clear();
+    memory_ = std::move(file);
+    memoryPosition_ = 0;
+    handle_ = kMemoryHandle;
+    position_ = 0;
+    return true;
+}
+
+bool File::Close() {
+    if (!IsOpen()) return true;
+    bool ok = FlushWrites();
+    if (memory_ != nullptr) {
+        memory_.reset();
+    } else if (!CloseSystem()) {
+        ok = false;
+    }
+    handle_ = -1;
+    DropReadBuffer();
+    return ok;
+}
+
+// The memory store and the system answer the same four calls.
+int64_t File::RawRead(void* dest, size_t size) {
+    if (memory_ == nullptr) return SystemRead(dest, size);
+    const auto stored = static_cast<int64_t>(memory_->bytes.size());
+    if (memoryPosition_ >= stored) return 0;
+    size_t n = std::min(size, static_cast<size_t>(stored - memoryPosition_));
+    std::memcpy(dest, memory_->bytes.data() + memoryPosition_, n);
+    memoryPosition_ += static_cast<int64_t>(n);
+    return static_cast<int64_t>(n);
+}
+
+bool File::RawWrite(const void* src, size_t size) {
+    if (memory_ == nullptr) return SystemWrite(src, size);
+    int64_t end = memoryPosition_ + static_cast<int64_t>(size);
+    if (memory_->capacity >= 0 && end > memory_->capacity) {
+        lastError_ = DiskFullError();
+        return false;
+    }
+    if (end > static_cast<int64_t>(memory_->bytes.size())) memory_->bytes.resize(static_cast<size_t>(end));
+    if (size) std::memcpy(memory_->bytes.data() + memoryPosition_, src, size);
+    memoryPosition_ = end;
+    return true;
+}
+
+bool File::RawSeek(int64_t offset) {
+    if (memory_ == nullptr) return SystemSeek(offset);
+    if (offset < 0) {
+        lastError_ = NegativeSeekError();
+        return false;
+    }
+    memoryPosition_ = offset;
+    return true;
+}
+
+int64_t File::RawSize() {
+    if (memory_ == nullptr) return SystemSize();
+    return static_cast<int64_t>(memory_->bytes.size());
 }
 
 File::~File() { Close(); }
@@ -18,6 +88,8 @@ File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         Close();
         handle_ = std::exchange(other.handle_, -1);
+        memory_ = std::move(other.memory_);
+        memoryPosition_ = other.memoryPosition_;
         position_ = other.position_;
         buffer_ = std::move(other.buffer_);
         readBegin_ = std::exchange(other.readBegin_, 0);

@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/memory_files.h"
 
 namespace platform {
 
@@ -24,6 +27,7 @@ public:
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
 
+    // Paths starting with kMemoryPrefix open a file of the in-memory store (memory_files.h).
     bool Open(const std::string& path, OpenMode mode);
     bool IsOpen() const;
 
@@ -51,8 +55,20 @@ private:
     bool RawSeek(int64_t offset);
     int64_t RawSize();
     void RememberError();
+    // The system's side of the file layer (file_posix.cpp, file_win32.cpp).
+    bool OpenSystem(const std::string& path, OpenMode mode);
+    bool CloseSystem();
+    int64_t SystemRead(void* dest, size_t size);
+    bool SystemWrite(const void* src, size_t size);
+    bool SystemSeek(int64_t offset);
+    int64_t SystemSize();
+    static uint32_t DiskFullError();
+    static uint32_t NotFoundError();
+    static uint32_t NegativeSeekError();
 
-    intptr_t handle_ = -1;
+    intptr_t handle_ = -1;                 // -1 closed; kMemoryHandle for a memory file
+    std::shared_ptr<MemoryFile> memory_;   // the open memory file
+    int64_t memoryPosition_ = 0;
     int64_t position_ = 0;         // logical position seen by the caller
     std::vector<unsigned char> buffer_;
     size_t readBegin_ = 0, readEnd_ = 0;  // unread bytes of the read buffer

@@ -9,8 +9,7 @@ namespace platform {
 
 void File::RememberError() { lastError_ = static_cast<uint32_t>(errno); }
 
-bool File::Open(const std::string& path, OpenMode mode) {
-    Close();
+bool File::OpenSystem(const std::string& path, OpenMode mode) {
     int flags = O_CLOEXEC;
     switch (mode) {
         case OpenMode::Read: flags |= O_RDONLY; break;
@@ -33,19 +32,20 @@ bool File::Open(const std::string& path, OpenMode mode) {
     return true;
 }
 
-bool File::Close() {
-    if (!IsOpen()) return true;
-    bool ok = FlushWrites();
-    if (::close(static_cast<int>(handle_)) != 0 && ok) {
+bool File::CloseSystem() {
+    if (::close(static_cast<int>(handle_)) != 0) {
         RememberError();
-        ok = false;
+        return false;
     }
-    handle_ = -1;
-    DropReadBuffer();
-    return ok;
+    return true;
 }
 
-int64_t File::RawRead(void* dest, size_t size) {
+uint32_t File::NotFoundError() { return ENOENT; }
+uint32_t File::NegativeSeekError() { return EINVAL; }
+uint32_t File::DiskFullError() { return ENOSPC; }
+
+
+int64_t File::SystemRead(void* dest, size_t size) {
     for (;;) {
         ssize_t got = ::read(static_cast<int>(handle_), dest, size);
         if (got >= 0) return got;
@@ -55,7 +55,7 @@ int64_t File::RawRead(void* dest, size_t size) {
     }
 }
 
-bool File::RawWrite(const void* src, size_t size) {
+bool File::SystemWrite(const void* src, size_t size) {
     const auto* in = static_cast<const char*>(src);
     while (size) {
         ssize_t put = ::write(static_cast<int>(handle_), in, size);
@@ -70,7 +70,7 @@ bool File::RawWrite(const void* src, size_t size) {
     return true;
 }
 
-bool File::RawSeek(int64_t offset) {
+bool File::SystemSeek(int64_t offset) {
     if (::lseek(static_cast<int>(handle_), offset, SEEK_SET) < 0) {
         RememberError();
         return false;
@@ -78,7 +78,7 @@ bool File::RawSeek(int64_t offset) {
     return true;
 }
 
-int64_t File::RawSize() {
+int64_t File::SystemSize() {
     struct stat info {};
     if (::fstat(static_cast<int>(handle_), &info) != 0) {
         RememberError();

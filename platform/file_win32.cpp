@@ -10,8 +10,7 @@ HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 void File::RememberError() { lastError_ = GetLastError(); }
 
-bool File::Open(const std::string& path, OpenMode mode) {
-    Close();
+bool File::OpenSystem(const std::string& path, OpenMode mode) {
     DWORD access = GENERIC_READ;
     DWORD share = FILE_SHARE_READ;
     DWORD disposition = OPEN_EXISTING;
@@ -32,19 +31,20 @@ bool File::Open(const std::string& path, OpenMode mode) {
     return true;
 }
 
-bool File::Close() {
-    if (!IsOpen()) return true;
-    bool ok = FlushWrites();
-    if (!CloseHandle(AsHandle(handle_)) && ok) {
+bool File::CloseSystem() {
+    if (!CloseHandle(AsHandle(handle_))) {
         RememberError();
-        ok = false;
+        return false;
     }
-    handle_ = -1;
-    DropReadBuffer();
-    return ok;
+    return true;
 }
 
-int64_t File::RawRead(void* dest, size_t size) {
+uint32_t File::NotFoundError() { return ERROR_FILE_NOT_FOUND; }
+uint32_t File::NegativeSeekError() { return ERROR_NEGATIVE_SEEK; }
+uint32_t File::DiskFullError() { return ERROR_DISK_FULL; }
+
+
+int64_t File::SystemRead(void* dest, size_t size) {
     auto* out = static_cast<char*>(dest);
     int64_t total = 0;
     while (size) {
@@ -63,7 +63,7 @@ int64_t File::RawRead(void* dest, size_t size) {
     return total;
 }
 
-bool File::RawWrite(const void* src, size_t size) {
+bool File::SystemWrite(const void* src, size_t size) {
     const auto* in = static_cast<const char*>(src);
     while (size) {
         DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -78,7 +78,7 @@ bool File::RawWrite(const void* src, size_t size) {
     return true;
 }
 
-bool File::RawSeek(int64_t offset) {
+bool File::SystemSeek(int64_t offset) {
     LARGE_INTEGER to;
     to.QuadPart = offset;
     if (!SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN)) {
@@ -88,7 +88,7 @@ bool File::RawSeek(int64_t offset) {
     return true;
 }
 
-int64_t File::RawSize() {
+int64_t File::SystemSize() {
     LARGE_INTEGER size;
     if (!GetFileSizeEx(AsHandle(handle_), &size)) {
         RememberError();

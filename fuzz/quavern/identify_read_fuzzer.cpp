@@ -1,13 +1,11 @@
-// Arbitrary bytes as an input file: identification, then a full read of the chosen stream.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
+// Arbitrary bytes as an input file: identification, then a full read of the chosen stream. The
+// input lives in the file layer's memory store, so no input touches the disk.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "quavern/formats/detection.h"
+#include "platform/memory_files.h"
 #include "quavern/formats/input_stream.h"
 
 namespace {
@@ -27,19 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the name, so the extension-driven archive scans are reached too.
     static const char* kTitles[] = {"in.raw", "in.vas", "in.stz", "in.VAS"};
     std::string title = kTitles[size ? data[0] % 4 : 0];
-    std::string dir = "/tmp/quavern-fuzz-" + std::to_string(getpid());
-    std::string path = dir + "/" + title;
-    static bool made = false;
-    if (!made) {
-        mkdir(dir.c_str(), 0700);
-        made = true;
-    }
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        if (size) std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    std::string path = std::string(platform::kMemoryPrefix) + title;
+    platform::MemoryFiles::Put(path, std::vector<uint8_t>(data, data + size));
     QuietServices services;
     quavern::PlayerSettings settings;
     auto list = std::make_unique<quavern::StreamList>();
@@ -54,6 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             quavern::CloseInputStream(reader);
         }
     }
-    std::remove(path.c_str());
+    platform::MemoryFiles::Remove(path);
     return 0;
 }

@@ -1,0 +1,30 @@
+#include "platform/memory_files.h"
+
+#include <map>
+
+namespace platform {
+
+namespace {
+std::map<std::string, std::shared_ptr<MemoryFile>>& Store() {
+    static std::map<std::string, std::shared_ptr<MemoryFile>> store;
+    return store;
+}
+}  // namespace
+
+std::shared_ptr<MemoryFile> MemoryFiles::Put(const std::string& path, std::vector<uint8_t> bytes) {
+    auto file = std::make_shared<MemoryFile>();
+    file->bytes = std::move(bytes);
+    Store()[path] = file;
+    return file;
+}
+
+std::shared_ptr<MemoryFile> MemoryFiles::Find(const std::string& path) {
+    auto it = Store().find(path);
+    return it == Store().end() ? nullptr : it->second;
+}
+
+void MemoryFiles::Remove(const std::string& path) { Store().erase(path); }
+
+bool MemoryFiles::IsMemoryPath(const std::string& path) { return path.rfind(kMemoryPrefix, 0) == 0; }
+
+}  // namespace platform
