@@ -119,6 +119,8 @@ private:
         if (code < 0) return Fail("cannot read the program stream: " + AvError(code));
         code = avformat_alloc_output_context2(&output_.context, nullptr, "matroska", partPath_.c_str());
         if (code < 0) return Fail("cannot start the Matroska file: " + AvError(code));
+        // The same stream gives the same movie: no random segment id, no library version.
+        output_.context->flags |= AVFMT_FLAG_BITEXACT;
         if (!AddCopiedStreams(info) || !AddSonyStreams(info)) return false;
         if (videoIndex_ < 0 && info.audioStreams == 0) return Fail("no video or audio stream found");
         code = avio_open(&output_.context->pb, partPath_.c_str(), AVIO_FLAG_WRITE);
@@ -226,6 +228,7 @@ private:
             e->sample_rate = track->desc.frequency;
             av_channel_layout_default(&e->ch_layout, track->desc.channels);
             e->time_base = AVRational{1, track->desc.frequency};
+            e->flags |= AV_CODEC_FLAG_BITEXACT;
             if (output_.context->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             int code = avcodec_open2(e, flac, nullptr);
             if (code < 0) return Fail("cannot start the FLAC encoder: " + AvError(code));

@@ -248,3 +248,117 @@ TEST_F(Movies, OneFileBecomesAMovieWithEveryStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// The movies of kCases made once, for the disc tests.
+struct Sources {
+    testsupport::TempDir dir;
+    std::vector<Made> made;
+    std::string error;
+};
+
+Sources& MadeSources() {
+    static Sources* sources = [] {
+        auto* s = new Sources;
+        std::filesystem::create_directories(s->dir.path() / "root" / "MOVIE");
+        for (const MovieCase& c : kCases) {
+            s->made.push_back(MakeMovie(c, s->dir.path() / "root" / "MOVIE"));
+            if (!s->made.back().error.empty()) s->error = s->made.back().error;
+            // The reference sources stay off the disc.
+            std::filesystem::rename(s->made.back().source, s->dir.File(c.file + ".src.mpg"));
+            s->made.back().source = s->dir.File(c.file + ".src.mpg");
+            for (size_t i = 0; i < c.sony.size(); ++i) std::filesystem::remove(s->dir.path() / "root" / "MOVIE" / (c.file + std::to_string(i) + ".ss2"));
+        }
+        return s;
+    }();
+    return *sources;
+}
+
+TEST_F(Movies, DiscImageBecomesMoviesNamedAfterTheirFiles) {
+    Sources& s = MadeSources();
+    ASSERT_EQ(s.error, "");
+    std::string iso = dir.File("disc.iso");
+    auto made = RunCommand("xorriso -as mkisofs -quiet -o " + ShellQuote(iso) + " " + ShellQuote((s.dir.path() / "root").string()) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    for (const char* method : {"1", "2"}) {
+        SCOPED_TRACE(method);
+        std::string out = dir.File(std::string("out") + method);
+        auto r = RunCommand(Cli() + " movies " + ShellQuote(iso) + " --method " + method + " --dest " + ShellQuote(out) + " 2>/dev/null");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            std::string mkv = (std::filesystem::path(out) / (kCases[i].file + ".mkv")).string();
+            CheckMovie(kCases[i], s.made[i], mkv, dir.path());
+            EXPECT_NE(r.output.find(kCases[i].file + ".mkv "), std::string::npos) << r.output;
+        }
+        // Only the movies are left: no extracted stream, no .part file.
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+            EXPECT_EQ(entry.path().extension(), ".mkv") << entry.path();
+            ++files;
+        }
+        EXPECT_EQ(files, std::size(kCases));
+    }
+}
+
+TEST_F(Movies, WithoutFileSystemMoviesTakeTheSectorNamesAndListsWork) {
+    Sources& s = MadeSources();
+    ASSERT_EQ(s.error, "");
+    // Two streams at sectors 3 and 300 (offset 100) of a disc with no volume descriptor.
+    Bytes disc(3 * 2048, 0);
+    Bytes stereo = quavern::test::ReadBytes(s.made[1].pss), two = quavern::test::ReadBytes(s.made[2].pss);
+    disc.insert(disc.end(), stereo.begin(), stereo.end());
+    ASSERT_LT(disc.size(), 300u * 2048);
+    disc.resize(300 * 2048 + 100, 0);
+    disc.insert(disc.end(), two.begin(), two.end());
+    disc.resize((disc.size() / 2048 + 2) * 2048, 0);
+    std::string image = dir.File("bare.iso");
+    quavern::test::WriteBytes(image, disc);
+    std::string last = std::to_string(disc.size() / 2048 - 1);
+    std::string out = dir.File("bare");
+    auto r = RunCommand(Cli() + " movies " + ShellQuote(image) + " --method 2 --last " + last + " --dest " + ShellQuote(out) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    CheckMovie(kCases[1], s.made[1], (std::filesystem::path(out) / "stream_3_0.mkv").string(), dir.path());
+    CheckMovie(kCases[2], s.made[2], (std::filesystem::path(out) / "stream_300_100.mkv").string(), dir.path());
+
+    // The rows of a list file written by search give the same movies.
+    std::string list = dir.File("found.fls");
+    ASSERT_EQ(RunCommand(Cli() + " search " + ShellQuote(image) + " --method 2 --last " + last + " --list " + ShellQuote(list) + " >/dev/null 2>&1").exitCode, 0);
+    std::string fromList = dir.File("listed");
+    r = RunCommand(Cli() + " movies " + ShellQuote(image) + " --list " + ShellQuote(list) + " --dest " + ShellQuote(fromList) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* name : {"stream_3_0.mkv", "stream_300_100.mkv"}) {
+        EXPECT_EQ(quavern::test::ReadBytes((std::filesystem::path(out) / name).string()),
+                  quavern::test::ReadBytes((std::filesystem::path(fromList) / name).string())) << name;
+    }
+}
+
+TEST_F(Movies, BadInputFailsClearlyAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"empty", Bytes{}},
+        {"zeros", Bytes(20000, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string input = dir.File(std::string(c.what) + ".mpg");
+        quavern::test::WriteBytes(input, c.bytes);
+        std::string out = dir.File(std::string("bad_") + c.what);
+        auto r = RunCommand(Cli() + " movies --file " + ShellQuote(input) + " --dest " + ShellQuote(out) + " 2>&1");
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("reelhound-cli: "), std::string::npos) << r.output;
+        EXPECT_TRUE(std::filesystem::is_empty(out)) << r.output;
+        EXPECT_EQ(quavern::test::ReadBytes(input), c.bytes);
+    }
+    // Wrong command lines.
+    for (const char* line : {"movies --dest x", "movies --file a.mpg", "movies disc.iso --file a.mpg --dest x",
+                             "movies disc.iso --list a.fls --first 3 --dest x"}) {
+        EXPECT_EQ(RunCommand(Cli() + " " + line + " 2>&1").exitCode, 2) << line;
+    }
+}
+
+}  // namespace
