@@ -195,7 +195,7 @@ int MoviesFromFile(const Options& options) {
     }
     std::string name = std::filesystem::path(*options.file).stem().string() + ".mkv";
     std::string out = (std::filesystem::path(dir) / name).string();
-    if (platform::SameFile(out, *options.file)) {
+    if (platform::SameFile(out, *options.file) || platform::SameFile(out + ".part", *options.file)) {
         std::cerr << kProgram << kMovieIsInput << out << "\n";
         return 1;
     }
@@ -275,7 +275,8 @@ int MoviesFromImage(const Options& options) {
         std::string extracted = out + ".mpg.part";
         if (!row.valid) {
             movie.error = "the row's sector, offset or length is not a valid number";
-        } else if (platform::SameFile(out, options.image) || platform::SameFile(extracted, options.image)) {
+        } else if (platform::SameFile(out, options.image) || platform::SameFile(extracted, options.image) ||
+                   platform::SameFile(out + ".part", options.image)) {
             movie.error = kMovieIsInput + out;
         } else if (CopyStream(image, row, extracted, movie.error)) {
             movie.discBytes = row.length;

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "quavern/formats/containers.h"
 #include "quavern/formats/input_stream.h"
+#include "quavern/formats/messages.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,6 +29,8 @@ constexpr AVRational kMpegClock = {1, 90000};
 class QuietServices : public quavern::UserServices {
 public:
     void ShowErrorWithReason(const std::string& message, uint32_t systemError) override {
+        // The scan also reports bytes that are no packet this way; only failed reads are failures.
+        if (message != quavern::msg::kUnableReadInput) return Keep(message);
         Keep(message + " (" + platform::SystemErrorText(systemError) + ")");
         readFailed = true;
     }
