@@ -200,6 +200,21 @@ void CheckMovie(const MovieCase& c, const Made& made, const std::string& mkv, co
     // Durations within one video frame (25 fps).
     EXPECT_NEAR(Duration(mkv), Duration(made.source), 0.04);
     EXPECT_EQ(VideoElementary(mkv, (work / "a.m2v").string()), VideoElementary(made.source, (work / "b.m2v").string()));
+    // Every picture shows at its time: the decoded frames' times from the movie's start equal the
+    // source's (the movie's clock counts in milliseconds).
+    auto frameTimes = [](const std::string& path) {
+        std::istringstream text(Probe(path, "frame=pts_time", "-select_streams v:0"));
+        std::vector<double> times;
+        std::string value;
+        while (std::getline(text, value)) times.push_back(std::atof(value.c_str()));
+        for (size_t i = 1; i < times.size(); ++i) times[i] -= times[0];
+        if (!times.empty()) times[0] = 0;
+        return times;
+    };
+    std::vector<double> movieTimes = frameTimes(mkv), sourceTimes = frameTimes(made.source);
+    ASSERT_EQ(movieTimes.size(), sourceTimes.size());
+    ASSERT_EQ(movieTimes.size(), 50u);
+    for (size_t i = 0; i < movieTimes.size(); ++i) EXPECT_NEAR(movieTimes[i], sourceTimes[i], 0.0015) << "frame " << i;
     std::vector<Bytes> ours = OurAudio(made.pss);
     ASSERT_EQ(ours.size(), c.sony.size());
     int first = c.mpegAudio ? 1 : 0;
