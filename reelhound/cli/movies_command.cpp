@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -128,7 +129,9 @@ void PrintSummary(const std::vector<Done>& done, int64_t discBytes, double secon
 }
 
 // Copies the stream's bytes from the disc into path; false on a read or write failure.
-bool CopyStream(ImageCdvd& image, const Row& row, const std::string& path, std::string& error) {
+// progress gets the bytes copied so far now and then.
+bool CopyStream(ImageCdvd& image, const Row& row, const std::string& path, std::string& error,
+                const std::function<void(int64_t)>& progress) {
     platform::File file;
     if (!file.Open(path, platform::OpenMode::CreateWrite)) {
         error = "cannot create " + path + " (" + platform::SystemErrorText(file.LastError()) + ")";
@@ -151,7 +154,7 @@ bool CopyStream(ImageCdvd& image, const Row& row, const std::string& path, std::
         }
         remaining -= take;
         position = 0;
-        ++sector;
+        if (++sector % 512 == 0) progress(row.length - remaining);
     }
     if (!file.Close()) {
         error = "cannot write " + path + " (" + platform::SystemErrorText(file.LastError()) + ")";
@@ -250,6 +253,11 @@ int MoviesFromImage(const Options& options) {
         std::cerr << kProgram << kStopped << "\n";
         return 130;
     }
+    if (!log.first.empty()) {
+        size_t close = log.first.find("] ");
+        std::cerr << kProgram << (close == std::string::npos ? log.first : log.first.substr(close + 2)) << "\n";
+        return 1;
+    }
     if (!platform::MakeDirectories(dir)) {
         std::cerr << kProgram << kCannotCreateFolder << dir << "\n";
         return 1;
@@ -278,7 +286,9 @@ int MoviesFromImage(const Options& options) {
         } else if (platform::SameFile(out, options.image) || platform::SameFile(extracted, options.image) ||
                    platform::SameFile(out + ".part", options.image)) {
             movie.error = kMovieIsInput + out;
-        } else if (CopyStream(image, row, extracted, movie.error)) {
+        } else if (CopyStream(image, row, extracted, movie.error, [&](int64_t copied) {
+                       bar.Show(done.size(), discBytes + copied, SecondsSince(start));
+                   })) {
             movie.discBytes = row.length;
             movies::MovieResult result = movies::WriteMovie(extracted, out);
             movie.ok = result.ok;
