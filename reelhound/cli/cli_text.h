@@ -25,6 +25,15 @@ inline constexpr char kUsage[] =
     "      Copies sectors N to the last one (both included) to PREFIX_first_last.bin, as 2048-byte\n"
     "      sectors, or 2352-byte raw sectors with --raw. Without --last the sector count comes from\n"
     "      the disc's volume descriptor. An empty prefix means \"range\".\n"
+    "  reelhound-cli movies IMAGE --dest DIR [--method 1|2] [--first N] [--last N] | [--list IN.fls]\n"
+    "  reelhound-cli movies --file PATH.mpg|.pss --dest DIR\n"
+    "      Searches the image as search does (or takes the rows of IN.fls) and writes each stream as\n"
+    "      DIR/NAME.mkv: the MPEG video and MPEG audio copied with their timestamps, every Sony\n"
+    "      ADPCM/PCM stream of private stream 1 decoded and stored as FLAC. NAME is the disc file\n"
+    "      holding the stream (OPENING.PSS.mkv) when the disc has an ISO 9660 file system, else\n"
+    "      stream_sector_offset. With --file, one extracted stream becomes DIR/<its name>.mkv.\n"
+    "      A movie is written as NAME.mkv.part and renamed when complete; Ctrl-C stops after the\n"
+    "      current stream. Ends with a table: name, duration, video size, audio streams, MB/s.\n"
     "  reelhound-cli info IMAGE [--log FILE]\n"
     "      Shows the disc type, the track list and the size.\n"
     "  reelhound-cli ls IMAGE\n"
@@ -71,6 +80,12 @@ inline constexpr char kImageSectorsOf[] = " sectors of ";
 inline constexpr char kImageBytes[] = " bytes";
 inline constexpr char kNoFileSystem[] = "no ISO 9660 file system on the disc image: ";
 inline constexpr char kFileSystemNote[] = "disc files: ";
+inline constexpr char kMoviesFileAlone[] = "movies --file takes no image, --list, --first or --last";
+inline constexpr char kMoviesListOrSearch[] = "movies takes either --list or --first/--last";
+inline constexpr char kMoviesNotAvailable[] = "movies is not available in this build (it needs FFmpeg's libraries)";
+inline constexpr char kCannotCreateFolder[] = "cannot create the folder ";
+inline constexpr char kMovieIsInput[] = "the movie would replace its own input: ";
+inline constexpr char kNoStreamsFound[] = "no streams found";
 inline constexpr char kLsHeader[] = "    Sector           Size Stream Path";
 inline constexpr char kLsVolume[] = "Volume: ";
 inline constexpr char kLsJoliet[] = "names from the Joliet tree";

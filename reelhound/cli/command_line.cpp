@@ -48,6 +48,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         allowed.insert({"--first", "--last", "--raw", "--dest"});
     } else if (name == "info") {
         options.command = Command::Info;
+    } else if (name == "movies") {
+        options.command = Command::Movies;
+        allowed.erase("--log");
+        allowed.insert({"--method", "--first", "--last", "--list", "--dest", "--file"});
     } else if (name == "ls") {
         options.command = Command::Ls;
         allowed.clear();
@@ -88,9 +92,18 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
             options.dest = value;
         } else if (arg == "--log") {
             options.log = value;
+        } else if (arg == "--file") {
+            options.file = value;
         } else if (arg == "--rows") {
             options.rows = SplitKeys(value);
         }
+    }
+    if (options.command == Command::Movies) {
+        if (options.file && (haveImage || options.list || options.first || options.last)) return kMoviesFileAlone;
+        if (!options.file && !haveImage) return kNoImage;
+        if (options.list && (options.first || options.last)) return kMoviesListOrSearch;
+        if (!options.dest) return std::string("movies") + kNeedsDest;
+        return "";
     }
     if (!haveImage) return kNoImage;
     if (options.command == Command::Extract) {

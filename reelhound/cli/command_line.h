@@ -7,7 +7,7 @@
 
 namespace reelhound::cli {
 
-enum class Command { Help, Version, Search, Extract, Range, Info, Ls };
+enum class Command { Help, Version, Search, Extract, Range, Info, Ls, Movies };
 
 struct Options {
     Command command = Command::Help;
@@ -21,6 +21,7 @@ struct Options {
     std::vector<std::string> rows;
     bool raw = false;
     bool names = false;  // extract: name files after the disc files holding the streams
+    std::optional<std::string> file;  // movies: one extracted program stream instead of an image
 };
 
 // Empty error text on success.

@@ -10,6 +10,9 @@
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/command_line.h"
 #include "reelhound/cli/disc_files.h"
+#ifdef REELHOUND_MOVIES
+#include "reelhound/cli/movies_command.h"
+#endif
 #include "reelhound/cli/terminal_host.h"
 #include "reelhound/core/disc_session.h"
 #include "reelhound/core/jobs.h"
@@ -51,6 +54,13 @@ void RunInfo(ReelhoundSession& session, ImageCdvd& image) {
 
 int Run(const Options& options) {
     if (options.command == Command::Ls) return ListDiscFiles(options.image, std::cout, std::cerr);
+    if (options.command == Command::Movies) {
+#ifdef REELHOUND_MOVIES
+        return RunMovies(options);
+#else
+        return Fail(kMoviesNotAvailable);
+#endif
+    }
     ImageCdvd image(options.image);
     HostValues values;
     if (options.first) values.firstSector = *options.first;
@@ -146,6 +156,7 @@ int Run(const Options& options) {
         case Command::Range: ExtractSectorRange(session); break;
         case Command::Info: RunInfo(session, image); break;
         case Command::Ls: break;
+        case Command::Movies:
         case Command::Help:
         case Command::Version: break;
     }

@@ -1,0 +1,471 @@
+#include "reelhound/movies/movie_file.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/file.h"
+#include "platform/system.h"
+#include "quavern/formats/containers.h"
+#include "quavern/formats/input_stream.h"
+#include "quavern/formats/messages.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
+}
+
+namespace reelhound::movies {
+
+namespace {
+
+constexpr int64_t kNoTime = -1;
+constexpr AVRational kMpegClock = {1, 90000};
+
+// Quavern's boxes become text: the first error is kept for the report, progress is not shown.
+class QuietServices : public quavern::UserServices {
+public:
+    void ShowErrorWithReason(const std::string& message, uint32_t systemError) override {
+        // The scan also reports bytes that are no packet this way; only failed reads are failures.
+        if (message != quavern::msg::kUnableReadInput) return Keep(message);
+        Keep(message + " (" + platform::SystemErrorText(systemError) + ")");
+        readFailed = true;
+    }
+    void ShowError(const std::string& message) override { Keep(message); }
+    void ShowProgressWindow(const std::string&) override {}
+    void SetProgress(int) override {}
+    void CloseProgressWindow() override {}
+
+    bool readFailed = false;
+    std::string first;
+
+private:
+    void Keep(const std::string& message) {
+        if (first.empty()) first = message;
+    }
+};
+
+std::string AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+int64_t ReadPts(const uint8_t* p) {
+    return (static_cast<int64_t>(p[0] & 0x0E) << 29) | (static_cast<int64_t>(p[1]) << 22) |
+           (static_cast<int64_t>(p[2] & 0xFE) << 14) | (static_cast<int64_t>(p[3]) << 7) | (p[4] >> 1);
+}
+
+// One decoded Sony stream on its way to the FLAC encoder.
+struct SonyTrack {
+    quavern::AudioStreamDesc desc{};
+    quavern::InputStream reader;
+    AVCodecContext* encoder = nullptr;
+    AVStream* stream = nullptr;
+    int64_t nextSample = 0;  // pts of the next frame, in samples
+    bool flushed = false;
+    ~SonyTrack() { avcodec_free_context(&encoder); }
+};
+
+struct Output {
+    AVFormatContext* context = nullptr;
+    ~Output() {
+        if (context) {
+            if (context->pb) avio_closep(&context->pb);
+            avformat_free_context(context);
+        }
+    }
+};
+
+struct Input {
+    AVFormatContext* context = nullptr;
+    ~Input() { avformat_close_input(&context); }
+};
+
+struct Packet {
+    AVPacket* packet = av_packet_alloc();
+    ~Packet() { av_packet_free(&packet); }
+};
+
+struct Frame {
+    AVFrame* frame = av_frame_alloc();
+    ~Frame() { av_frame_free(&frame); }
+};
+
+class MovieWriter {
+public:
+    MovieWriter(const std::string& in, const std::string& out) : inPath_(in), partPath_(out + ".part") {}
+
+    MovieResult Run() {
+        MovieResult result;
+        result.ok = Write(result.info);
+        if (!result.ok) result.error = error_;
+        return result;
+    }
+
+    const std::string& PartPath() const { return partPath_; }
+
+private:
+    bool Fail(const std::string& text) {
+        if (error_.empty()) error_ = text;
+        return false;
+    }
+
+    bool Write(MovieInfo& info) {
+        if (!FindSonyStreams()) return false;
+        int code = avformat_open_input(&input_.context, inPath_.c_str(), av_find_input_format("mpeg"), nullptr);
+        if (code < 0) return Fail("cannot read the program stream: " + AvError(code));
+        code = avformat_find_stream_info(input_.context, nullptr);
+        if (code < 0) return Fail("cannot read the program stream: " + AvError(code));
+        code = avformat_alloc_output_context2(&output_.context, nullptr, "matroska", partPath_.c_str());
+        if (code < 0) return Fail("cannot start the Matroska file: " + AvError(code));
+        // The same stream gives the same movie: no random segment id, no library version.
+        output_.context->flags |= AVFMT_FLAG_BITEXACT;
+        if (!AddCopiedStreams(info) || !AddSonyStreams(info)) return false;
+        if (videoIndex_ < 0 && info.audioStreams == 0) return Fail("no video or audio stream found");
+        code = avio_open(&output_.context->pb, partPath_.c_str(), AVIO_FLAG_WRITE);
+        if (code < 0) return Fail("cannot create " + partPath_ + ": " + AvError(code));
+        code = avformat_write_header(output_.context, nullptr);
+        if (code < 0) return Fail("cannot write the Matroska header: " + AvError(code));
+        if (!CopyPackets(info) || !PumpSony(INT64_MAX)) return false;
+        code = av_write_trailer(output_.context);
+        if (code < 0) return Fail("cannot finish the Matroska file: " + AvError(code));
+        code = avio_closep(&output_.context->pb);
+        if (code < 0) return Fail("cannot write " + partPath_ + ": " + AvError(code));
+        for (auto& track : sony_) {
+            double end = static_cast<double>(track->nextSample) / track->desc.frequency;
+            endSeconds_ = std::max(endSeconds_, end);
+        }
+        info.durationSeconds = endSeconds_;
+        return true;
+    }
+
+    bool FindSonyStreams() {
+        platform::File file;
+        if (!file.Open(inPath_, platform::OpenMode::Read)) {
+            return Fail("cannot open " + inPath_ + " (" + platform::SystemErrorText(file.LastError()) + ")");
+        }
+        auto list = std::make_unique<quavern::StreamList>();
+        *list = quavern::StreamList{};
+        quavern::PlayerSettings settings;
+        settings.PssFullScan = 1;
+        QuietServices services;
+        std::string title = std::filesystem::path(inPath_).filename().string();
+        // A program stream without Sony audio is fine: the scan's refusal only matters for reads.
+        quavern::ScanPssFile(*list, inPath_, title, file, settings, services);
+        file.Close();
+        if (services.readFailed) return Fail(services.first);
+        firstPts_ = FirstSonyAudioPts(inPath_);
+        for (unsigned i = 0; i < list->count; ++i) {
+            auto track = std::make_unique<SonyTrack>();
+            track->desc = list->streams[i];
+            sony_.push_back(std::move(track));
+        }
+        return true;
+    }
+
+    // The earliest time of any stream becomes zero in the movie, so the streams keep their offsets.
+    void FindOrigin() {
+        origin_ = INT64_MAX;
+        for (unsigned i = 0; i < input_.context->nb_streams; ++i) {
+            if (map_[i] < 0) continue;
+            AVStream* s = input_.context->streams[i];
+            if (s->start_time != AV_NOPTS_VALUE) origin_ = std::min(origin_, av_rescale_q(s->start_time, s->time_base, kMpegClock));
+        }
+        for (auto& track : sony_) {
+            int64_t pts = track->desc.streamId < firstPts_.size() ? firstPts_[track->desc.streamId] : kNoTime;
+            if (pts >= 0) origin_ = std::min(origin_, pts);
+        }
+        if (origin_ == INT64_MAX) origin_ = 0;
+    }
+
+    bool AddCopiedStreams(MovieInfo& info) {
+        map_.assign(input_.context->nb_streams, -1);
+        for (unsigned i = 0; i < input_.context->nb_streams; ++i) {
+            AVStream* in = input_.context->streams[i];
+            AVCodecID id = in->codecpar->codec_id;
+            bool video = (id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO) && videoIndex_ < 0;
+            // MPEG audio has stream ids 0xC0..0xDF; private stream 1 (Sony audio the demuxer may take
+            // for DVD audio) is decoded separately.
+            bool mpegAudio = (id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3) &&
+                             in->id >= 0x1C0 && in->id <= 0x1DF;
+            if (!video && !mpegAudio) {
+                in->discard = AVDISCARD_ALL;
+                continue;
+            }
+            AVStream* out = avformat_new_stream(output_.context, nullptr);
+            if (!out) return Fail("out of memory");
+            int code = avcodec_parameters_copy(out->codecpar, in->codecpar);
+            if (code < 0) return Fail("cannot copy a stream: " + AvError(code));
+            out->codecpar->codec_tag = 0;
+            out->time_base = kMpegClock;
+            map_[i] = out->index;
+            if (video) {
+                videoIndex_ = static_cast<int>(i);
+            } else {
+                ++info.audioStreams;
+                char text[64];
+                std::snprintf(text, sizeof text, "MPEG audio 0x%X: %d Hz", in->id & 0xFF, in->codecpar->sample_rate);
+                info.audio.push_back(text);
+            }
+        }
+        return true;
+    }
+
+    bool AddSonyStreams(MovieInfo& info) {
+        FindOrigin();
+        const AVCodec* flac = avcodec_find_encoder(AV_CODEC_ID_FLAC);
+        if (!flac) return Fail("no FLAC encoder in libavcodec");
+        for (auto& track : sony_) {
+            QuietServices services;
+            if (!quavern::OpenInputStream(track->reader, track->desc, services)) {
+                return Fail("cannot read Sony audio stream " + std::to_string(track->desc.streamId) + ": " + services.first);
+            }
+            track->encoder = avcodec_alloc_context3(flac);
+            if (!track->encoder) return Fail("out of memory");
+            AVCodecContext* e = track->encoder;
+            e->sample_fmt = AV_SAMPLE_FMT_S16;
+            e->sample_rate = track->desc.frequency;
+            av_channel_layout_default(&e->ch_layout, track->desc.channels);
+            e->time_base = AVRational{1, track->desc.frequency};
+            e->flags |= AV_CODEC_FLAG_BITEXACT;
+            if (output_.context->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+            int code = avcodec_open2(e, flac, nullptr);
+            if (code < 0) return Fail("cannot start the FLAC encoder: " + AvError(code));
+            track->stream = avformat_new_stream(output_.context, nullptr);
+            if (!track->stream) return Fail("out of memory");
+            code = avcodec_parameters_from_context(track->stream->codecpar, e);
+            if (code < 0) return Fail("cannot set up a FLAC stream: " + AvError(code));
+            track->stream->time_base = e->time_base;
+            int64_t pts = track->desc.streamId < firstPts_.size() ? firstPts_[track->desc.streamId] : kNoTime;
+            track->nextSample = pts >= 0 ? av_rescale(pts - origin_, track->desc.frequency, 90000) : 0;
+            ++info.audioStreams;
+            info.audio.push_back("PSS " + std::to_string(track->desc.streamId) + ": " +
+                                 std::to_string(track->desc.frequency) + " Hz " + std::to_string(track->desc.channels) +
+                                 " ch");
+        }
+        return true;
+    }
+
+    bool WriteEncoded(SonyTrack& track) {
+        Packet packet;
+        for (;;) {
+            int code = avcodec_receive_packet(track.encoder, packet.packet);
+            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
+            if (code < 0) return Fail("FLAC encoding failed: " + AvError(code));
+            av_packet_rescale_ts(packet.packet, track.encoder->time_base, track.stream->time_base);
+            packet.packet->stream_index = track.stream->index;
+            code = av_interleaved_write_frame(output_.context, packet.packet);
+            if (code < 0) return Fail("cannot write " + partPath_ + ": " + AvError(code));
+        }
+    }
+
+    // Encodes every Sony stream up to the time `until` (90 kHz, movie clock) or to its end.
+    bool PumpSony(int64_t until) {
+        for (auto& trackPointer : sony_) {
+            SonyTrack& track = *trackPointer;
+            AVCodecContext* e = track.encoder;
+            const int frameSize = e->frame_size > 0 ? e->frame_size : 4096;
+            const int channels = track.desc.channels;
+            while (!track.flushed) {
+                if (until != INT64_MAX && av_rescale(track.nextSample, 90000, track.desc.frequency) >= until) break;
+                Frame frame;
+                frame.frame->nb_samples = frameSize;
+                frame.frame->format = AV_SAMPLE_FMT_S16;
+                frame.frame->sample_rate = e->sample_rate;
+                av_channel_layout_copy(&frame.frame->ch_layout, &e->ch_layout);
+                if (av_frame_get_buffer(frame.frame, 0) < 0) return Fail("out of memory");
+                size_t wanted = static_cast<size_t>(frameSize) * channels * 2;
+                size_t got = 0;
+                while (got < wanted && !quavern::InputStreamFinished(track.reader)) {
+                    size_t n = quavern::ReadInputStream(track.reader, frame.frame->data[0] + got, wanted - got);
+                    if (n == 0) break;
+                    got += n;
+                }
+                if (track.reader.failed) return Fail("cannot read Sony audio stream " + std::to_string(track.desc.streamId));
+                int samples = static_cast<int>(got / (static_cast<size_t>(channels) * 2));
+                int code = 0;
+                if (samples > 0) {
+                    frame.frame->nb_samples = samples;
+                    frame.frame->pts = track.nextSample;
+                    track.nextSample += samples;
+                    code = avcodec_send_frame(e, frame.frame);
+                    if (code < 0) return Fail("FLAC encoding failed: " + AvError(code));
+                    if (!WriteEncoded(track)) return false;
+                }
+                if (samples < frameSize) {
+                    code = avcodec_send_frame(e, nullptr);
+                    if (code < 0) return Fail("FLAC encoding failed: " + AvError(code));
+                    if (!WriteEncoded(track)) return false;
+                    track.flushed = true;
+                    quavern::CloseInputStream(track.reader);
+                }
+            }
+        }
+        return true;
+    }
+
+    // The demuxer leaves packets without a PES timestamp unstamped; the muxer needs one: such a
+    // packet follows the previous one of its stream by one packet duration (one frame for video).
+    void FillTimestamps(int from, AVStream* in, AVPacket* p) {
+        if (lastDts_.size() <= static_cast<size_t>(from)) lastDts_.resize(static_cast<size_t>(from) + 1, AV_NOPTS_VALUE);
+        int64_t& last = lastDts_[static_cast<size_t>(from)];
+        if (p->dts == AV_NOPTS_VALUE && p->pts == AV_NOPTS_VALUE && last != AV_NOPTS_VALUE) {
+            int64_t step = p->duration;
+            AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
+            if (step <= 0 && rate.num > 0) step = av_rescale_q(1, av_inv_q(rate), in->time_base);
+            p->dts = last + std::max<int64_t>(step, 1);
+        }
+        if (from == videoIndex_) FillVideoPts(in, p);
+        if (p->dts != AV_NOPTS_VALUE) {
+            last = p->dts;
+        } else if (p->pts != AV_NOPTS_VALUE) {
+            last = p->pts;
+        }
+    }
+
+    // A picture whose PES header gave no PTS (several pictures in one packet) gets it from its
+    // temporal reference, its display place in the group of pictures: one frame per step from a
+    // picture of the same group whose PTS is known, else from the group's first decoding time.
+    void FillVideoPts(AVStream* in, AVPacket* p) {
+        AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
+        if (rate.num <= 0) return;
+        int64_t frame = av_rescale_q(1, av_inv_q(rate), in->time_base);
+        int temporal = -1;
+        bool groupStart = false;
+        for (int i = 0; i + 5 < p->size; ++i) {
+            const uint8_t* d = p->data + i;
+            if (d[0] != 0 || d[1] != 0 || d[2] != 1) continue;
+            if (d[3] == 0xB8) groupStart = true;
+            if (d[3] == 0x00) {
+                temporal = (d[4] << 2) | (d[5] >> 6);
+                break;
+            }
+        }
+        if (temporal < 0) return;
+        if (groupStart) {
+            haveAnchor_ = false;
+            groupDts_ = p->dts;
+        }
+        if (p->pts != AV_NOPTS_VALUE) {
+            haveAnchor_ = true;
+            anchorPts_ = p->pts;
+            anchorTemporal_ = temporal;
+            return;
+        }
+        if (haveAnchor_) {
+            p->pts = anchorPts_ + (temporal - anchorTemporal_) * frame;
+        } else if (groupDts_ != AV_NOPTS_VALUE) {
+            // Decoding runs one frame ahead of display when pictures are reordered.
+            p->pts = groupDts_ + ((in->codecpar->video_delay > 0 ? 1 : 0) + temporal) * frame;
+        }
+        if (p->dts != AV_NOPTS_VALUE && p->pts != AV_NOPTS_VALUE && p->pts < p->dts) p->pts = p->dts;
+    }
+
+    bool CopyPackets(MovieInfo& info) {
+        Packet packet;
+        for (;;) {
+            int code = av_read_frame(input_.context, packet.packet);
+            if (code == AVERROR_EOF) return true;
+            if (code < 0) return Fail("cannot read the program stream: " + AvError(code));
+            int from = packet.packet->stream_index;
+            if (from < 0 || static_cast<unsigned>(from) >= map_.size() || map_[from] < 0) {
+                av_packet_unref(packet.packet);
+                continue;
+            }
+            AVStream* in = input_.context->streams[from];
+            AVStream* out = output_.context->streams[map_[from]];
+            AVPacket* p = packet.packet;
+            FillTimestamps(from, in, p);
+            int64_t shift = av_rescale_q(origin_, kMpegClock, in->time_base);
+            if (p->pts != AV_NOPTS_VALUE) p->pts -= shift;
+            if (p->dts != AV_NOPTS_VALUE) p->dts -= shift;
+            av_packet_rescale_ts(p, in->time_base, out->time_base);
+            int64_t stamp = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
+            if (stamp != AV_NOPTS_VALUE) {
+                int64_t end = (p->pts != AV_NOPTS_VALUE ? p->pts : stamp) + std::max<int64_t>(p->duration, 0);
+                endSeconds_ = std::max(endSeconds_, end * av_q2d(out->time_base));
+                if (!PumpSony(av_rescale_q(stamp, out->time_base, kMpegClock))) return false;
+            }
+            if (from == videoIndex_) info.videoBytes += p->size;
+            p->stream_index = map_[from];
+            code = av_interleaved_write_frame(output_.context, p);
+            if (code < 0) return Fail("cannot write " + partPath_ + ": " + AvError(code));
+        }
+    }
+
+    std::string inPath_;
+    std::string partPath_;
+    std::string error_;
+    Input input_;
+    Output output_;
+    std::vector<std::unique_ptr<SonyTrack>> sony_;
+    std::vector<int64_t> firstPts_;
+    std::vector<int> map_;
+    std::vector<int64_t> lastDts_;
+    bool haveAnchor_ = false;
+    int64_t anchorPts_ = 0;
+    int anchorTemporal_ = 0;
+    int64_t groupDts_ = AV_NOPTS_VALUE;
+    int videoIndex_ = -1;
+    int64_t origin_ = 0;
+    double endSeconds_ = 0.0;
+};
+
+}  // namespace
+
+std::vector<int64_t> FirstSonyAudioPts(const std::string& programStreamPath) {
+    std::vector<int64_t> first(256, kNoTime);
+    platform::File file;
+    if (!file.Open(programStreamPath, platform::OpenMode::Read)) return first;
+    int64_t size = file.Size();
+    int64_t pos = 0;
+    int missing = 256;
+    while (pos + 6 <= size && missing > 0) {
+        uint8_t head[24] = {};
+        if (!file.Seek(pos)) break;
+        int64_t got = file.Read(head, sizeof head);
+        if (got < 6 || head[0] != 0 || head[1] != 0 || head[2] != 1) break;
+        uint8_t code = head[3];
+        if (code == 0xB9) break;
+        if (code == 0xBA) {
+            // MPEG-2 pack header with its stuffing, or the 12-byte MPEG-1 one.
+            pos += (head[4] & 0xC0) == 0x40 ? 14 + (got >= 14 ? (head[13] & 7) : 0) : 12;
+            continue;
+        }
+        int64_t length = (head[4] << 8) | head[5];
+        if (code == 0xBD && got >= 23 && quavern::IsPssAudioPacket(head[20], head[22]) && (head[7] & 0x80) &&
+            first[head[22]] == kNoTime) {
+            first[head[22]] = ReadPts(head + 9);
+            --missing;
+        }
+        pos += 6 + length;
+    }
+    return first;
+}
+
+MovieResult WriteMovie(const std::string& programStreamPath, const std::string& mkvPath) {
+    MovieResult result;
+    // Failures come back as the result's text; the libraries' own lines would only repeat them.
+    av_log_set_level(AV_LOG_QUIET);
+    {
+        MovieWriter writer(programStreamPath, mkvPath);
+        result = writer.Run();
+    }
+    std::string part = mkvPath + ".part";
+    std::error_code ignored;
+    if (result.ok) {
+        std::filesystem::rename(part, mkvPath, ignored);
+        if (ignored) {
+            result.ok = false;
+            result.error = "cannot rename " + part + " to " + mkvPath + ": " + ignored.message();
+        }
+    }
+    if (!result.ok) std::filesystem::remove(part, ignored);
+    return result;
+}
+
+}  // namespace reelhound::movies

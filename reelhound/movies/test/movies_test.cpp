@@ -1,0 +1,379 @@
+// Movies from program streams that carry Sony ADPCM in private stream 1: made by ffmpeg with audio
+// from our own encoder woven in, put on an xorriso disc, turned into .mkv by reelhound-cli movies,
+// and checked with ffprobe and ffmpeg as independent readers.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "quavern/formats/detection.h"
+#include "quavern/formats/test/format_test_util.h"
+#include "quavern/formats/test/pss_builder.h"
+#include "reelhound/movies/movie_file.h"
+#include "tests/support/run_command.h"
+#include "tests/support/signals.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using Bytes = std::vector<uint8_t>;
+
+std::string Cli() { return ShellQuote(std::string(std::getenv("TOOLKIT_BIN_DIR")) + "/reelhound-cli"); }
+
+struct SonyAudio {
+    int channels;
+    int rate;
+    uint32_t interleave;  // stereo only
+    double seconds;
+};
+
+struct MovieCase {
+    std::string file;  // on the disc, in MOVIE/
+    std::vector<SonyAudio> sony;
+    bool mpegAudio;
+};
+
+const MovieCase kCases[] = {
+    {"MONO.PSS", {{1, 22050, 0, 1.2}}, false},
+    {"STEREO.PSS", {{2, 48000, 0x200, 1.5}}, false},
+    {"TWO.PSS", {{1, 32000, 0, 1.0}, {2, 44100, 0x100, 1.4}}, false},
+    {"MPA.PSS", {}, true},
+};
+
+constexpr int64_t kAudioDelay = 9000;  // Sony audio starts 0.1 s after the video (90 kHz)
+
+int64_t PesPts(const uint8_t* p) {
+    return (static_cast<int64_t>(p[0] & 0x0E) << 29) | (p[1] << 22) | ((p[2] & 0xFE) << 14) | (p[3] << 7) | (p[4] >> 1);
+}
+
+void PutPts(uint8_t* p, int64_t pts) {
+    p[0] = static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E));
+    p[1] = static_cast<uint8_t>(pts >> 22);
+    p[2] = static_cast<uint8_t>(0x01 | ((pts >> 14) & 0xFE));
+    p[3] = static_cast<uint8_t>(pts >> 7);
+    p[4] = static_cast<uint8_t>(0x01 | ((pts << 1) & 0xFE));
+}
+
+// The first video PTS of a program stream.
+int64_t FirstVideoPts(const Bytes& mpeg) {
+    for (size_t p = 0; p + 14 <= mpeg.size(); ++p) {
+        if (mpeg[p] == 0 && mpeg[p + 1] == 0 && mpeg[p + 2] == 1 && mpeg[p + 3] == 0xE0 && (mpeg[p + 7] & 0x80)) {
+            return PesPts(&mpeg[p + 9]);
+        }
+    }
+    return -1;
+}
+
+struct Made {
+    std::string source;  // ffmpeg's program stream (the reference)
+    std::string pss;     // the same with the Sony audio woven in
+    std::string error;
+};
+
+// ffmpeg's stream split at its pack headers, with Sony audio packets after each pack's packets.
+Made MakeMovie(const MovieCase& c, const std::filesystem::path& dir) {
+    Made made;
+    made.source = (dir / (c.file + ".src.mpg")).string();
+    made.pss = (dir / c.file).string();
+    std::string audio = c.mpegAudio ? " -f lavfi -i sine=frequency=660:sample_rate=44100:duration=2 -c:a mp2 -b:a 128k" : "";
+    auto r = RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2,noise=alls=30:allf=t" +
+                        audio + " -c:v mpeg2video -q:v 3 -f vob " + ShellQuote(made.source) + " 2>&1");
+    if (r.exitCode != 0) {
+        made.error = r.output;
+        return made;
+    }
+    Bytes mpeg = quavern::test::ReadBytes(made.source);
+    int64_t start = FirstVideoPts(mpeg);
+    if (start < 0) {
+        made.error = "no video PTS";
+        return made;
+    }
+    std::vector<Bytes> streams;
+    quavern::test::RecordingServices services;
+    for (size_t i = 0; i < c.sony.size(); ++i) {
+        const SonyAudio& a = c.sony[i];
+        auto pcm = testsupport::Sweep(200, 3000, a.rate, a.seconds, a.channels);
+        std::string ss2 = (dir / (c.file + std::to_string(i) + ".ss2")).string();
+        auto desc = quavern::test::Desc(quavern::FMT_SS2_ADPCM, a.rate, static_cast<uint16_t>(a.channels), a.interleave, ss2);
+        if (!quavern::test::WriteStream(desc, quavern::test::AsBytes(pcm), 8192, services)) {
+            made.error = "cannot encode " + ss2;
+            return made;
+        }
+        streams.push_back(quavern::test::ReadBytes(ss2));
+    }
+    if (mpeg.size() >= 4 && mpeg[mpeg.size() - 4] == 0 && mpeg[mpeg.size() - 1] == 0xB9) mpeg.resize(mpeg.size() - 4);
+    std::vector<size_t> packs;
+    for (size_t p = 0; p + 4 <= mpeg.size(); ++p)
+        if (mpeg[p] == 0 && mpeg[p + 1] == 0 && mpeg[p + 2] == 1 && mpeg[p + 3] == 0xBA) packs.push_back(p);
+    quavern::test::PssBuilder pss;
+    std::vector<size_t> used(streams.size(), 0);
+    for (size_t i = 0; i < packs.size(); ++i) {
+        size_t end = i + 1 < packs.size() ? packs[i + 1] : mpeg.size();
+        pss.bytes.insert(pss.bytes.end(), mpeg.begin() + static_cast<std::ptrdiff_t>(packs[i]),
+                         mpeg.begin() + static_cast<std::ptrdiff_t>(end));
+        for (size_t s = 0; s < streams.size(); ++s) {
+            size_t n = std::min<size_t>(0x7E0, streams[s].size() - used[s]);
+            if (n == 0) continue;
+            size_t at = pss.bytes.size();
+            pss.Audio(0xA0, static_cast<uint8_t>(s), Bytes(streams[s].begin() + static_cast<std::ptrdiff_t>(used[s]),
+                                                           streams[s].begin() + static_cast<std::ptrdiff_t>(used[s] + n)));
+            // The first packet of a stream carries its PTS; the others only stuffing.
+            if (used[s] == 0) {
+                PutPts(&pss.bytes[at + 9], start + kAudioDelay);
+            } else {
+                pss.bytes[at + 7] = 0;
+            }
+            used[s] += n;
+        }
+    }
+    for (size_t s = 0; s < streams.size(); ++s) {
+        if (used[s] != streams[s].size()) made.error = "the video needs more packs to carry the audio";
+    }
+    pss.End();
+    quavern::test::WriteBytes(made.pss, pss.bytes);
+    return made;
+}
+
+// ffprobe's values, one line per stream ('|' between values), side-data lines left out.
+std::string Probe(const std::string& path, const std::string& entries, const std::string& select = "") {
+    std::string text = RunCommand("ffprobe -v error " + select + " -show_entries " + entries + " -of compact=p=0:nk=1 " +
+                                  ShellQuote(path)).output;
+    std::istringstream lines(text);
+    std::string line, kept;
+    while (std::getline(lines, line)) {
+        while (!line.empty() && line.back() == '|') line.pop_back();
+        if (!line.empty()) kept += line + "\n";
+    }
+    return kept;
+}
+
+double Duration(const std::string& path) { return std::atof(Probe(path, "format=duration").c_str()); }
+
+// ffmpeg's raw copy of the video elementary stream.
+Bytes VideoElementary(const std::string& path, const std::string& out) {
+    auto r = RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(path) + " -map 0:v:0 -c copy -f mpeg2video " +
+                        ShellQuote(out));
+    EXPECT_EQ(r.exitCode, 0) << path;
+    return quavern::test::ReadBytes(out);
+}
+
+// ffmpeg's decoding of audio stream k of the movie as 16-bit PCM.
+Bytes FfmpegAudio(const std::string& path, int k, const std::string& out) {
+    auto r = RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(path) + " -map 0:a:" + std::to_string(k) +
+                        " -c:a pcm_s16le -f s16le " + ShellQuote(out));
+    EXPECT_EQ(r.exitCode, 0) << path;
+    return quavern::test::ReadBytes(out);
+}
+
+// Quavern's own decoding of every Sony stream of the program stream.
+std::vector<Bytes> OurAudio(const std::string& pss) {
+    auto list = std::make_unique<quavern::StreamList>();
+    *list = quavern::StreamList{};
+    quavern::AudioStreamDesc in{};
+    quavern::PlayerSettings settings;
+    quavern::test::RecordingServices services;
+    std::vector<Bytes> all;
+    if (!quavern::IdentifyInputFile(in, *list, pss, "x", settings, services)) return all;
+    for (unsigned i = 0; i < list->count; ++i) all.push_back(quavern::test::ReadStream(list->streams[i], 8192, services));
+    return all;
+}
+
+// Checks one movie against its sources.
+void CheckMovie(const MovieCase& c, const Made& made, const std::string& mkv, const std::filesystem::path& work) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(std::filesystem::exists(mkv)) << mkv;
+    EXPECT_FALSE(std::filesystem::exists(mkv + ".part"));
+    std::string expected = "mpeg2video\n";
+    if (c.mpegAudio) expected += "mp2\n";
+    for (size_t i = 0; i < c.sony.size(); ++i) expected += "flac\n";
+    EXPECT_EQ(Probe(mkv, "stream=codec_name"), expected);
+    std::string layout = c.mpegAudio ? "mp2|44100|1\n" : "";
+    for (const SonyAudio& a : c.sony) layout += "flac|" + std::to_string(a.rate) + "|" + std::to_string(a.channels) + "\n";
+    EXPECT_EQ(Probe(mkv, "stream=codec_name,sample_rate,channels", "-select_streams a"), layout);
+    std::string line;
+    // Durations within one video frame (25 fps).
+    EXPECT_NEAR(Duration(mkv), Duration(made.source), 0.04);
+    EXPECT_EQ(VideoElementary(mkv, (work / "a.m2v").string()), VideoElementary(made.source, (work / "b.m2v").string()));
+    // Every picture shows at its time: the decoded frames' times from the movie's start equal the
+    // source's (the movie's clock counts in milliseconds).
+    auto frameTimes = [](const std::string& path) {
+        std::istringstream text(Probe(path, "frame=pts_time", "-select_streams v:0"));
+        std::vector<double> times;
+        std::string value;
+        while (std::getline(text, value)) times.push_back(std::atof(value.c_str()));
+        for (size_t i = 1; i < times.size(); ++i) times[i] -= times[0];
+        if (!times.empty()) times[0] = 0;
+        return times;
+    };
+    std::vector<double> movieTimes = frameTimes(mkv), sourceTimes = frameTimes(made.source);
+    ASSERT_EQ(movieTimes.size(), sourceTimes.size());
+    ASSERT_EQ(movieTimes.size(), 50u);
+    for (size_t i = 0; i < movieTimes.size(); ++i) EXPECT_NEAR(movieTimes[i], sourceTimes[i], 0.0015) << "frame " << i;
+    std::vector<Bytes> ours = OurAudio(made.pss);
+    ASSERT_EQ(ours.size(), c.sony.size());
+    int first = c.mpegAudio ? 1 : 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        ASSERT_FALSE(ours[i].empty());
+        EXPECT_TRUE(FfmpegAudio(mkv, first + static_cast<int>(i), (work / "a.raw").string()) == ours[i]) << "stream " << i;
+        // The Sony audio keeps its place against the video: 0.1 s after it.
+        std::string starts = Probe(mkv, "stream=start_time");
+        std::istringstream times(starts);
+        std::vector<double> t;
+        while (std::getline(times, line)) t.push_back(std::atof(line.c_str()));
+        ASSERT_EQ(t.size(), 1 + first + ours.size());
+        EXPECT_NEAR(t[1 + first + i] - t[0], kAudioDelay / 90000.0, 0.002);
+    }
+    if (c.mpegAudio) {
+        // MPEG audio is copied as it is.
+        auto copy = [&](const std::string& path, const std::string& out) {
+            EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(path) + " -map 0:a:0 -c copy -f mp2 " +
+                                 ShellQuote(out)).exitCode, 0);
+            return quavern::test::ReadBytes(out);
+        };
+        EXPECT_EQ(copy(mkv, (work / "a.mp2").string()), copy(made.source, (work / "b.mp2").string()));
+    }
+}
+
+class Movies : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"ffmpeg", "ffprobe", "xorriso"}) {
+            if (!testsupport::ToolAvailable(tool)) GTEST_SKIP() << tool << " not installed";
+        }
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(Movies, OneFileBecomesAMovieWithEveryStream) {
+    for (const MovieCase& c : kCases) {
+        Made made = MakeMovie(c, dir.path());
+        ASSERT_EQ(made.error, "");
+        std::string out = dir.File("out");
+        auto r = RunCommand(Cli() + " movies --file " + ShellQuote(made.pss) + " --dest " + ShellQuote(out) + " 2>&1");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::string stem = std::filesystem::path(c.file).stem().string();
+        CheckMovie(c, made, (std::filesystem::path(out) / (stem + ".mkv")).string(), dir.path());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The movies of kCases made once, for the disc tests.
+struct Sources {
+    testsupport::TempDir dir;
+    std::vector<Made> made;
+    std::string error;
+};
+
+Sources& MadeSources() {
+    static Sources* sources = [] {
+        auto* s = new Sources;
+        std::filesystem::create_directories(s->dir.path() / "root" / "MOVIE");
+        for (const MovieCase& c : kCases) {
+            s->made.push_back(MakeMovie(c, s->dir.path() / "root" / "MOVIE"));
+            if (!s->made.back().error.empty()) s->error = s->made.back().error;
+            // The reference sources stay off the disc.
+            std::filesystem::rename(s->made.back().source, s->dir.File(c.file + ".src.mpg"));
+            s->made.back().source = s->dir.File(c.file + ".src.mpg");
+            for (size_t i = 0; i < c.sony.size(); ++i) std::filesystem::remove(s->dir.path() / "root" / "MOVIE" / (c.file + std::to_string(i) + ".ss2"));
+        }
+        return s;
+    }();
+    return *sources;
+}
+
+TEST_F(Movies, DiscImageBecomesMoviesNamedAfterTheirFiles) {
+    Sources& s = MadeSources();
+    ASSERT_EQ(s.error, "");
+    std::string iso = dir.File("disc.iso");
+    auto made = RunCommand("xorriso -as mkisofs -quiet -o " + ShellQuote(iso) + " " + ShellQuote((s.dir.path() / "root").string()) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    for (const char* method : {"1", "2"}) {
+        SCOPED_TRACE(method);
+        std::string out = dir.File(std::string("out") + method);
+        auto r = RunCommand(Cli() + " movies " + ShellQuote(iso) + " --method " + method + " --dest " + ShellQuote(out) + " 2>/dev/null");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            std::string mkv = (std::filesystem::path(out) / (kCases[i].file + ".mkv")).string();
+            CheckMovie(kCases[i], s.made[i], mkv, dir.path());
+            EXPECT_NE(r.output.find(kCases[i].file + ".mkv "), std::string::npos) << r.output;
+        }
+        // Only the movies are left: no extracted stream, no .part file.
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+            EXPECT_EQ(entry.path().extension(), ".mkv") << entry.path();
+            ++files;
+        }
+        EXPECT_EQ(files, std::size(kCases));
+    }
+}
+
+TEST_F(Movies, WithoutFileSystemMoviesTakeTheSectorNamesAndListsWork) {
+    Sources& s = MadeSources();
+    ASSERT_EQ(s.error, "");
+    // Two streams at sectors 3 and 300 (offset 100) of a disc with no volume descriptor.
+    Bytes disc(3 * 2048, 0);
+    Bytes stereo = quavern::test::ReadBytes(s.made[1].pss), two = quavern::test::ReadBytes(s.made[2].pss);
+    disc.insert(disc.end(), stereo.begin(), stereo.end());
+    ASSERT_LT(disc.size(), 300u * 2048);
+    disc.resize(300 * 2048 + 100, 0);
+    disc.insert(disc.end(), two.begin(), two.end());
+    disc.resize((disc.size() / 2048 + 2) * 2048, 0);
+    std::string image = dir.File("bare.iso");
+    quavern::test::WriteBytes(image, disc);
+    std::string last = std::to_string(disc.size() / 2048 - 1);
+    std::string out = dir.File("bare");
+    auto r = RunCommand(Cli() + " movies " + ShellQuote(image) + " --method 2 --last " + last + " --dest " + ShellQuote(out) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    CheckMovie(kCases[1], s.made[1], (std::filesystem::path(out) / "stream_3_0.mkv").string(), dir.path());
+    CheckMovie(kCases[2], s.made[2], (std::filesystem::path(out) / "stream_300_100.mkv").string(), dir.path());
+
+    // The rows of a list file written by search give the same movies.
+    std::string list = dir.File("found.fls");
+    ASSERT_EQ(RunCommand(Cli() + " search " + ShellQuote(image) + " --method 2 --last " + last + " --list " + ShellQuote(list) + " >/dev/null 2>&1").exitCode, 0);
+    std::string fromList = dir.File("listed");
+    r = RunCommand(Cli() + " movies " + ShellQuote(image) + " --list " + ShellQuote(list) + " --dest " + ShellQuote(fromList) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* name : {"stream_3_0.mkv", "stream_300_100.mkv"}) {
+        EXPECT_EQ(quavern::test::ReadBytes((std::filesystem::path(out) / name).string()),
+                  quavern::test::ReadBytes((std::filesystem::path(fromList) / name).string())) << name;
+    }
+}
+
+TEST_F(Movies, BadInputFailsClearlyAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o', '\n'}},
+        {"empty", Bytes{}},
+        {"zeros", Bytes(20000, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string input = dir.File(std::string(c.what) + ".mpg");
+        quavern::test::WriteBytes(input, c.bytes);
+        std::string out = dir.File(std::string("bad_") + c.what);
+        auto r = RunCommand(Cli() + " movies --file " + ShellQuote(input) + " --dest " + ShellQuote(out) + " 2>&1");
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("reelhound-cli: "), std::string::npos) << r.output;
+        EXPECT_TRUE(std::filesystem::is_empty(out)) << r.output;
+        EXPECT_EQ(quavern::test::ReadBytes(input), c.bytes);
+    }
+    // Wrong command lines.
+    for (const char* line : {"movies --dest x", "movies --file a.mpg", "movies disc.iso --file a.mpg --dest x",
+                             "movies disc.iso --list a.fls --first 3 --dest x"}) {
+        EXPECT_EQ(RunCommand(Cli() + " " + line + " 2>&1").exitCode, 2) << line;
+    }
+}
+
+}  // namespace
