@@ -42,12 +42,19 @@ ImageCdvd::ImageCdvd(std::string path, ImageLayout layout)
     buffer_ = built_.data();
 }
 
+ImageCdvd::ImageCdvd(DiscImageOpener opener)
+    : layout_(ImageLayout::UserData2048), opener_(std::move(opener)), built_(kRawSectorSize, 0) {
+    buffer_ = built_.data();
+}
+
 int32_t ImageCdvd::Open() {
     Close();
     lastError_ = 0;
     errorText_.clear();
     std::unique_ptr<DiscImage> image;
-    if (forced_) {
+    if (opener_) {
+        image = opener_(errorText_);
+    } else if (forced_) {
         uint32_t code = 0;
         auto source = platform::FileByteSource::Open(path_, code);
         if (!source) {

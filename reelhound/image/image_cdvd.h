@@ -6,6 +6,7 @@
 // system call.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,11 +22,16 @@ enum class ImageLayout { UserData2048, Raw2352 };
 // Used before an image is opened; the open image's layout comes from its content.
 ImageLayout LayoutForPath(const std::string& path);
 
+// Opens the image afresh at each Open; nullptr and a message when it cannot.
+using DiscImageOpener = std::function<std::unique_ptr<DiscImage>(std::string& error)>;
+
 class ImageCdvd : public Cdvd {
 public:
     explicit ImageCdvd(std::string path);
     // A plain image of the given layout, whatever its content.
     ImageCdvd(std::string path, ImageLayout layout);
+    // An image from elsewhere (memory, in tests and benchmarks).
+    explicit ImageCdvd(DiscImageOpener opener);
 
     int32_t Open() override;  // -1 when the file cannot be opened or is no image this reads
     void Close() override;
@@ -53,6 +59,7 @@ private:
     std::string path_;
     ImageLayout layout_;
     bool forced_ = false;
+    DiscImageOpener opener_;
     std::unique_ptr<DiscImage> image_;
     std::vector<ImageTrack> tracks_;
     bool open_ = false;
