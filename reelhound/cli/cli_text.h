@@ -20,7 +20,9 @@ inline constexpr char kUsage[] =
     "  reelhound-cli info IMAGE [--log FILE]\n"
     "      Shows the disc type, the track list and the size.\n"
     "\n"
-    "IMAGE is a disc image: .bin files hold 2352-byte raw sectors, any other file 2048-byte sectors.\n"
+    "IMAGE is a disc image, its format told by its content: .iso (2048-byte sectors), .bin of raw\n"
+    "2352-byte sectors, a .cue sheet with the files it names, .cso, .zso or .chd. The jobs never\n"
+    "read past the sectors the image holds.\n"
     "--log FILE also writes the time-stamped lines into FILE (CR LF line ends).\n"
     "Ctrl-C stops a running job as the Stop button does: the job ends, closes the disc and keeps\n"
     "what it found.\n"
@@ -49,6 +51,7 @@ inline constexpr char kLogWriteFailed[] = "writing the log file failed: ";
 inline constexpr char kLogIsInput[] = "the log file must not be the disc image or the list file: ";
 inline constexpr char kListIsInput[] = "the list file must not be the disc image or the log file: ";
 inline constexpr char kNoSuchRow[] = "no row with this key in the list: ";
+inline constexpr char kImageFormat[] = "Image format: ";
 inline constexpr char kImageSize[] = "Image size: ";
 inline constexpr char kImageSectorsOf[] = " sectors of ";
 inline constexpr char kImageBytes[] = " bytes";
