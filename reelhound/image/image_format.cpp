@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/system.h"
@@ -41,6 +43,28 @@ bool ReadCueText(platform::ByteSource& source, std::string& text) {
 bool IsAbsolute(const std::string& name) {
     return (!name.empty() && (name[0] == '/' || name[0] == '\\')) ||
            (name.size() > 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':');
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Sheets made on Windows name files with backslashes and in any letter case; on a system whose
+// names are case-sensitive, the file in the sheet's folder whose name differs only in case.
+std::string FindInFolder(const std::string& folder, std::string name) {
+#ifndef _WIN32
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::error_code code;
+    const std::filesystem::path wanted = std::filesystem::path(folder.empty() ? "." : folder) / name;
+    if (std::filesystem::exists(wanted, code)) return wanted.string();
+    const std::string lower = Lower(wanted.filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(wanted.parent_path(), code)) {
+        if (Lower(entry.path().filename().string()) == lower) return entry.path().string();
+    }
+#endif
+    return folder + name;
 }
 
 }  // namespace
@@ -97,7 +121,7 @@ std::unique_ptr<DiscImage> OpenDiscImageFile(const std::string& path, std::strin
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     CueFileOpener openFile = [&folder](const std::string& name, std::string& why) {
         uint32_t fileCode = 0;
-        auto file = platform::FileByteSource::Open(IsAbsolute(name) ? name : folder + name, fileCode);
+        auto file = platform::FileByteSource::Open(IsAbsolute(name) ? name : FindInFolder(folder, name), fileCode);
         if (!file) why = platform::SystemErrorText(fileCode);
         return std::unique_ptr<platform::ByteSource>(std::move(file));
     };

@@ -288,7 +288,8 @@ TEST(ImageFormats, CookedTracksInCueSheets) {
     const Bytes payload = Payload(40);
     fixtures::WriteFile(dir.File("data.iso"), payload);
     // Alone, a 2048-byte track is an image of user data.
-    fixtures::WriteText(dir.File("alone.cue"), "FILE data.iso BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
+    // Named as a sheet made on Windows may name it: in another letter case.
+    fixtures::WriteText(dir.File("alone.cue"), "FILE DATA.ISO BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n");
     ImageCdvd alone(dir.File("alone.cue"));
     ASSERT_EQ(alone.Open(), 0) << alone.ErrorText();
     EXPECT_EQ(alone.Layout(), ImageLayout::UserData2048);
