@@ -45,11 +45,13 @@ bool IsAbsolute(const std::string& name) {
            (name.size() > 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':');
 }
 
+#ifndef _WIN32
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
+#endif
 
 // Sheets made on Windows name files with backslashes and in any letter case; on a system whose
 // names are case-sensitive, the file in the sheet's folder whose name differs only in case.
