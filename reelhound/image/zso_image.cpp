@@ -16,8 +16,14 @@ bool Lz4Available() { return true; }
 
 bool DecodeLz4Block(const uint8_t* stored, size_t storedSize, uint8_t* out, size_t size) {
     if (storedSize > INT_MAX || size > INT_MAX) return false;
-    // Partial decoding stops at the block's size, so padding after the block does no harm.
-    int got = LZ4_decompress_safe_partial(reinterpret_cast<const char*>(stored), reinterpret_cast<char*>(out),
+    const auto* in = reinterpret_cast<const char*>(stored);
+    // The whole-block decoder is the fast one; it refuses a block followed by padding (an index
+    // shift), which partial decoding takes, as it stops at the block's size.
+    if (LZ4_decompress_safe(in, reinterpret_cast<char*>(out), static_cast<int>(storedSize), static_cast<int>(size)) ==
+        static_cast<int>(size)) {
+        return true;
+    }
+    int got = LZ4_decompress_safe_partial(in, reinterpret_cast<char*>(out),
                                           static_cast<int>(storedSize), static_cast<int>(size), static_cast<int>(size));
     return got == static_cast<int>(size);
 }
