@@ -43,7 +43,9 @@ inline constexpr char kUsage[] =
     "      header whose clock is zero), \"pack\" for another MPEG pack header (method 2 only), \"-\"\n"
     "      otherwise. Exits 1 when the file system is damaged (the warnings go to standard error).\n"
     "\n"
-    "IMAGE is a disc image: .bin files hold 2352-byte raw sectors, any other file 2048-byte sectors.\n"
+    "IMAGE is a disc image, its format told by its content: .iso (2048-byte sectors), .bin of raw\n"
+    "2352-byte sectors, a .cue sheet with the files it names, .cso, .zso or .chd. The jobs never\n"
+    "read past the sectors the image holds.\n"
     "--log FILE also writes the time-stamped lines into FILE (CR LF line ends).\n"
     "-h or --help shows this text, --version the program's version.\n"
     "Ctrl-C stops a running job as the Stop button does: the job ends, closes the disc and keeps\n"
@@ -75,6 +77,7 @@ inline constexpr char kListIsInput[] = "the list file must not be the disc image
 inline constexpr char kNoSuchRow[] = "no row with this key in the list: ";
 inline constexpr char kRowDoesNotFit[] =
     "warning: this stream's length does not fit a list row (signed 32-bit), so the list leaves it out: ";
+inline constexpr char kImageFormat[] = "Image format: ";
 inline constexpr char kImageSize[] = "Image size: ";
 inline constexpr char kImageSectorsOf[] = " sectors of ";
 inline constexpr char kImageBytes[] = " bytes";

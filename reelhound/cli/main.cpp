@@ -43,6 +43,7 @@ void RunInfo(ReelhoundSession& session, ImageCdvd& image) {
     if (OpenDisc(session)) {
         ReportDiscType(session, DiscTypeForm::Named);
         ReportTrackList(session, TrackListForm::Long);
+        LogPrint(session, kImageFormat + image.FormatName());
         LogPrint(session, kImageSize + std::to_string(image.SectorCount()) + kImageSectorsOf +
                               std::to_string(image.SectorSize()) + kImageBytes + " (" +
                               FormatByteSize(image.SectorCount() * image.SectorSize(), session.numberFormat) + ")");
@@ -96,8 +97,8 @@ int Run(const Options& options) {
 
     // Opened once here for a clear reason text; the job opens the image again itself.
     if (image.Open() != 0) {
-        uint32_t code = image.LastError();
-        return Fail(kCannotOpenImage + options.image + Reason(code));
+        const std::string why = image.ErrorText();
+        return Fail(kCannotOpenImage + options.image + (why.empty() ? Reason(image.LastError()) : " (" + why + ")"));
     }
     image.Close();
 

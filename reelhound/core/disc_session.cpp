@@ -17,6 +17,17 @@ std::string Padded(unsigned value, int width) {
     return text;
 }
 
+// An image knows how many sectors it holds: a volume size or a box naming sectors past them
+// would have the job read zeros beyond the end of the file, for hours on a large one.
+void BoundByImage(ReelhoundSession& session) {
+    const int64_t known = session.cdvd.KnownSectorCount();
+    if (known < 0 || session.LastSector <= known - 1) return;
+    session.LastSector = static_cast<int32_t>(known - 1);
+    LogPrint(session, text::kImageBound + std::to_string(known) + text::kImageBoundLast +
+                          std::to_string(session.LastSector) + ".");
+    session.host.SetLastSectorText(std::to_string(session.LastSector));
+}
+
 }  // namespace
 
 std::string DiscTypeName(int32_t type) {
@@ -106,6 +117,7 @@ bool DetermineLastSector(ReelhoundSession& session) {
         int64_t last = static_cast<int64_t>(size) - 1;
         session.LastSector = last < INT32_MIN ? INT32_MIN : static_cast<int32_t>(last);
         session.host.SetLastSectorText(std::to_string(session.LastSector));
+        BoundByImage(session);
         return true;
     }
     int32_t value = 0;
@@ -114,6 +126,7 @@ bool DetermineLastSector(ReelhoundSession& session) {
         return false;
     }
     session.LastSector = value;
+    BoundByImage(session);
     return true;
 }
 

@@ -22,6 +22,8 @@ inline constexpr char kSizeDetected[] = "Disk size detected: ";
 inline constexpr char kSizeDetectedUnit[] = " sectors.";
 inline constexpr char kClosingDisc[] = "Closing disc...";
 inline constexpr char kDone[] = "Done.";
+inline constexpr char kImageBound[] = "The image holds only ";
+inline constexpr char kImageBoundLast[] = " sectors: the last sector is ";
 inline constexpr char kBadLastSector[] = "ERROR: The last sector is not a whole number.";
 inline constexpr char kBadFirstSector[] = "ERROR: The first sector is not a whole number.";
 

@@ -42,6 +42,8 @@ public:
     virtual std::string ErrorText() const = 0;
     // Short name of the format for logs: "ISO", "BIN/CUE", "CSO", "ZSO", "CHD".
     virtual const char* FormatName() const = 0;
+    // The system's error code behind the last failed read, 0 when it was not a system failure.
+    virtual uint32_t SystemError() const { return 0; }
 };
 
 inline int SectorBytes(SectorFormat format) { return format == SectorFormat::Raw2352 ? 2352 : 2048; }

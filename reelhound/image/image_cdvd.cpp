@@ -1,9 +1,15 @@
 #include "reelhound/image/image_cdvd.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cstring>
+
+#include "platform/byte_source.h"
+#include "platform/system.h"
+#include "reelhound/image/bincue_image.h"
+#include "reelhound/image/image_format.h"
+#include "reelhound/image/iso_image.h"
+#include "reelhound/image/raw_sector.h"
 
 namespace reelhound {
 
@@ -13,43 +19,9 @@ constexpr int64_t kChunkSectors = 128;
 // An 80-minute CD holds 360000 sectors; a larger 2048-byte image is taken for a DVD.
 constexpr int64_t kLargestCd = 360000;
 constexpr int32_t kDiscTypePs2Cd = 0x12;
+constexpr int32_t kDiscTypePs2CdWithAudio = 0x13;
 constexpr int32_t kDiscTypePs2Dvd = 0x14;
 constexpr int32_t kDiscTypeNoDisc = 0;
-constexpr uint8_t kTrackMode1 = 0x41;
-constexpr uint8_t kTrackMode2 = 0x61;
-
-uint8_t Bcd(int value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); }
-
-// The error detection code of a raw sector: CRC-32 with the reversed polynomial 0xD8018001.
-uint32_t SectorEdc(const uint8_t* data, size_t size) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t v = i;
-            for (int k = 0; k < 8; ++k) v = (v >> 1) ^ ((v & 1) ? 0xD8018001u : 0u);
-            t[i] = v;
-        }
-        return t;
-    }();
-    uint32_t edc = 0;
-    for (size_t i = 0; i < size; ++i) edc = (edc >> 8) ^ table[(edc ^ data[i]) & 0xFF];
-    return edc;
-}
-
-// Sync, header (address 2 seconds after the start, mode 1), the user data and its EDC; the error
-// correction bytes stay zero.
-void BuildRawSector(uint32_t sector, const uint8_t* userData, uint8_t* raw) {
-    std::memset(raw, 0, kRawSectorSize);
-    std::memset(raw + 1, 0xFF, 10);
-    uint32_t address = sector + 150;
-    raw[12] = Bcd(static_cast<int>(address / 4500 % 100));
-    raw[13] = Bcd(static_cast<int>(address / 75 % 60));
-    raw[14] = Bcd(static_cast<int>(address % 75));
-    raw[15] = 1;
-    std::memcpy(raw + 16, userData, kUserDataSectorSize);
-    uint32_t edc = SectorEdc(raw, 16 + kUserDataSectorSize);
-    for (int i = 0; i < 4; ++i) raw[2064 + i] = static_cast<uint8_t>(edc >> (8 * i));
-}
 
 }  // namespace
 
@@ -61,34 +33,49 @@ ImageLayout LayoutForPath(const std::string& path) {
     return extension == ".bin" ? ImageLayout::Raw2352 : ImageLayout::UserData2048;
 }
 
-ImageCdvd::ImageCdvd(std::string path) : ImageCdvd(path, LayoutForPath(path)) {}
+ImageCdvd::ImageCdvd(std::string path) : path_(std::move(path)), layout_(LayoutForPath(path_)), built_(kRawSectorSize, 0) {
+    buffer_ = built_.data();
+}
 
 ImageCdvd::ImageCdvd(std::string path, ImageLayout layout)
-    : path_(std::move(path)), layout_(layout), built_(kRawSectorSize, 0) {
+    : path_(std::move(path)), layout_(layout), forced_(true), built_(kRawSectorSize, 0) {
+    buffer_ = built_.data();
+}
+
+ImageCdvd::ImageCdvd(DiscImageOpener opener)
+    : layout_(ImageLayout::UserData2048), opener_(std::move(opener)), built_(kRawSectorSize, 0) {
     buffer_ = built_.data();
 }
 
 int32_t ImageCdvd::Open() {
     Close();
     lastError_ = 0;
-    if (!file_.Open(path_, platform::OpenMode::Read)) {
-        lastError_ = file_.LastError();
+    errorText_.clear();
+    std::unique_ptr<DiscImage> image;
+    if (opener_) {
+        image = opener_(errorText_);
+    } else if (forced_) {
+        uint32_t code = 0;
+        auto source = platform::FileByteSource::Open(path_, code);
+        if (!source) {
+            lastError_ = code;
+            errorText_ = platform::SystemErrorText(code);
+            return -1;
+        }
+        image = layout_ == ImageLayout::Raw2352 ? OpenRawBinImage(std::move(source), errorText_)
+                                                : OpenIsoImage(std::move(source), errorText_);
+    } else {
+        image = OpenDiscImageFile(path_, errorText_, lastError_);
+    }
+    if (!image) return -1;
+    sectorCount_ = image->SectorCount();
+    if (sectorCount_ <= 0) {
+        errorText_ = "the image holds no whole sector";
         return -1;
     }
-    int64_t size = file_.Size();
-    if (size < 0) lastError_ = file_.LastError();
-    sectorCount_ = size < 0 ? 0 : size / SectorSize();
-    if (sectorCount_ == 0) {
-        file_.Close();
-        return -1;
-    }
-    // The track type comes from the mode byte of the first raw sector, read here so that asking
-    // for the track list never replaces the buffer of the last read.
-    firstSectorMode_ = 1;
-    uint8_t header[16];
-    if (layout_ == ImageLayout::Raw2352 && file_.Seek(0) && file_.Read(header, sizeof header) == 16) {
-        firstSectorMode_ = header[15];
-    }
+    layout_ = image->Format() == SectorFormat::Raw2352 ? ImageLayout::Raw2352 : ImageLayout::UserData2048;
+    tracks_ = image->Tracks();
+    image_ = std::move(image);
     chunk_.resize(static_cast<size_t>(kChunkSectors * SectorSize()));
     chunkFirst_ = -1;
     chunkCount_ = 0;
@@ -97,7 +84,8 @@ int32_t ImageCdvd::Open() {
 }
 
 void ImageCdvd::Close() {
-    if (file_.IsOpen()) file_.Close();
+    image_.reset();
+    tracks_.clear();
     open_ = false;
     chunkFirst_ = -1;
     chunkCount_ = 0;
@@ -107,28 +95,31 @@ void ImageCdvd::Close() {
 int32_t ImageCdvd::GetType() {
     if (!open_) return kDiscTypeNoDisc;
     if (layout_ == ImageLayout::UserData2048 && sectorCount_ > kLargestCd) return kDiscTypePs2Dvd;
-    return kDiscTypePs2Cd;
+    bool audio = std::any_of(tracks_.begin(), tracks_.end(), [](const ImageTrack& t) { return t.type == kTrackTypeAudio; });
+    return audio ? kDiscTypePs2CdWithAudio : kDiscTypePs2Cd;
 }
 
 int32_t ImageCdvd::GetTrackCount(CdvdTrackCount& count) {
-    if (!open_) {
+    if (!open_ || tracks_.empty()) {
         count = CdvdTrackCount{};
         return -1;
     }
-    count.first = 1;
-    count.last = 1;
+    count.first = tracks_.front().number;
+    count.last = tracks_.back().number;
     return 0;
 }
 
 int32_t ImageCdvd::GetTrack(uint8_t track, CdvdTrackRecord& record) {
     record = CdvdTrackRecord{};
-    if (!open_ || track != 1) return -1;
-    uint8_t type = firstSectorMode_ == 2 ? kTrackMode2 : kTrackMode1;
-    // The one data track starts two seconds in, like every data disc.
-    record.bytes[0] = 0;
-    record.bytes[1] = 2;
-    record.bytes[2] = 0;
-    record.bytes[3] = type;
+    if (!open_) return -1;
+    auto found = std::find_if(tracks_.begin(), tracks_.end(), [track](const ImageTrack& t) { return t.number == track; });
+    if (found == tracks_.end()) return -1;
+    // Where the track starts on the disc, as minute, second, frame (sector 0 is 00:02:00).
+    DiscTime time = SectorTime(found->startSector);
+    record.bytes[0] = static_cast<uint8_t>(time.minute);
+    record.bytes[1] = static_cast<uint8_t>(time.second);
+    record.bytes[2] = static_cast<uint8_t>(time.frame);
+    record.bytes[3] = found->type;
     return 0;
 }
 
@@ -137,18 +128,15 @@ bool ImageCdvd::LoadChunk(int64_t sector) {
     int64_t first = sector > 0 ? sector - 1 : 0;
     int64_t count = std::min(kChunkSectors, sectorCount_ - first);
     chunkFirst_ = -1;
-    if (!file_.Seek(first * SectorSize())) return false;
-    size_t want = static_cast<size_t>(count * SectorSize());
-    size_t got = 0;
-    while (got < want) {
-        int64_t n = file_.Read(chunk_.data() + got, want - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
+    if (!image_->ReadSectors(first, count, chunk_.data())) {
+        // A damaged block further on must not cost the sectors before it: try this one alone.
+        first = sector;
+        count = 1;
+        if (!image_->ReadSectors(first, count, chunk_.data())) return false;
     }
-    if (got < static_cast<size_t>(SectorSize())) return false;
     chunkFirst_ = first;
-    chunkCount_ = static_cast<int64_t>(got) / SectorSize();
-    return sector < chunkFirst_ + chunkCount_;
+    chunkCount_ = count;
+    return true;
 }
 
 int32_t ImageCdvd::ReadTrack(uint32_t sector, int32_t mode) {
@@ -160,7 +148,8 @@ int32_t ImageCdvd::ReadTrack(uint32_t sector, int32_t mode) {
     if (!open_ || sector >= static_cast<uint64_t>(sectorCount_)) return fail();
     if (chunkFirst_ < 0 || sector < chunkFirst_ || sector >= chunkFirst_ + chunkCount_) {
         if (!LoadChunk(sector)) {
-            lastError_ = file_.LastError();
+            lastError_ = image_->SystemError();
+            errorText_ = image_->ErrorText();
             return fail();
         }
     }

@@ -1,6 +1,6 @@
 // A PS2E CDVD plugin of interface version 3 (track descriptors as minute, second, frame, type)
-// that serves a disc image file through the engine's image backend: .iso images of 2048-byte
-// sectors and .bin images of 2352-byte raw sectors. Configure picks the image and remembers it
+// that serves a disc image file through the engine's image backend: .iso, .bin/.cue, .cso, and
+// .zso and .chd where the build has their libraries. Configure picks the image and remembers it
 // beside the plugin.
 
 #include <windows.h>
@@ -19,10 +19,12 @@ namespace {
 constexpr char kName[] = "Reelhound Disc Image";
 constexpr char kAboutText[] =
     "Reelhound Disc Image plugin\r\n\r\n"
-    "Serves a disc image file as a disc: .iso images of 2048-byte sectors and .bin images of "
-    "2352-byte raw sectors. Pick the image with Configure.";
+    "Serves a disc image file as a disc: .iso, .bin/.cue, .cso, .zso and .chd images, told "
+    "apart by their content. Pick the image with Configure.";
 constexpr char kConfigureTitle[] = "Select a disc image...";
-constexpr char kImageFilter[] = "Disc images (*.iso;*.bin;*.img)\0*.iso;*.bin;*.img\0All Files\0*.*\0";
+constexpr char kImageFilter[] =
+    "Disc images (*.iso;*.bin;*.img;*.cue;*.cso;*.zso;*.chd)\0*.iso;*.bin;*.img;*.cue;*.cso;*.zso;*.chd\0"
+    "All Files\0*.*\0";
 
 HMODULE self = nullptr;
 std::unique_ptr<reelhound::ImageCdvd> disc;

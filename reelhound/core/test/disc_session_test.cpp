@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "reelhound/core/disc_session.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/test/fakes.h"
@@ -108,6 +110,48 @@ TEST(DiscSession, LastSectorFromTheBoxMustBeAWholeNumber) {
         EXPECT_EQ(rig.log.Contains("ERROR: The last sector is not a whole number."), !c.ok) << c.text;
         EXPECT_TRUE(rig.cdvd.reads.empty());
     }
+}
+
+TEST(DiscSession, LastSectorNeverPastTheImage) {
+    struct Case {
+        int64_t known;        // sectors the image holds, -1 when the disc cannot tell
+        bool detect;
+        int32_t volumeSize;   // with detect
+        const char* box;      // without detect
+        int32_t last;
+        bool bounded;
+    } cases[] = {
+        {64, true, 5000, "", 63, true},       // a volume size far past the end of the image
+        {64, true, 64, "", 63, false},        // exactly the image
+        {64, true, 30, "", 29, false},        // smaller: the volume's own size
+        {64, false, 0, "1000", 63, true},     // the box past the end
+        {64, false, 0, "63", 63, false},
+        {-1, true, 5000, "", 4999, false},    // a plugin's disc: no bound known
+        {0, true, 10, "", -1, true},          // an image of no sector: nothing to read
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.cdvd.knownSectors = c.known;
+        rig.host.detect = c.detect;
+        rig.host.last = c.box;
+        rig.cdvd.PutVolumeSize(c.volumeSize);
+        ASSERT_TRUE(DetermineLastSector(rig.session));
+        EXPECT_EQ(rig.session.LastSector, c.last) << c.known << " " << c.volumeSize << " " << c.box;
+        const std::string line = "The image holds only " + std::to_string(c.known) +
+                                 " sectors: the last sector is " + std::to_string(c.last) + ".";
+        EXPECT_EQ(rig.log.Contains(line), c.bounded) << line;
+        if (c.bounded || c.detect) {
+            EXPECT_EQ(rig.host.last, std::to_string(c.last));
+        }
+    }
+    // A search never asks for a sector past the image.
+    Rig rig;
+    rig.cdvd.knownSectors = 64;
+    rig.host.detect = true;
+    rig.cdvd.PutVolumeSize(1 << 20);
+    SearchStreamsMethod2(rig.session);
+    ASSERT_FALSE(rig.cdvd.reads.empty());
+    EXPECT_LT(*std::max_element(rig.cdvd.reads.begin(), rig.cdvd.reads.end()), 64u);
 }
 
 TEST(DiscSession, ProgressPercentageWithoutABound) {

@@ -64,8 +64,10 @@ public:
         return 0;
     }
     const uint8_t* GetBuffer() override { return buffer_; }
+    int64_t KnownSectorCount() override { return knownSectors; }
 
     int32_t openResult = 0;
+    int64_t knownSectors = -1;  // a plugin cannot tell
     int32_t type = 0x14;
     CdvdTrackCount trackCount{1, 1};
     std::map<uint8_t, CdvdTrackRecord> tracks;
