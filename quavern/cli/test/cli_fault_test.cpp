@@ -17,7 +17,9 @@
 #include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mount.h>
 #include <sys/stat.h>
 #endif
@@ -51,7 +53,12 @@ CliRun Cli(const std::vector<std::string>& args) {
 }
 
 std::string DiskFullText() {
-    return std::string(msg::kUnableWriteOutput) + msg::kReasonSeparator + platform::SystemErrorText(ENOSPC);
+#ifdef _WIN32
+    const uint32_t diskFull = ERROR_DISK_FULL;
+#else
+    const uint32_t diskFull = ENOSPC;
+#endif
+    return std::string(msg::kUnableWriteOutput) + msg::kReasonSeparator + platform::SystemErrorText(diskFull);
 }
 
 // A WAV file's bytes: seconds of a tone.
