@@ -210,19 +210,20 @@ TEST(CliFaults, InputCutShortWhileReadEndsWithAMessage) {
         std::fclose(err);
         std::fclose(out);
         EXPECT_TRUE(shrink.done) << c.output;
-        // Either the conversion keeps what was read (and warns), or it fails: never a hang or a crash,
-        // and never a success that hides the missing audio.
+        // As with a file cut short before the run: what was read is converted, and the warning
+        // says how much audio was missing; no hang, no crash, no silent success.
+        EXPECT_EQ(code, 0) << shrink.written;
         auto made = MemoryFiles::Find(c.output);
-        if (code == 0) {
-            ASSERT_NE(made, nullptr);
-            EXPECT_LT(made->bytes.size(), wav.size());
-            EXPECT_NE(shrink.written.find("Warning: the input file ends inside its audio"), std::string::npos)
-                << shrink.written;
-        } else {
-            EXPECT_EQ(made, nullptr);
-            EXPECT_NE(shrink.written.find(std::string(climsg::kOutputNotWritten) + c.output), std::string::npos)
-                << shrink.written;
-        }
+        ASSERT_NE(made, nullptr) << c.output;
+        // Shorter than the same conversion of the whole input.
+        MemoryFiles::Put("mem:whole.wav", wav);
+        const std::string whole = std::string("mem:whole_out") + std::filesystem::path(c.output).extension().string();
+        ASSERT_EQ(Cli({"mem:whole.wav", whole}).code, 0);
+        EXPECT_LT(made->bytes.size(), MemoryFiles::Find(whole)->bytes.size()) << c.output;
+        MemoryFiles::Remove(whole);
+        MemoryFiles::Remove("mem:whole.wav");
+        EXPECT_NE(shrink.written.find("Warning: the input file ends inside its audio"), std::string::npos)
+            << shrink.written;
         EXPECT_EQ(MemoryFiles::Find(std::string(c.output) + ".part"), nullptr);
         MemoryFiles::Remove(c.output);
         MemoryFiles::Remove("mem:shrinking.wav");
