@@ -25,6 +25,15 @@ std::shared_ptr<MemoryFile> MemoryFiles::Find(const std::string& path) {
 
 void MemoryFiles::Remove(const std::string& path) { Store().erase(path); }
 
+bool MemoryFiles::Rename(const std::string& from, const std::string& to) {
+    auto it = Store().find(from);
+    if (it == Store().end() || (!to.empty() && !IsMemoryPath(to))) return false;
+    std::shared_ptr<MemoryFile> file = it->second;
+    Store().erase(it);
+    if (!to.empty()) Store()[to] = std::move(file);
+    return true;
+}
+
 bool MemoryFiles::IsMemoryPath(const std::string& path) { return path.rfind(kMemoryPrefix, 0) == 0; }
 
 }  // namespace platform

@@ -28,6 +28,9 @@ public:
     static std::shared_ptr<MemoryFile> Find(const std::string& path);
     // Removes it from the store; a File that has it open keeps reading what it holds.
     static void Remove(const std::string& path);
+    // Moves the file at from to to (replacing what is there), or removes it when to is empty;
+    // false when from is not in the store or to is not a memory path.
+    static bool Rename(const std::string& from, const std::string& to);
     static bool IsMemoryPath(const std::string& path);
 };
 

@@ -26,9 +26,13 @@ bool FileExists(const std::string& path);
 bool MakeWritable(const std::string& path);
 // Deletes a file; false (with the system's error code kept) when it cannot.
 bool RemoveFile(const std::string& path);
+// Renames from to to, replacing a file at to in one step; false (error code kept) when it cannot.
+// Both paths in the same folder: a file written beside its final name then takes that name whole.
+bool RenameFile(const std::string& from, const std::string& to);
 // Creates every missing folder on the way to and including path.
 bool MakeDirectories(const std::string& path);
-// True when both paths name the same existing file (hard links and different spellings included).
+// True when both paths name the same existing file (hard links and different spellings included;
+// memory paths only when spelt alike).
 bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace platform

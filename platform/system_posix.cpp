@@ -1,10 +1,12 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "platform/memory_files.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -28,6 +30,14 @@ bool MakeWritable(const std::string& path) {
     return ::chmod(path.c_str(), info.st_mode | S_IWUSR) == 0;
 }
 
-bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+    if (MemoryFiles::IsMemoryPath(path)) return MemoryFiles::Rename(path, "");
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    if (MemoryFiles::IsMemoryPath(from) || MemoryFiles::IsMemoryPath(to)) return MemoryFiles::Rename(from, to);
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/memory_files.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -27,6 +28,14 @@ bool MakeWritable(const std::string& path) {
     return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+    if (MemoryFiles::IsMemoryPath(path)) return MemoryFiles::Rename(path, "");
+    return DeleteFileA(path.c_str()) != 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    if (MemoryFiles::IsMemoryPath(from) || MemoryFiles::IsMemoryPath(to)) return MemoryFiles::Rename(from, to);
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
 
 }  // namespace platform

@@ -4,10 +4,13 @@
 
 #include <cerrno>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/byte_source.h"
 #include "platform/file.h"
 #include "platform/memory_files.h"
+#include "platform/system.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -103,6 +106,38 @@ TEST(ByteSource, FileAndMemoryAnswerTheSameReads) {
     }
     EXPECT_EQ(platform::FileByteSource::Open(dir.File("missing"), error), nullptr);
     EXPECT_EQ(error, static_cast<uint32_t>(ENOENT));
+}
+
+// A file written beside its final name takes that name whole, on disk and in memory alike.
+TEST(RenameFile, ReplacesTheTargetOnDiskAndInMemory) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.File("out.part")) << "new";
+    std::ofstream(dir.File("out")) << "old contents";
+    ASSERT_TRUE(platform::RenameFile(dir.File("out.part"), dir.File("out")));
+    EXPECT_FALSE(platform::FileExists(dir.File("out.part")));
+    std::ifstream in(dir.File("out"));
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "new");
+    EXPECT_FALSE(platform::RenameFile(dir.File("missing"), dir.File("out")));
+    EXPECT_EQ(platform::LastSystemError(), static_cast<uint32_t>(ENOENT));
+
+    MemoryFiles::Put("mem:r.part", {1, 2});
+    MemoryFiles::Put("mem:r", {9, 9, 9});
+    ASSERT_TRUE(platform::RenameFile("mem:r.part", "mem:r"));
+    EXPECT_EQ(MemoryFiles::Find("mem:r.part"), nullptr);
+    EXPECT_EQ(MemoryFiles::Find("mem:r")->bytes, (std::vector<uint8_t>{1, 2}));
+    EXPECT_FALSE(platform::RenameFile("mem:r", dir.File("real")));  // the store and the disk do not mix
+    EXPECT_TRUE(platform::RemoveFile("mem:r"));
+    EXPECT_EQ(MemoryFiles::Find("mem:r"), nullptr);
+    EXPECT_FALSE(platform::RemoveFile("mem:r"));
+}
+
+TEST(SameFile, MemoryPathsMatchOnlyThemselves) {
+    MemoryFiles::Put("mem:s", {1});
+    EXPECT_TRUE(platform::SameFile("mem:s", "mem:s"));
+    EXPECT_FALSE(platform::SameFile("mem:s", "mem:t"));
+    EXPECT_FALSE(platform::SameFile("mem:gone", "mem:gone"));
+    MemoryFiles::Remove("mem:s");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ inline constexpr const char* kNotContainer = "Streams can only be chosen in PSS,
 inline constexpr const char* kAllStreamsNeedsFolder = "--all-streams needs an output folder.";
 inline constexpr const char* kUnableCreateFolder = "Unable to create output folder.";
 inline constexpr const char* kUnableWriteStdout = "Unable to write to standard output.";
+// After a failed conversion that had begun writing: any file already under that name is as it was.
+inline constexpr const char* kOutputNotWritten = "Output not written: ";
 // Paths are kept in 260-byte fields; a cut path would name another file.
 inline constexpr const char* kPathTooLong = "File path too long: at most 259 characters are supported.";
 inline constexpr const char* kAt = "  at: ";

@@ -5,8 +5,10 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
+#include "platform/memory_files.h"
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
 #include "quavern/cli/cli_options.h"
@@ -204,15 +206,54 @@ int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& servic
     return ok ? 0 : kExitFailure;
 }
 
+// The output is made beside its final name and takes that name only once complete, so a full disk
+// or a bad input leaves a file already there as it was. Devices and pipes are written in place.
+std::string PartPathFor(const std::string& path) {
+    if (platform::MemoryFiles::IsMemoryPath(path)) return path + ".part";
+    std::error_code ec;
+    std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return path;
+    // The descriptor holds 259 characters: a name that has no room for the suffix is written in place.
+    if (path.size() + 5 >= kMaxPath) return path;
+    return path + ".part";
+}
+
+bool PathInUse(const std::string& path) {
+    if (platform::MemoryFiles::IsMemoryPath(path)) return platform::MemoryFiles::Find(path) != nullptr;
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
 bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outputPath, ConsoleServices& services,
                 std::FILE* err) {
     if (!PrepareOutput(r, state, outputPath, services)) return false;
+    // Checked here on the final name: the engine sees only the file written beside it.
+    if (platform::SameFile(state.input.path, outputPath)) {
+        services.ShowError(msg::kOutputIsInput);
+        return false;
+    }
+    const std::string partPath = PartPathFor(outputPath);
+    std::memset(state.output.path, 0, kMaxPath);
+    std::memcpy(state.output.path, partPath.data(), partPath.size());  // the title stays the final name's
     services.ShowProgressWindow(msg::kConvertingFile);
     ConversionNotes notes;
     // ADPCM to ADPCM of the same shape: copying the blocks loses nothing, re-encoding would.
     bool copy = !r.reencode && CanCopyAdpcmBlocks(state.input, state.output);
     bool ok = copy ? CopyAdpcmStream(state, services, &notes) : ConvertFile(state, services, &notes);
     services.CloseProgressWindow();
+    bool begun = PathInUse(partPath);
+    if (partPath != outputPath) {
+        if (ok) {
+            platform::MakeWritable(outputPath);  // Windows will not rename over a read-only file
+            if (!platform::RenameFile(partPath, outputPath)) {
+                services.ShowErrorWithReason(msg::kUnableWriteOutput, platform::LastSystemError());
+                ok = false;
+            }
+        }
+        if (!ok) platform::RemoveFile(partPath);
+    }
+    SetPathFields(state.output, outputPath);
+    if (!ok && begun) std::fprintf(err, "%s%s\n", climsg::kOutputNotWritten, outputPath.c_str());
     if (ok) WarnAboutInput(notes, state.input, err);
     return ok;
 }

@@ -132,8 +132,12 @@ bool OpenOutputStream(OutputStream& s, AudioStreamDesc& out, const PlayerSetting
         return false;
     }
     if (!CheckStreamShape(out, services)) return false;
-    platform::MakeWritable(out.path);
-    platform::RemoveFile(out.path);
+    // Only a file on disk is deleted: a device or a pipe named as the output is written to, and
+    // opening a memory file empties it.
+    if (!platform::MemoryFiles::IsMemoryPath(out.path) && platform::FileExists(out.path)) {
+        platform::MakeWritable(out.path);
+        platform::RemoveFile(out.path);
+    }
     if (!s.file.Open(out.path, platform::OpenMode::CreateWrite)) {
         services.ShowErrorWithReason(msg::kUnableOpenOutput, s.file.LastError());
         return false;

@@ -72,6 +72,11 @@ inline constexpr char kListTooLarge[] = "the list file is too large to be a stre
 inline constexpr char kCannotWriteList[] = "cannot write the list file ";
 inline constexpr char kCannotOpenLog[] = "cannot create the log file ";
 inline constexpr char kLogWriteFailed[] = "writing the log file failed: ";
+// After a failed extraction; a file already under that name is as it was.
+inline constexpr char kOutputNotWritten[] = "output not written: ";
+// Sectors the image did not give (it ends earlier or shrank during the job): zeros stood in for them.
+inline constexpr char kReadsFailed[] = "sector reads failed, zeros used instead: ";
+inline constexpr char kReadsFailedFrom[] = ", the first at sector ";
 inline constexpr char kLogIsInput[] = "the log file must not be the disc image or the list file: ";
 inline constexpr char kListIsInput[] = "the list file must not be the disc image or the log file: ";
 inline constexpr char kNoSuchRow[] = "no row with this key in the list: ";

@@ -10,6 +10,7 @@
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/command_line.h"
 #include "reelhound/cli/disc_files.h"
+#include "reelhound/cli/read_watch.h"
 #ifdef REELHOUND_MOVIES
 #include "reelhound/cli/movies_command.h"
 #endif
@@ -88,7 +89,8 @@ int Run(const Options& options) {
     }
     TeeLogSink sink(terminal, options.log ? &logFile : nullptr);
     SystemClock clock;
-    ReelhoundSession session(image, host, sink, clock);
+    ReadWatch watchedImage(image);
+    ReelhoundSession session(watchedImage, host, sink, clock);
     host.Attach(&session);
     session.PluginInitialized = true;
     session.protectedFiles.push_back(options.image);
@@ -167,10 +169,16 @@ int Run(const Options& options) {
         std::cerr << kProgram << kStopped << "\n";
         return kExitStopped;
     }
+    if (!session.failedFile.empty())
+        std::cerr << kProgram << kOutputNotWritten << session.failedFile << Reason(session.failedFileError) << "\n";
+    if (watchedImage.FailedReads() > 0)
+        std::cerr << kProgram << kReadsFailed << watchedImage.FailedReads() << kReadsFailedFrom
+                  << watchedImage.FirstFailedSector() << "\n";
     if (host.MessageShown()) return kExitFailed;
     if (terminal.ErrorLogged()) return Fail(terminal.FirstError());
     if (options.log && logFile.Failed()) return kExitFailed;
     if (rowsLeftOut) return kExitFailed;
+    if (watchedImage.FailedReads() > 0) return kExitFailed;
     return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/file.h"
 #include "reelhound/core/session.h"
 
 namespace reelhound {
@@ -11,5 +12,14 @@ namespace reelhound {
 void LogDestination(ReelhoundSession& session);
 // True when the path names one of the files the session protects (the disc image).
 bool IsProtectedFile(const ReelhoundSession& session, const std::string& path);
+// Output files are written beside their name (name + kPartSuffix) and take it once complete, so a
+// full disk leaves a file already under that name whole.
+inline constexpr char kPartSuffix[] = ".part";
+// Creates the file beside name; false (the failure logged) when name is protected or a folder, or
+// the file cannot be created.
+bool OpenPartFile(ReelhoundSession& session, platform::File& file, const std::string& name);
+// Ends a file written beside name: renamed over name when written, else removed. Logs the failure
+// and remembers it in the session; returns whether name now holds the whole output.
+bool FinishPartFile(ReelhoundSession& session, platform::File& file, const std::string& name, bool written);
 
 }  // namespace reelhound

@@ -1,4 +1,6 @@
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/file.h"
 #include "platform/system.h"
@@ -20,6 +22,43 @@ bool IsProtectedFile(const ReelhoundSession& session, const std::string& path) {
     for (const std::string& kept : session.protectedFiles) {
         if (platform::SameFile(kept, path)) return true;
     }
+    return false;
+}
+
+bool OpenPartFile(ReelhoundSession& session, platform::File& file, const std::string& name) {
+    std::error_code error;
+    // A folder under the name could never be replaced by the finished file.
+    bool folder = std::filesystem::is_directory(std::filesystem::path(name), error);
+    if (folder || IsProtectedFile(session, name) || IsProtectedFile(session, name + kPartSuffix) ||
+        !file.Open(name + kPartSuffix, platform::OpenMode::CreateWrite)) {
+        session.failedFile = name;
+        session.failedFileError = folder ? 0 : file.LastError();
+        LogPrint(session, text::kCannotOpenFile);
+        return false;
+    }
+    return true;
+}
+
+bool FinishPartFile(ReelhoundSession& session, platform::File& file, const std::string& name, bool written) {
+    uint32_t error = written ? 0 : file.LastError();
+    const std::string part = name + kPartSuffix;
+    if (!file.Close() && written) {
+        written = false;
+        error = file.LastError();
+    }
+    if (written) {
+        platform::MakeWritable(name);  // Windows will not rename over a read-only file
+        if (!platform::RenameFile(part, name)) {
+            written = false;
+            error = platform::LastSystemError();
+        }
+    }
+    if (written) return true;
+    platform::RemoveFile(part);
+    session.failedFile = name;
+    session.failedFileError = error;
+    // A full disk must not pass for a complete file.
+    LogPrint(session, text::kCannotWriteFile);
     return false;
 }
 
@@ -47,10 +86,7 @@ void ExtractRow(ReelhoundSession& session, const StreamRow& row) {
     }
     LogPrint(session, text::kExtractingTo + name + "'...");
     platform::File file;
-    if (IsProtectedFile(session, name) || !file.Open(name, platform::OpenMode::CreateWrite)) {
-        LogPrint(session, text::kCannotOpenFile);
-        return;
-    }
+    if (!OpenPartFile(session, file, name)) return;
     uint8_t sectorBuffer[kUserDataSectorSize];
     int64_t current = sector;
     int64_t position = offset;
@@ -73,9 +109,7 @@ void ExtractRow(ReelhoundSession& session, const StreamRow& row) {
         if (!session.KeepRunning) break;
         if (!written) break;
     }
-    if (!file.Close()) written = false;
-    // A full disk must not pass for a complete file.
-    if (!written) LogPrint(session, text::kCannotWriteFile);
+    FinishPartFile(session, file, name, written);
 }
 
 }  // namespace

@@ -35,10 +35,7 @@ void CopyRange(ReelhoundSession& session, bool fullSectors) {
                        NamePart(session.host.LastSectorText()) + ".bin";
     LogPrint(session, text::kExtractingTo + name + "'...");
     platform::File file;
-    if (IsProtectedFile(session, name) || !file.Open(name, platform::OpenMode::CreateWrite)) {
-        LogPrint(session, text::kCannotOpenFile);
-        return;
-    }
+    if (!OpenPartFile(session, file, name)) return;
     const int32_t mode = fullSectors ? kCdvdModeRaw : kCdvdModeUserData;
     const size_t size = fullSectors ? kRawSectorSize : kUserDataSectorSize;
     const double kilobytes = fullSectors ? 2.296875 : 2.0;
@@ -54,8 +51,7 @@ void CopyRange(ReelhoundSession& session, bool fullSectors) {
         session.host.Yield();
         if (!session.KeepRunning || !written) break;
     }
-    if (!file.Close()) written = false;
-    if (!written) LogPrint(session, text::kCannotWriteFile);
+    FinishPartFile(session, file, name, written);
     LogPrint(session, text::kExtractionFinished);
 }
 

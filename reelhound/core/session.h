@@ -46,6 +46,10 @@ public:
     // The output path of a stream's file, or empty for DestinationBase_sector_offset.mpg. The
     // command line names streams after the disc's files through it; the window leaves it unset.
     std::function<std::string(const StreamRow&)> streamFileName;
+    // The last output file a job could not write, and the system's reason (0: none known); the
+    // command line names it on exit.
+    std::string failedFile;
+    uint32_t failedFileError = 0;
 };
 
 // One stamped line to the session's log sink.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/memory_files.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/test/fakes.h"
 #include "tests/support/temp_dir.h"
@@ -306,6 +307,45 @@ TEST(ExtractRange, CaptionCountsRawKilobytes) {
     EXPECT_EQ(rig.host.captions[0], "Extracting sector 0... 0.00% --- Speed: 0.00 Kbytes/s");
     EXPECT_EQ(rig.host.captions[2], "Extracting sector 2... 66.67% --- Speed: 1.15 Kbytes/s");
     EXPECT_EQ(rig.cdvd.modes, std::vector<int32_t>(4, kCdvdModeRaw));
+}
+
+// A disk that fills up during a copy: the older file under the name stays whole, the partial
+// one beside it is removed, and the session remembers the file and the reason for the front end.
+TEST(ExtractStreams, FullDiskKeepsTheOlderFile) {
+    ExtractRig rig;
+    rig.AddRow("3", "0", "20000");
+    rig.AddRow("5", "0", "300");
+    const std::vector<uint8_t> older = {'o', 'l', 'd'};
+    platform::MemoryFiles::Put("mem:full.mpg", older);
+    platform::MemoryFiles::Put("mem:full.mpg.part")->capacity = 5000;
+    rig.session.streamFileName = [](const StreamRow& row) {
+        return std::string(row.key == "K0" ? "mem:full.mpg" : "mem:room.mpg");
+    };
+    ExtractCheckedStreams(rig.session);
+    EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Write file."));
+    EXPECT_EQ(platform::MemoryFiles::Find("mem:full.mpg")->bytes, older);
+    EXPECT_EQ(platform::MemoryFiles::Find("mem:full.mpg.part"), nullptr);
+    EXPECT_EQ(rig.session.failedFile, "mem:full.mpg");
+    EXPECT_NE(rig.session.failedFileError, 0u);
+    // The next row still goes to its file, whole.
+    ASSERT_NE(platform::MemoryFiles::Find("mem:room.mpg"), nullptr);
+    EXPECT_EQ(platform::MemoryFiles::Find("mem:room.mpg")->bytes, Pattern(5 * 2048, 300));
+    EXPECT_EQ(platform::MemoryFiles::Find("mem:room.mpg.part"), nullptr);
+    EXPECT_TRUE(rig.log.Contains("Extraction Finished."));
+    platform::MemoryFiles::Remove("mem:full.mpg");
+    platform::MemoryFiles::Remove("mem:room.mpg");
+}
+
+TEST(ExtractRange, ReplacesTheOlderFileOnlyWhenComplete) {
+    ExtractRig rig;
+    rig.host.first = "1";
+    rig.host.last = "2";
+    std::string name = rig.dir.path().string() + kSep + "range_1_2.bin";
+    std::ofstream(name) << "older";
+    ExtractSectorRange(rig.session);
+    EXPECT_EQ(ReadFile(name), Pattern(2048, 2 * 2048));
+    EXPECT_FALSE(std::filesystem::exists(name + ".part"));
+    EXPECT_TRUE(rig.session.failedFile.empty());
 }
 
 }  // namespace

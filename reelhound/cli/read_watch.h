@@ -1,0 +1,38 @@
+#pragma once
+// The jobs do not look at a read's result (a plugin's reads never said much); the command line
+// counts the failed ones so an image that shrank or broke during a job does not pass for a good copy.
+
+#include <cstdint>
+
+#include "reelhound/core/cdvd.h"
+
+namespace reelhound::cli {
+
+class ReadWatch : public Cdvd {
+public:
+    explicit ReadWatch(Cdvd& inner) : inner_(inner) {}
+    int32_t Open() override { return inner_.Open(); }
+    void Close() override { inner_.Close(); }
+    int32_t GetType() override { return inner_.GetType(); }
+    int32_t GetTrackCount(CdvdTrackCount& count) override { return inner_.GetTrackCount(count); }
+    int32_t GetTrack(uint8_t track, CdvdTrackRecord& record) override { return inner_.GetTrack(track, record); }
+    int32_t ReadTrack(uint32_t sector, int32_t mode) override {
+        int32_t result = inner_.ReadTrack(sector, mode);
+        if (result != 0) {
+            if (failedReads_ == 0) firstFailedSector_ = sector;
+            ++failedReads_;
+        }
+        return result;
+    }
+    const uint8_t* GetBuffer() override { return inner_.GetBuffer(); }
+
+    int64_t FailedReads() const { return failedReads_; }
+    uint32_t FirstFailedSector() const { return firstFailedSector_; }
+
+private:
+    Cdvd& inner_;
+    int64_t failedReads_ = 0;
+    uint32_t firstFailedSector_ = 0;
+};
+
+}  // namespace reelhound::cli
