@@ -25,6 +25,7 @@ public:
         return result;
     }
     const uint8_t* GetBuffer() override { return inner_.GetBuffer(); }
+    int64_t KnownSectorCount() override { return inner_.KnownSectorCount(); }
 
     int64_t FailedReads() const { return failedReads_; }
     uint32_t FirstFailedSector() const { return firstFailedSector_; }
