@@ -52,21 +52,26 @@ ConversionSizes ShrunkSizes(ConversionType type, const AudioStreamDesc& in, cons
     return s;
 }
 
-bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes) {
-    AudioStreamDesc& in = state.input;
-    AudioStreamDesc& out = state.output;
+bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer) {
     // Opening the output deletes it first: were it the input, the audio would be gone.
-    if (platform::SameFile(in.path, out.path)) {
+    if (platform::SameFile(state.input.path, state.output.path)) {
         services.ShowError(msg::kOutputIsInput);
         return false;
     }
-    InputStream reader;
-    if (!OpenInputStream(reader, in, services)) return false;
-    OutputStream writer;
-    if (!OpenOutputStream(writer, out, state.settings, services)) {
+    if (!OpenInputStream(reader, state.input, services)) return false;
+    if (!OpenOutputStream(writer, state.output, state.settings, services)) {
         CloseInputStream(reader);
         return false;
     }
+    return true;
+}
+
+bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes) {
+    AudioStreamDesc& in = state.input;
+    AudioStreamDesc& out = state.output;
+    InputStream reader;
+    OutputStream writer;
+    if (!OpenConversionStreams(state, services, reader, writer)) return false;
     ConversionType type = ChooseConversionType(in, out);
     ConversionSizes full = FullSecondSizes(type, in, out);
     std::vector<int16_t> input(full.input / 2), middle(full.middle / 2), final(full.final / 2);

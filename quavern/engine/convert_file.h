@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "quavern/engine/player_state.h"
+#include "quavern/formats/input_stream.h"
+#include "quavern/formats/output_stream.h"
 #include "quavern/formats/user_services.h"
 
 namespace quavern {
@@ -34,6 +36,10 @@ struct ConversionNotes {
     int64_t deliveredBytes = 0;  // PCM bytes read from the input (0: it held no audio)
     int64_t missingBytes = 0;    // declared audio bytes the input file did not hold
 };
+
+// Opens the reader on state.input and the writer on state.output, refusing an output that names
+// the input. On false the reason has been shown and nothing is left open.
+bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer);
 
 // Runs the conversion with progress through services.SetProgress (rising values only). The
 // caller shows and closes the progress window. Refuses an output that names the input file.

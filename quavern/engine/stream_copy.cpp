@@ -5,10 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/system.h"
 #include "quavern/codec/adpcm_block.h"
 #include "quavern/formats/input_stream.h"
-#include "quavern/formats/messages.h"
 #include "quavern/formats/output_stream.h"
 
 namespace quavern {
@@ -102,17 +100,9 @@ bool CanCopyAdpcmBlocks(const AudioStreamDesc& in, const AudioStreamDesc& out) {
 bool CopyAdpcmStream(PlayerState& state, UserServices& services, ConversionNotes* notes) {
     AudioStreamDesc& in = state.input;
     AudioStreamDesc& out = state.output;
-    if (platform::SameFile(in.path, out.path)) {
-        services.ShowError(msg::kOutputIsInput);
-        return false;
-    }
     InputStream reader;
-    if (!OpenInputStream(reader, in, services)) return false;
     OutputStream writer;
-    if (!OpenOutputStream(writer, out, state.settings, services)) {
-        CloseInputStream(reader);
-        return false;
-    }
+    if (!OpenConversionStreams(state, services, reader, writer)) return false;
     BlockChunker chunker(writer, out.channels, out.interleave, state.settings.ExtendedFlags != 0);
     size_t inChunk = in.channels == 1 ? kAdpcmBlockSize : 2 * static_cast<size_t>(in.interleave);
     std::vector<uint8_t> positions(inChunk);

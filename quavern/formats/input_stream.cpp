@@ -89,6 +89,26 @@ void SplitPcmChunk(const uint8_t* chunk, uint32_t interleave, int16_t* frames) {
     }
 }
 
+// Reads the next chunk of the file into fileChunk; the read position moves by a whole chunk
+// whatever arrived. A chunk cut off by the end of the file reads as zero after the cut, and
+// the input counts as exhausted. Returns the bytes read, or -1 after a failed read.
+int64_t RefillFileChunk(InputStream& s) {
+    AudioStreamDesc& d = *s.desc;
+    size_t chunkSize = s.fileChunk.size();
+    int64_t got = TakeBytes(s, s.fileChunk.data(), chunkSize);
+    if (got < 0) {
+        Fail(s);
+        return -1;
+    }
+    NoteShortRead(s, d.readLeft, std::min<int64_t>(static_cast<int64_t>(chunkSize), d.readLeft), got);
+    d.readPos += static_cast<int64_t>(chunkSize);
+    d.readLeft -= static_cast<int64_t>(chunkSize);
+    if (d.readLeft <= 0 || got < static_cast<int64_t>(chunkSize)) s.inputExhausted = true;
+    if (got > 0 && got < static_cast<int64_t>(chunkSize))
+        std::memset(s.fileChunk.data() + got, 0, chunkSize - static_cast<size_t>(got));
+    return got;
+}
+
 size_t ReadChunked(InputStream& s, uint8_t* dest, size_t wanted) {
     AudioStreamDesc& d = *s.desc;
     size_t delivered = Deliver(s, dest, wanted);
@@ -97,26 +117,12 @@ size_t ReadChunked(InputStream& s, uint8_t* dest, size_t wanted) {
             s.streamFinished = true;
             return delivered;
         }
-        size_t chunkSize = s.fileChunk.size();
-        int64_t got = TakeBytes(s, s.fileChunk.data(), chunkSize);
-        if (got < 0) {
-            Fail(s);
-            return 0;
-        }
-        NoteShortRead(s, d.readLeft, std::min<int64_t>(static_cast<int64_t>(chunkSize), d.readLeft), got);
-        d.readPos += static_cast<int64_t>(chunkSize);
-        d.readLeft -= static_cast<int64_t>(chunkSize);
-        if (d.readLeft <= 0) s.inputExhausted = true;
+        int64_t got = RefillFileChunk(s);
+        if (got < 0) return 0;
         if (got == 0) {
             // Nothing more in the file (or the PSS packets) whatever the header declared.
-            s.inputExhausted = true;
             s.pcmValid = s.pcmNext = 0;
             continue;
-        }
-        if (got < static_cast<int64_t>(chunkSize)) {
-            // The last chunk is cut off by the end of the file: the rest reads as zero.
-            std::memset(s.fileChunk.data() + got, 0, chunkSize - static_cast<size_t>(got));
-            s.inputExhausted = true;
         }
         s.pcmNext = 0;
         if (!IsAdpcmFormat(d.format)) {
@@ -235,23 +241,11 @@ size_t ReadInputBlocks(InputStream& s, uint8_t* dest) {
         s.streamFinished = true;
         return 0;
     }
-    size_t chunkSize = s.fileChunk.size();
-    int64_t got = TakeBytes(s, s.fileChunk.data(), chunkSize);
-    if (got < 0) {
-        Fail(s);
-        return 0;
-    }
-    NoteShortRead(s, d.readLeft, std::min<int64_t>(static_cast<int64_t>(chunkSize), d.readLeft), got);
-    d.readPos += static_cast<int64_t>(chunkSize);
-    d.readLeft -= static_cast<int64_t>(chunkSize);
-    if (d.readLeft <= 0) s.inputExhausted = true;
+    int64_t got = RefillFileChunk(s);
+    if (got < 0) return 0;
     if (got == 0) {
-        s.inputExhausted = s.streamFinished = true;
+        s.streamFinished = true;
         return 0;
-    }
-    if (got < static_cast<int64_t>(chunkSize)) {
-        std::memset(s.fileChunk.data() + got, 0, chunkSize - static_cast<size_t>(got));
-        s.inputExhausted = true;
     }
     // The decoder says how much of the chunk counts (it stops at end blocks).
     size_t counted = d.channels == 1 ? DecodeMonoChunk(s.decoder, s.fileChunk.data(), s.pcmChunk.data())

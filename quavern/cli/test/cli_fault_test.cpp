@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
 #include "quavern/cli/cli_run.h"
+#include "quavern/cli/test/cli_test_support.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "tests/support/signals.h"
@@ -29,28 +30,8 @@ namespace {
 
 using platform::MemoryFiles;
 
-struct CliRun {
-    int code;
-    std::string err;
-};
-
-std::string Drain(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-    std::fclose(f);
-    return text;
-}
-
-CliRun Cli(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    int code = RunCli(args, out, err, false);
-    Drain(out);
-    return {code, Drain(err)};
-}
+using test::Cli;
+using test::CliRun;
 
 std::string DiskFullText() {
 #ifdef _WIN32

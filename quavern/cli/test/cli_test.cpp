@@ -8,6 +8,7 @@
 #include "quavern/cli/cli_messages.h"
 #include "quavern/cli/cli_options.h"
 #include "quavern/cli/cli_run.h"
+#include "quavern/cli/test/cli_test_support.h"
 #include "quavern/codec/adpcm_decoder.h"
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
@@ -20,27 +21,8 @@
 namespace quavern {
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-std::string Drain(std::FILE* f) {
-    std::rewind(f);
-    std::string text;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-    std::fclose(f);
-    return text;
-}
-
-CliRun Cli(const std::vector<std::string>& args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    int code = RunCli(args, out, err, false);
-    return {code, Drain(out), Drain(err)};
-}
+using test::Cli;
+using test::CliRun;
 
 class CliTest : public testing::Test {
 protected:
