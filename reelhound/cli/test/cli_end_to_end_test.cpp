@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 
+#include "reelhound/cli/test/cli_test_support.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,7 +23,8 @@ using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using Bytes = std::vector<unsigned char>;
 
-std::string Cli() { return ShellQuote(std::string(std::getenv("TOOLKIT_BIN_DIR")) + "/reelhound-cli"); }
+using clitest::Cli;
+using clitest::Run;
 
 struct Expected {
     std::string name;
@@ -39,24 +41,6 @@ struct Fixture {
 };
 
 Fixture* shared = nullptr;
-
-std::string Run(const std::string& command) {
-    testsupport::CommandResult result = RunCommand(command + " 2>&1");
-    return result.exitCode == 0 ? "" : command + " failed:\n" + result.output;
-}
-
-// A program stream from ffmpeg with the program end code it leaves out appended.
-std::string MakeStream(const std::string& path, const std::string& format, const std::string& codec, int frames,
-                       const std::string& size) {
-    std::string error = Run("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size + ":rate=25 -frames:v " +
-                            std::to_string(frames) + " -c:v " + codec + " -f " + format + " " + ShellQuote(path));
-    if (!error.empty()) return error;
-    Bytes data = ReadWholeFile(path);
-    const unsigned char end[4] = {0x00, 0x00, 0x01, 0xB9};
-    data.insert(data.end(), end, end + 4);
-    testsupport::WriteWholeFile(path, data.data(), data.size());
-    return "";
-}
 
 Fixture* BuildFixture() {
     auto* f = new Fixture;
@@ -78,9 +62,8 @@ Fixture* BuildFixture() {
                  {"c.vob", "vob", "mpeg2video", 12, "80x48"}};
     for (const StreamPlan& s : plans) {
         std::string path = (f->dir->path() / s.name).string();
-        f->error = MakeStream(path, s.format, s.codec, s.frames, s.size);
+        f->error = clitest::MakeProgramStream(path, s.format, s.codec, s.frames, s.size, f->streams[s.name]);
         if (!f->error.empty()) return f;
-        f->streams[s.name] = ReadWholeFile(path);
     }
     // The same MPEG-2 stream as a file of its own, the MPEG-1 one too, and two streams inside
     // a larger file at offsets that make their patterns run across sector boundaries. The filler

@@ -17,6 +17,7 @@
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/test/fakes.h"
 #include "reelhound/image/image_cdvd.h"
+#include "reelhound/cli/test/cli_test_support.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,7 +29,7 @@ using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using Bytes = std::vector<unsigned char>;
 
-std::string Cli() { return ShellQuote(std::string(std::getenv("TOOLKIT_BIN_DIR")) + "/reelhound-cli"); }
+using clitest::Cli;
 
 // sectors of 2048 bytes with a pattern, and one stream: a pack start at sector 2 and its end
 // streamEnd bytes further on.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "reelhound/image/test/image_fixtures.h"
+#include "reelhound/cli/test/cli_test_support.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -17,7 +18,7 @@ using reelhound::fixtures::Bytes;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 
-std::string Cli() { return ShellQuote(std::string(std::getenv("TOOLKIT_BIN_DIR")) + "/reelhound-cli"); }
+using clitest::Cli;
 
 class CliImageFormats : public ::testing::Test {
 protected:

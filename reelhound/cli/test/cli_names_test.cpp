@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "reelhound/cli/test/cli_test_support.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,7 +22,7 @@ using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using Bytes = std::vector<unsigned char>;
 
-std::string Cli() { return ShellQuote(std::string(std::getenv("TOOLKIT_BIN_DIR")) + "/reelhound-cli"); }
+using clitest::Cli;
 
 struct Disc {
     std::unique_ptr<testsupport::TempDir> dir;
@@ -33,18 +34,6 @@ struct Disc {
 
 Disc* shared = nullptr;
 
-std::string Make(const std::string& path, const std::string& format, const std::string& codec, int frames, Bytes& out) {
-    testsupport::CommandResult r = RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=96x64:rate=25 -frames:v " +
-                                              std::to_string(frames) + " -c:v " + codec + " -f " + format + " " +
-                                              ShellQuote(path) + " 2>&1");
-    if (r.exitCode != 0) return r.output;
-    out = ReadWholeFile(path);
-    const unsigned char end[4] = {0x00, 0x00, 0x01, 0xB9};
-    out.insert(out.end(), end, end + 4);
-    testsupport::WriteWholeFile(path, out.data(), out.size());
-    return "";
-}
-
 Disc* Build() {
     auto* d = new Disc;
     d->dir = std::make_unique<testsupport::TempDir>();
@@ -54,9 +43,9 @@ Disc* Build() {
     }
     std::filesystem::path root = d->dir->path() / "root";
     for (const char* folder : {"MOVIE", "MOVIE2", "DATA/DEEP"}) std::filesystem::create_directories(root / folder);
-    if (!(d->error = Make((root / "MOVIE" / "OPENING.PSS").string(), "vob", "mpeg2video", 20, d->a)).empty()) return d;
-    if (!(d->error = Make((root / "MOVIE2" / "OPENING.PSS").string(), "vob", "mpeg2video", 12, d->b)).empty()) return d;
-    if (!(d->error = Make((root / "SOLO.PSS").string(), "mpeg", "mpeg1video", 10, d->c)).empty()) return d;
+    if (!(d->error = clitest::MakeProgramStream((root / "MOVIE" / "OPENING.PSS").string(), "vob", "mpeg2video", 20, "96x64", d->a)).empty()) return d;
+    if (!(d->error = clitest::MakeProgramStream((root / "MOVIE2" / "OPENING.PSS").string(), "vob", "mpeg2video", 12, "96x64", d->b)).empty()) return d;
+    if (!(d->error = clitest::MakeProgramStream((root / "SOLO.PSS").string(), "mpeg", "mpeg1video", 10, "96x64", d->c)).empty()) return d;
     // Two streams inside one file, with filler that holds no zero byte and so no pattern.
     Bytes two;
     auto filler = [&](size_t count) {
