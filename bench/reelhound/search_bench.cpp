@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/reelhound/bench_host.h"
 #include "bench/reelhound/bench_image.h"
 #include "platform/system.h"
 #include "reelhound/core/disc_session.h"
@@ -25,27 +26,7 @@
 namespace {
 
 using namespace reelhound;
-
-class QuietHost : public JobHost {
-public:
-    explicit QuietHost(std::string last) : last_(std::move(last)) {}
-    std::string FirstSectorText() override { return "0"; }
-    std::string LastSectorText() override { return last_; }
-    void SetLastSectorText(const std::string& text) override { last_ = text; }
-    std::string DestinationPathText() override { return ""; }
-    bool DetectSectorsChecked() override { return false; }
-    bool FullSectorsSelected() override { return false; }
-    void SetCaption(const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
-    void SetBusy(bool) override {}
-    void Yield() override { ++yields; }
-    MessageAnswer ShowMessage(const std::string&, const std::string&, MessageButtons, MessageIcon) override {
-        return MessageAnswer::Ok;
-    }
-    int64_t yields = 0;
-
-private:
-    std::string last_;
-};
+using bench::QuietHost;
 
 class KeepLog : public LogSink {
 public:
