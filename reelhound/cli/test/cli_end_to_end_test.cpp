@@ -45,10 +45,7 @@ Fixture* shared = nullptr;
 Fixture* BuildFixture() {
     auto* f = new Fixture;
     f->dir = std::make_unique<testsupport::TempDir>();
-    if (!testsupport::ToolAvailable("ffmpeg") || !testsupport::ToolAvailable("xorriso")) {
-        f->error = "ffmpeg and xorriso are needed";
-        return f;
-    }
+    if (!(f->error = clitest::DiscToolsMissing()).empty()) return f;
     std::filesystem::path root = f->dir->path() / "root";
     std::filesystem::create_directories(root / "movies");
     struct StreamPlan {

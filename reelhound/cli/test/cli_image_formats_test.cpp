@@ -24,10 +24,7 @@ class CliImageFormats : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir = new testsupport::TempDir;
-        if (!testsupport::ToolAvailable("ffmpeg") || !testsupport::ToolAvailable("xorriso")) {
-            error = "ffmpeg and xorriso are needed";
-            return;
-        }
+        if (!(error = clitest::DiscToolsMissing()).empty()) return;
         const auto root = dir->path() / "root";
         std::filesystem::create_directories(root);
         auto run = [](const std::string& command) {

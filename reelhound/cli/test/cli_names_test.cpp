@@ -37,15 +37,17 @@ Disc* shared = nullptr;
 Disc* Build() {
     auto* d = new Disc;
     d->dir = std::make_unique<testsupport::TempDir>();
-    if (!testsupport::ToolAvailable("ffmpeg") || !testsupport::ToolAvailable("xorriso")) {
-        d->error = "ffmpeg and xorriso are needed";
-        return d;
-    }
+    if (!(d->error = clitest::DiscToolsMissing()).empty()) return d;
     std::filesystem::path root = d->dir->path() / "root";
     for (const char* folder : {"MOVIE", "MOVIE2", "DATA/DEEP"}) std::filesystem::create_directories(root / folder);
-    if (!(d->error = clitest::MakeProgramStream((root / "MOVIE" / "OPENING.PSS").string(), "vob", "mpeg2video", 20, "96x64", d->a)).empty()) return d;
-    if (!(d->error = clitest::MakeProgramStream((root / "MOVIE2" / "OPENING.PSS").string(), "vob", "mpeg2video", 12, "96x64", d->b)).empty()) return d;
-    if (!(d->error = clitest::MakeProgramStream((root / "SOLO.PSS").string(), "mpeg", "mpeg1video", 10, "96x64", d->c)).empty()) return d;
+    auto make = [&](const std::filesystem::path& path, const char* format, const char* codec, int frames, Bytes& out) {
+        d->error = clitest::MakeProgramStream(path.string(), format, codec, frames, "96x64", out);
+        return d->error.empty();
+    };
+    if (!make(root / "MOVIE" / "OPENING.PSS", "vob", "mpeg2video", 20, d->a) ||
+        !make(root / "MOVIE2" / "OPENING.PSS", "vob", "mpeg2video", 12, d->b) ||
+        !make(root / "SOLO.PSS", "mpeg", "mpeg1video", 10, d->c))
+        return d;
     // Two streams inside one file, with filler that holds no zero byte and so no pattern.
     Bytes two;
     auto filler = [&](size_t count) {

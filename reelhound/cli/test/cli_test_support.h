@@ -14,6 +14,12 @@ inline std::string Cli() {
     return testsupport::ShellQuote(std::string(std::getenv("TOOLKIT_BIN_DIR")) + "/reelhound-cli");
 }
 
+// "" when ffmpeg and xorriso are both there to make a disc, else what is missing.
+inline std::string DiscToolsMissing() {
+    return testsupport::ToolAvailable("ffmpeg") && testsupport::ToolAvailable("xorriso") ? ""
+                                                                                      : "ffmpeg and xorriso are needed";
+}
+
 // "" when the command succeeded, else the command and what it printed.
 inline std::string Run(const std::string& command) {
     testsupport::CommandResult result = testsupport::RunCommand(command + " 2>&1");
