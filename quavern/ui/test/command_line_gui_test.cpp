@@ -104,7 +104,10 @@ TEST_F(CommandLine, EveryInputKindConvertsToEveryOutputTypeAsTheCliConverts) {
         name += std::to_string(n);
         name += c.extension;
         const std::string mine = mineDir + name, theirs = theirDir + name;
+        // The window always converts through the decoder and encoder; the CLI copies ADPCM blocks
+        // unless told to re-encode.
         std::vector<std::string> cliArgs = c.cliOptions;
+        cliArgs.push_back("--reencode");
         cliArgs.push_back(c.input);
         cliArgs.push_back(theirs);
         ASSERT_EQ(Inputs::CliRun(cliArgs), 0) << c.options;
