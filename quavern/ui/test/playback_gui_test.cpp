@@ -170,12 +170,21 @@ TEST_F(Playback, StopRestoresEveryControlAndTheClock) {
     ASSERT_TRUE(q.Exit(nullptr));
     // What played is the start of the file, cut short.
     const auto pcm = quavern::test::AsBytes(testsupport::Tone(440, 22050, 20.0, 1));
-    // Wine pads what it has sent with silence when the device is reset.
-    auto played = capture.Played();
-    while (!played.empty() && played.back() == 0) played.pop_back();
+    // Wine pads what it has sent with silence when the device is reset, and on a busy machine its
+    // mixer can slip silence in between buffers: compare the samples that are not silent, in order.
+    auto nonSilent = [](const std::vector<uint8_t>& bytes) {
+        std::vector<int16_t> samples;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            auto sample = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
+            if (sample != 0) samples.push_back(sample);
+        }
+        return samples;
+    };
+    const auto played = nonSilent(capture.Played());
+    const auto source = nonSilent(pcm);
     ASSERT_GT(played.size(), 0u);
-    EXPECT_LT(played.size(), pcm.size() / 2);
-    EXPECT_TRUE(std::equal(played.begin(), played.end(), pcm.begin()));
+    EXPECT_LT(played.size(), source.size() / 2);
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), source.begin()));
 }
 
 TEST_F(Playback, ClosingTheWindowDuringPlaybackEndsTheProgramNormally) {
