@@ -66,6 +66,27 @@ bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStre
     return true;
 }
 
+void ReportConversionProgress(const AudioStreamDesc& in, UserServices& services, int& lastPercent) {
+    if (in.dataSize <= 0) return;
+    double done = static_cast<double>(in.dataSize - in.readLeft) / static_cast<double>(in.dataSize) * 100.0;
+    int percent = static_cast<int>(std::min(100.0, std::floor(done)));
+    if (percent > lastPercent) {
+        services.SetProgress(percent);
+        lastPercent = percent;
+    }
+}
+
+bool CloseConversionStreams(InputStream& reader, OutputStream& writer, ConversionNotes* notes) {
+    bool readOk = !reader.failed;
+    if (notes) {
+        notes->deliveredBytes = reader.deliveredBytes;
+        notes->missingBytes = reader.missingBytes;
+    }
+    CloseInputStream(reader);
+    bool closed = CloseOutputStream(writer);
+    return readOk && closed;
+}
+
 bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes) {
     AudioStreamDesc& in = state.input;
     AudioStreamDesc& out = state.output;
@@ -114,23 +135,9 @@ bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* no
         if (!WriteOutputStream(writer, reinterpret_cast<const uint8_t*>(result), resultBytes,
                                InputStreamFinished(reader)))
             break;  // the writer has shown why; nothing more can go into the file
-        if (in.dataSize > 0) {
-            double done = static_cast<double>(in.dataSize - in.readLeft) / static_cast<double>(in.dataSize) * 100.0;
-            int percent = static_cast<int>(std::min(100.0, std::floor(done)));
-            if (percent > lastPercent) {
-                services.SetProgress(percent);
-                lastPercent = percent;
-            }
-        }
+        ReportConversionProgress(in, services, lastPercent);
     }
-    bool readOk = !reader.failed;
-    if (notes) {
-        notes->deliveredBytes = reader.deliveredBytes;
-        notes->missingBytes = reader.missingBytes;
-    }
-    CloseInputStream(reader);
-    bool closed = CloseOutputStream(writer);
-    return readOk && closed;
+    return CloseConversionStreams(reader, writer, notes);
 }
 
 }  // namespace quavern

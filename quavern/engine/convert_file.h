@@ -41,6 +41,13 @@ struct ConversionNotes {
 // the input. On false the reason has been shown and nothing is left open.
 bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer);
 
+// Sends the share of the input read so far as a percentage, when it has grown past lastPercent.
+void ReportConversionProgress(const AudioStreamDesc& in, UserServices& services, int& lastPercent);
+
+// Closes both streams after a conversion and fills notes (may be null) from the reader. True when
+// the reader saw no failure and the output closed cleanly.
+bool CloseConversionStreams(InputStream& reader, OutputStream& writer, ConversionNotes* notes);
+
 // Runs the conversion with progress through services.SetProgress (rising values only). The
 // caller shows and closes the progress window. Refuses an output that names the input file.
 // True when everything was read and written without a reported failure.

@@ -1,7 +1,5 @@
 #include "quavern/engine/stream_copy.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -112,24 +110,11 @@ bool CopyAdpcmStream(PlayerState& state, UserServices& services, ConversionNotes
     while (written && !InputStreamFinished(reader)) {
         size_t count = ReadInputBlocks(reader, positions.data());
         for (size_t j = 0; j < count && written; ++j) written = chunker.Add(positions.data() + positionBytes * j);
-        if (in.dataSize > 0) {
-            double done = static_cast<double>(in.dataSize - in.readLeft) / static_cast<double>(in.dataSize) * 100.0;
-            int percent = static_cast<int>(std::min(100.0, std::floor(done)));
-            if (percent > lastPercent) {
-                services.SetProgress(percent);
-                lastPercent = percent;
-            }
-        }
+        ReportConversionProgress(in, services, lastPercent);
     }
     if (written) written = chunker.Finish();
-    bool readOk = !reader.failed;
-    if (notes) {
-        notes->deliveredBytes = reader.deliveredBytes;
-        notes->missingBytes = reader.missingBytes;
-    }
-    CloseInputStream(reader);
-    bool closed = CloseOutputStream(writer);
-    return readOk && written && closed;
+    bool closed = CloseConversionStreams(reader, writer, notes);
+    return written && closed;
 }
 
 }  // namespace quavern
