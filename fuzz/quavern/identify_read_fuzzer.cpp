@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::MemoryFiles::Put(path, std::vector<uint8_t>(data, data + size));
     QuietServices services;
     quavern::PlayerSettings settings;
-    auto list = std::make_unique<quavern::StreamList>();
+    // One list for the whole run: it is large, and zeroing it per input would cost more than the parse.
+    static const auto list = std::make_unique<quavern::StreamList>();
     quavern::AudioStreamDesc input{};
     if (quavern::IdentifyInputFile(input, *list, path, title, settings, services)) {
         for (int s = 0; s < (list->count ? list->count : 1) && s < 4; ++s) {

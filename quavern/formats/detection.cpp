@@ -82,10 +82,10 @@ bool DetectRawAudio(AudioStreamDesc& desc, platform::File& file, const PlayerSet
 
     // The end flags (bit 0) of the first two blocks that carry one lie one interleave apart in
     // stereo; a single flagged block with audio running far beyond it means mono.
-    std::vector<uint8_t> walk(kRawWalkRead);
+    auto walk = std::make_unique_for_overwrite<uint8_t[]>(kRawWalkRead);
     int64_t p = start, firstFlagged = -1;
     while (p < fileSize && p < kRawWalkLimit) {
-        int64_t got = ReadAt(file, p, walk.data(), walk.size());
+        int64_t got = ReadAt(file, p, walk.get(), kRawWalkRead);
         if (got < 0) {
             services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
             return false;
@@ -113,8 +113,13 @@ bool DetectRawAudio(AudioStreamDesc& desc, platform::File& file, const PlayerSet
 
 bool IdentifyInputFile(AudioStreamDesc& input, StreamList& list, const std::string& path, const std::string& title,
                        const PlayerSettings& settings, UserServices& services) {
-    auto local = std::make_unique<StreamList>();
-    *local = StreamList{};
+    // Only the archive scans fill a stream list; the list is large, so it is made just for them.
+    std::unique_ptr<StreamList> local;
+    auto archiveList = [&local]() -> StreamList& {
+        local = std::make_unique_for_overwrite<StreamList>();
+        local->selected = local->count = 0;
+        return *local;
+    };
     AudioStreamDesc desc{};
     CopyPathText(desc.path, path);
     CopyPathText(desc.fileTitle, title);
@@ -141,16 +146,24 @@ bool IdentifyInputFile(AudioStreamDesc& input, StreamList& list, const std::stri
     } else if (HasTag(head, "SShd")) {
         ok = ParseSs2Header(desc, head, services);
     } else if (GetBe32(head) == 0x000001BA && GetBe32(head + 14) == 0x000001BB) {
-        ok = ScanPssFile(*local, path, title, file, settings, services);
+        ok = ScanPssFile(archiveList(), path, title, file, settings, services);
     } else if (EqualsNoCase(extension, "vas")) {
-        ok = ScanVasFile(*local, path, title, file, services);
+        ok = ScanVasFile(archiveList(), path, title, file, services);
     } else if (EqualsNoCase(extension, "stz")) {
-        ok = ScanStzFile(*local, path, title, file, services);
+        ok = ScanStzFile(archiveList(), path, title, file, services);
     } else {
         ok = DetectRawAudio(desc, file, settings, services);
     }
     if (ok) {
-        list = *local;
+        if (local) {
+            list.selected = local->selected;
+            list.count = local->count;
+            std::copy_n(local->ids, local->count, list.ids);
+            std::copy_n(local->streams, local->count, list.streams);
+        } else {
+            list.count = 0;
+            list.selected = 0;
+        }
         if (list.count != 0) {
             list.selected = 0;
             input = list.streams[0];
