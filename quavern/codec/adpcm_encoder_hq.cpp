@@ -23,6 +23,7 @@ constexpr int kTriedFilters = 3;  // by open-loop peak, best first
 constexpr double kRailSearchCost = 3e7;
 constexpr double kRailSearchOverRounding = 8.0;  // in units of kRoundingCostPerStep2 x step^2
 constexpr int kRailPaths = 8;
+constexpr int kRailCandidates = 2 * kRailPaths;
 // Half the expected rounding cost of a block (28 samples, two decoders, step^2/12 each) per step^2.
 constexpr double kRoundingCostPerStep2 = 0.5 * 28 * 2 / 12.0;
 constexpr int kLargestShift = 12;  // 13..15 only reach -1 and 0; shift 12 already steps by 1
@@ -123,64 +124,66 @@ double GreedyBlock(const double* x, Track& track, int f, int shift, double bound
 // reachable from some of them (a second-order filter's history can swing ahead while the output
 // stays clamped). A beam of paths through the block at shift 0 keeps the cheapest distinct
 // histories; at full-scale samples it tries nibbles spread over the whole range besides the two
-// nearest.
-double RailBlock(const double* x, Track& track, int f, int8_t* nibbles) {
+// nearest. Paths that cost more than bound are dropped; when none is left, bound is returned.
+double RailBlock(const double* x, Track& track, int f, double bound, int8_t* nibbles) {
     struct Path {
         Track t;
         double cost;
+    };
+    struct Candidate {
+        double cost;
+        int8_t parent, nibble;
     };
     struct Link {
         int8_t parent, nibble;
     };
     constexpr int64_t kStep = 4096;  // shift 0
-    Path paths[kRailPaths];
+    Path paths[kRailPaths], next[kRailPaths];
     Link links[kSamplesPerBlock][kRailPaths];
     int count = 1;
     paths[0] = {track, 0.0};
     for (size_t j = 0; j < kSamplesPerBlock; ++j) {
-        Path next[kRailPaths];
-        Link* row = links[j];
-        int nextCount = 0;
+        Step steps[kRailPaths];
+        // The cheapest candidates, sorted; room for twice the beam, as near-equal histories drop out.
+        Candidate candidates[kRailCandidates];
+        int candidateCount = 0;
         const bool rail = x[j] >= 32767 || x[j] <= -32768;
         for (int p = 0; p < count; ++p) {
-            const Step s = Predict(paths[p].t, f, x[j]);
+            const Step& s = steps[p] = Predict(paths[p].t, f, x[j]);
             const int below = NibbleBelow(s.target, 1.0 / kStep);
-            int candidates[8];
-            int candidateCount = 0;
-            candidates[candidateCount++] = below;
-            if (below < 7) candidates[candidateCount++] = below + 1;
-            if (rail) {
-                for (int n : {-8, -5, -2, 1, 4, 7})
-                    if (n != below && n != below + 1) candidates[candidateCount++] = n;
-            }
-            for (int c = 0; c < candidateCount; ++c) {
-                const int n = candidates[c];
+            auto consider = [&](int n) {
                 const double cost = paths[p].cost + SampleCost(s, x[j], n * kStep);
-                if (nextCount == kRailPaths && cost >= next[kRailPaths - 1].cost) continue;
-                Track t = paths[p].t;
-                Advance(t, s, n * kStep);
-                // Histories within 256 of each other lead to the same place: keep the cheaper.
-                int same = -1;
-                for (int i = 0; i < nextCount && same < 0; ++i)
-                    if (std::fabs(next[i].t.s1 - t.s1) < 256 && std::fabs(next[i].t.s2 - t.s2) < 256) same = i;
-                if (same >= 0) {
-                    if (next[same].cost <= cost) continue;
-                    for (int i = same; i + 1 < nextCount; ++i) {
-                        next[i] = next[i + 1];
-                        row[i] = row[i + 1];
-                    }
-                    --nextCount;
-                }
-                int at = nextCount < kRailPaths ? nextCount++ : kRailPaths - 1;
-                while (at > 0 && next[at - 1].cost > cost) {
-                    next[at] = next[at - 1];
-                    row[at] = row[at - 1];
+                if (cost >= bound || (candidateCount == kRailCandidates && cost >= candidates[kRailCandidates - 1].cost))
+                    return;
+                int at = candidateCount < kRailCandidates ? candidateCount++ : kRailCandidates - 1;
+                while (at > 0 && candidates[at - 1].cost > cost) {
+                    candidates[at] = candidates[at - 1];
                     --at;
                 }
-                next[at] = {t, cost};
-                row[at] = {static_cast<int8_t>(p), static_cast<int8_t>(n)};
+                candidates[at] = {cost, static_cast<int8_t>(p), static_cast<int8_t>(n)};
+            };
+            consider(below);
+            if (below < 7) consider(below + 1);
+            if (rail) {
+                for (int n : {-8, -5, -2, 1, 4, 7})
+                    if (n != below && n != below + 1) consider(n);
             }
         }
+        int nextCount = 0;
+        Link* row = links[j];
+        for (int c = 0; c < candidateCount && nextCount < kRailPaths; ++c) {
+            const Candidate& k = candidates[c];
+            Track t = paths[k.parent].t;
+            Advance(t, steps[k.parent], k.nibble * kStep);
+            // Histories within 256 of each other lead to the same place: the cheaper one is kept.
+            bool same = false;
+            for (int i = 0; i < nextCount && !same; ++i)
+                same = std::fabs(next[i].t.s1 - t.s1) < 256 && std::fabs(next[i].t.s2 - t.s2) < 256;
+            if (same) continue;
+            next[nextCount] = {t, k.cost};
+            row[nextCount++] = {k.parent, k.nibble};
+        }
+        if (nextCount == 0) return bound;  // every path costs more than the bound
         std::copy(next, next + nextCount, paths);
         count = nextCount;
     }
@@ -249,10 +252,12 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     const double bestStep = static_cast<double>(int64_t{1} << (12 - bestShift));
     if (bestCost >= kRailSearchCost && bestCost > kRailSearchOverRounding * kRoundingCostPerStep2 * bestStep * bestStep &&
         std::any_of(x, x + kSamplesPerBlock, [](double v) { return v >= 32767 || v <= -32768; })) {
-        for (int f = 1; f < kFilters; ++f) {  // filter 0 has no history to steer
+        // Filter 0 has no history to steer. The others go in the order they tend to win on full-scale
+        // steps, so the first good path bounds the search of the rest and most of it is cut short.
+        for (int f : {3, 2, 4, 1}) {
             Track t = start;
             int8_t nibbles[kSamplesPerBlock];
-            const double cost = RailBlock(x, t, f, nibbles);
+            const double cost = RailBlock(x, t, f, bestCost, nibbles);
             if (cost >= bestCost) continue;
             bestCost = cost;
             bestFilter = f;
