@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """SNR of quavern-cli's two ADPCM encoders, decoded by ffmpeg's adpcm_psx decoder.
 
-    bench/codec/snr_table.py build/native/bin/quavern-cli [seconds]
+    bench/codec/snr_table.py build/native/bin/quavern-cli [seconds] [--ceiling build/native/bin/search_ceiling]
 
 Makes the test signals (5 s by default; 44.1 kHz mono, and a 48 kHz stereo set pairing two
 signals per file), encodes each with --quality standard and --quality high (mono to VAG, stereo to
 SS2 ADPCM), decodes with ffmpeg and prints the SNR against the source beside the figures of the
-other public encoder. Plain python3; needs ffmpeg on the PATH.
+other public encoder. With --ceiling, a last column gives what an exhaustive search reaches on each
+signal (every filter and shift per block, a wide beam over the nibbles; minutes per signal).
+Plain python3; needs ffmpeg on the PATH.
 """
 
 import array
@@ -126,6 +128,14 @@ def encode(cli, source, output, kind, quality):
     subprocess.run([cli, "-q", "-OT" + kind, "--quality", quality, source, output], check=True)
 
 
+def search_ceiling(tool, pcm, tmp):
+    raw = os.path.join(tmp, "ceiling.raw")
+    with open(raw, "wb") as f:
+        f.write(pcm.tobytes())
+    out = subprocess.run([tool, raw], check=True, capture_output=True, text=True).stdout.strip()
+    return math.inf if out == "exact" else float(out)
+
+
 def fmt(v):
     return "exact" if v == math.inf else "%.1f" % v
 
@@ -133,8 +143,15 @@ def fmt(v):
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    cli = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 5.0
+    args = sys.argv[1:]
+    ceiling_tool = None
+    if "--ceiling" in args:
+        at = args.index("--ceiling")
+        ceiling_tool = args[at + 1]
+        del args[at:at + 2]
+    cli = args[0]
+    seconds = float(args[1]) if len(args) > 1 else 5.0
+    ceiling = (lambda pcm: search_ceiling(ceiling_tool, pcm, tmp)) if ceiling_tool else (lambda pcm: None)
     rows = []
     with tempfile.TemporaryDirectory() as tmp:
         n = int(44100 * seconds)
@@ -150,7 +167,7 @@ def main():
                 # 64-byte header comes out as 28 leading zero samples.
                 decoded = ffmpeg_decode(vag, vag + ".raw")[28:]
                 snrs.append(snr_db(pcm, decoded))
-            rows.append(("mono", name, OTHER_MONO.get(name), snrs))
+            rows.append(("mono", name, OTHER_MONO.get(name), snrs, ceiling(pcm)))
         n = int(48000 * seconds)
         for left_name, right_name in STEREO_PAIRS:
             left = GENERATORS[left_name](48000, n)
@@ -168,16 +185,18 @@ def main():
                 per_quality.append((snr_db(left, decoded[0::2]), snr_db(right, decoded[1::2])))
             for channel, name in enumerate((left_name, right_name)):
                 label = "stereo %s" % ("L" if channel == 0 else "R")
-                rows.append((label, name, OTHER_STEREO.get(name), [q[channel] for q in per_quality]))
+                rows.append((label, name, OTHER_STEREO.get(name), [q[channel] for q in per_quality],
+                             ceiling((left, right)[channel])))
     print("SNR in dB after ffmpeg's adpcm_psx decoder, %.1f s per signal" % seconds)
-    print("%-9s %-8s %8s %9s %8s %10s" % ("set", "signal", "other", "standard", "high", "high-other"))
+    print("%-9s %-8s %8s %9s %8s %10s %8s" % ("set", "signal", "other", "standard", "high", "high-other",
+                                              "ceiling" if ceiling_tool else ""))
     worst = math.inf
-    for label, name, other, (standard, high) in rows:
+    for label, name, other, (standard, high), best in rows:
         margin = "" if other is None else "%+.1f" % (high - other)
         if other is not None:
             worst = min(worst, high - other)
-        print("%-9s %-8s %8s %9s %8s %10s" % (label, name, "" if other is None else "%.1f" % other, fmt(standard),
-                                              fmt(high), margin))
+        print("%-9s %-8s %8s %9s %8s %10s %8s" % (label, name, "" if other is None else "%.1f" % other, fmt(standard),
+                                                  fmt(high), margin, "" if best is None else fmt(best)))
     print("smallest margin of high over the other encoder: %+.1f dB" % worst)
 
 

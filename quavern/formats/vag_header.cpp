@@ -42,8 +42,9 @@ bool WriteVagHeader(platform::File& file, const AudioStreamDesc& out, const Play
 
 bool FinishVagFile(platform::File& file, const AudioStreamDesc& out, UserServices& services) {
     uint8_t field[4];
-    // An output that received no audio has no end block to exclude: its size stays 0, not -16.
-    PutBe32(field, static_cast<uint32_t>(std::max<int64_t>(0, out.dataSize - 16)));
+    // A VAG's size counts its body from offset 48: the header's silent block, then the audio and
+    // the end block. Every reader, ours included, takes the audio as that size minus 16 from 64.
+    PutBe32(field, static_cast<uint32_t>(out.dataSize + 16));
     return WriteHeaderBytes(file, 12, field, 4, services);
 }
 

@@ -250,10 +250,10 @@ TEST_F(FfmpegPeer, CopiedBlocksDecodeInFfmpegAsTheInput) {
         test::SetPath(state->output, dir.File(c.name));
         ConversionNotes notes;
         ASSERT_TRUE(CopyAdpcmStream(*state, services, &notes));
-        // The copy holds what our reader takes from the input: for a VAG written here, all but the
-        // last data block, which its size field leaves out.
+        // The copy holds what our reader takes from the input: all of the audio, the last block
+        // padded to its 28 samples.
         size_t n = static_cast<size_t>(notes.deliveredBytes / 2);
-        EXPECT_GE(n + 2 * 28 * c.channels, pcm.size());
+        EXPECT_GE(n, pcm.size());
         auto before = FfmpegDecode(dir.File(c.inName));
         auto after = FfmpegDecode(dir.File(c.name));
         ASSERT_GE(before.size(), c.skip);

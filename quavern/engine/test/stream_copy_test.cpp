@@ -124,21 +124,19 @@ TEST_F(StreamCopy, EveryLayoutDecodesBitForBitAsTheInput) {
         EXPECT_EQ(notes.missingBytes, 0);
         auto out = test::ReadBytes(dir.File("out.bin"));
         if (c.outFormat == FMT_VAG) {
-            // The VAG size field excludes the last data block when read back (as for every VAG
-            // this program writes), so the blocks themselves are decoded here.
             EXPECT_EQ(DecodeMonoBlocks(out, 64), reference);
             EXPECT_EQ(std::vector<uint8_t>(out.end() - 16, out.end()), std::vector<uint8_t>(kEndBlock.begin(), kEndBlock.end()));
             EXPECT_EQ(out[64 + 1], 4);             // the first block
             EXPECT_EQ(out[out.size() - 32 + 1], 1);  // the last data block
-        } else {
-            AudioStreamDesc back = Identify(dir.File("out.bin"));
-            if (c.outFormat == FMT_RAW_ADPCM) {  // headerless: the shape is the user's to give
-                back.channels = state->output.channels;
-                back.interleave = state->output.interleave;
-                back.frequency = 22050;
-            }
-            EXPECT_EQ(test::AsSamples(test::ReadStream(back, 4321, services)), reference);
         }
+        // Read back as a user would open it: every sample of the input.
+        AudioStreamDesc back = Identify(dir.File("out.bin"));
+        if (c.outFormat == FMT_RAW_ADPCM) {  // headerless: the shape is the user's to give
+            back.channels = state->output.channels;
+            back.interleave = state->output.interleave;
+            back.frequency = 22050;
+        }
+        EXPECT_EQ(test::AsSamples(test::ReadStream(back, 4321, services)), reference);
         if (state->output.channels == 2) {
             // Whole chunks; the position after the last data position holds both end blocks.
             size_t header = c.outFormat == FMT_SS2_ADPCM ? 40 : 0;

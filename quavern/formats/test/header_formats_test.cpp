@@ -236,9 +236,14 @@ TEST(Ss2AndVagFiles, SizeFieldsCompletedOnClose) {
     AudioStreamDesc vag = test::Desc(FMT_VAG, 44100, 1, 0, dir.File("b.vag"));
     ASSERT_TRUE(test::WriteStream(vag, pcm, 56, services));
     auto v = test::ReadBytes(dir.File("b.vag"));
-    // 10 blocks of audio and the end block; the size field excludes 16 bytes.
+    // 10 blocks of audio and the end block; the size field counts the body from offset 48, as in
+    // VAGs from other encoders, so a reader gets every block back.
     ASSERT_EQ(v.size(), 64u + 11 * 16);
-    EXPECT_EQ(GetBe32(&v[12]), 11u * 16 - 16);
+    EXPECT_EQ(GetBe32(&v[12]), v.size() - 48);
+    AudioStreamDesc back{};
+    ASSERT_TRUE(ParseVagHeader(back, v.data(), services));
+    EXPECT_EQ(back.dataOffset, 64);
+    EXPECT_EQ(back.dataSize, 11 * 16);
     EXPECT_TRUE(services.errors.empty());
 }
 
