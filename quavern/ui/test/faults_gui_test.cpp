@@ -85,10 +85,7 @@ TEST(QuavernFaults, WhatLiesWhereTheOutputGoesIsKeptOrReplacedAsTheRulesSay) {
             Box more;
             EXPECT_FALSE(q.NextBox(more, 2000)) << more.text;  // no completion after the refusal
             EXPECT_TRUE(std::filesystem::is_directory(out));
-            std::ifstream kept(out + "\\keep.txt");
-            std::string text;
-            kept >> text;
-            EXPECT_EQ(text, "kept");
+            EXPECT_EQ(quavern::test::ReadBytes(out + "\\keep.txt"), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
             std::filesystem::remove_all(out);
             EXPECT_TRUE(WaitUntil([&] { return q.Enabled("cmdProcess"); }));
             EXPECT_EQ(Process(q).text, msg::kConversionComplete);  // the window works on
