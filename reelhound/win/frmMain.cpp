@@ -434,8 +434,14 @@ void MainWindow::RunJob(void (*job)(reelhound::ReelhoundSession&)) {
         return;
     }
     jobRunning_ = true;
+    cdvd_->failedReads = 0;
     job(*session_);
     jobRunning_ = false;
+    if (cdvd_->failedReads > 0) {
+        reelhound::LogPrint(*session_, text::kFailedReads + std::to_string(cdvd_->failedReads) +
+                                           text::kFailedReadsFirst + std::to_string(cdvd_->firstFailedSector) +
+                                           text::kFailedReadsEnd);
+    }
     ReportLogWriteFailure();
     // A close asked for during the job happens now that the job has closed the disc.
     if (closePending_) DestroyWindow(window_);

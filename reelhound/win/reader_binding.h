@@ -79,9 +79,21 @@ public:
     int32_t GetTrack(uint8_t track, reelhound::CdvdTrackRecord& record) override {
         return reader_.GetTD(track, record);
     }
-    int32_t ReadTrack(uint32_t sector, int32_t mode) override { return reader_.ReadTrack(sector, mode); }
+    int32_t ReadTrack(uint32_t sector, int32_t mode) override {
+        const int32_t result = reader_.ReadTrack(sector, mode);
+        if (result != 0) {
+            if (failedReads == 0) firstFailedSector = sector;
+            ++failedReads;
+        }
+        return result;
+    }
     const uint8_t* GetBuffer() override { return reader_.GetBuffer(); }
     bool BufferGiven() override { return reader_.BufferGiven(); }
+
+    // Reads the plugin said failed since the count was last cleared: the jobs use what the buffer
+    // holds all the same, so the window tells the user afterwards.
+    int64_t failedReads = 0;
+    uint32_t firstFailedSector = 0;
 
 private:
     ReaderDll& reader_;

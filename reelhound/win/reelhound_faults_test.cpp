@@ -199,6 +199,65 @@ TEST_F(Faults, PluginGivingNoBufferIsLoggedAndNothingIsWritten) {
     EXPECT_EQ(ReadBytes(folder.File("disc.dll.trace")), "init\nopen\nclose\nopen\nclose\nshutdown\n");
 }
 
+// Reads the plugin reports as failed are used as the buffer holds them (the range file keeps its
+// bytes), but the job is not left to pass for a clean one: a line after it counts them and names
+// the first. A plugin whose reads succeed gets no such line.
+TEST_F(Faults, FailedReadsAreCountedAfterTheJob) {
+    ProgramFolder folder;
+    ASSERT_TRUE(folder.AddProgram());
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_failread.dll", "failread.dll"));
+    ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
+    StoreSetting("Reader", "failread.dll");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    testsupport::TempDir out;
+    app.SetText(txtEPath, out.path().string() + "\\");
+
+    struct Case {
+        const char *plugin, *file;
+        int button;
+        bool detect;
+        const char *first, *last;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        // Sectors 2 to 11, all failing.
+        {"Failing Read v1.5", "failread.dll", cmdRange, false, "2", "11", "10 (the first: sector 2)"},
+        // The search stops before the last sector: 2 to 10.
+        {"Failing Read v1.5", "failread.dll", cmdStart, false, "2", "11", "9 (the first: sector 2)"},
+        // The size comes from sector 16, which fails; the buffer's bytes make no sector to search.
+        {"Failing Read v1.5", "failread.dll", cmdStart, true, "2", "11", "1 (the first: sector 16)"},
+        {"Test Disc v1.5", "disc.dll", cmdRange, false, "2", "11", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.plugin) + " " + c.warning);
+        if (WindowText(app.Item(cboPlugins)) != c.plugin) {
+            const int entry = EntryOf(app, c.plugin);
+            ASSERT_GE(entry, 0);
+            app.PickPlugin(entry);
+            ASSERT_TRUE(WaitUntil([&] { return StoredSetting("Reader") == c.file; }));
+        }
+        SetDetect(app, c.detect);
+        app.SetText(txtFSect, c.first);
+        app.SetText(txtLSect, c.last);
+        const std::string warning =
+            *c.warning ? std::string(text::kFailedReads) + c.warning + "; the data used for them is what its buffer held."
+                       : "Done.";
+        ASSERT_TRUE(RunJob(app, c.button, warning)) << app.Log();
+        const auto lines = Messages(app.Log());
+        if (*c.warning) {
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[lines.size() - 2], "Done.");
+        }
+        EXPECT_EQ(Count(app.Log(), "WARNING: "), *c.warning ? 1u : 0u) << app.Log();
+    }
+    // The good plugin's range replaced the failing one's with the disc's bytes.
+    EXPECT_TRUE(ReadBytes(out.File("range_2_11.bin")) == PluginDiscBytes(2 * 2048, 10 * 2048));
+    ASSERT_TRUE(app.Close());
+    const std::string file = ReadBytes(folder.File("log.txt"));
+    EXPECT_EQ(Count(file, "] WARNING: Reads the plugin reported as failed: "), 3u) << file;
+}
+
 // A disc that opens twice and then fails to open (the third job), then opens again: the failure
 // is said in a box and in the log, the failed range job writes nothing, and the list buttons and
 // the next job work.
