@@ -71,7 +71,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -195,7 +197,8 @@ TEST_F(Faults, PluginGivingNoBufferIsLoggedAndNothingIsWritten) {
     EXPECT_EQ(Count(file, "] ERROR: The plugin gave no data for sector 0.\r\n"), 1u) << file;
     EXPECT_EQ(Count(file, "] ERROR: The plugin gave no data for sector 3.\r\n"), 1u) << file;
     EXPECT_EQ(Count(file, "] Extraction Finished.\r\n"), 3u) << file;
-    EXPECT_EQ(ReadBytes(folder.File("nobuf.dll.trace")), "init\nopen\nclose\nopen\nclose\nopen\nclose\nopen\nclose\nshutdown\n");
+    EXPECT_EQ(ReadBytes(folder.File("nobuf.dll.trace")),
+              "init\nopen\nclose\nopen\nclose\nopen\nclose\nopen\nclose\nshutdown\n");
     EXPECT_EQ(ReadBytes(folder.File("disc.dll.trace")), "init\nopen\nclose\nopen\nclose\nshutdown\n");
 }
 
@@ -240,9 +243,9 @@ TEST_F(Faults, FailedReadsAreCountedAfterTheJob) {
         SetDetect(app, c.detect);
         app.SetText(txtFSect, c.first);
         app.SetText(txtLSect, c.last);
-        const std::string warning =
-            *c.warning ? std::string(text::kFailedReads) + c.warning + "; the data used for them is what its buffer held."
-                       : "Done.";
+        const std::string warning = *c.warning ? std::string(text::kFailedReads) + c.warning +
+                                                     "; the data used for them is what its buffer held."
+                                               : "Done.";
         ASSERT_TRUE(RunJob(app, c.button, warning)) << app.Log();
         const auto lines = Messages(app.Log());
         if (*c.warning) {
@@ -408,7 +411,8 @@ TEST_F(Faults, SettingsTheRegistryRefusesAreSaidOnceAndTheWindowWorksOn) {
     Reelhound app(folder);
     HWND box = app.StartExpectingDialog();  // the first start stores the plugin's name
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(MessageBoxText(box), text::kSettingsWriteFailed + platform::SystemErrorText(ERROR_CHILD_MUST_BE_VOLATILE));
+    EXPECT_EQ(MessageBoxText(box),
+              text::kSettingsWriteFailed + platform::SystemErrorText(ERROR_CHILD_MUST_BE_VOLATILE));
     EXPECT_EQ(WindowText(box), text::kProgramName);
     AnswerDialog(box, IDOK);
     ASSERT_TRUE(app.WaitForMainWindow());
@@ -416,12 +420,15 @@ TEST_F(Faults, SettingsTheRegistryRefusesAreSaidOnceAndTheWindowWorksOn) {
     EXPECT_TRUE(app.Checked(optUser));
 
     for (int choice : {chkAlternative, optFull, chkScrollCon}) app.Click(choice);
-    ASSERT_TRUE(WaitUntil([&] { return app.Checked(chkAlternative) && app.Checked(optFull) && !app.Checked(chkScrollCon); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return app.Checked(chkAlternative) && app.Checked(optFull) && !app.Checked(chkScrollCon);
+    }));
     EXPECT_EQ(app.WaitForBox(1500), nullptr);  // said once a run
     app.Click(cmdStart);  // method 2, as chosen
     ASSERT_TRUE(app.WaitForLog("Done searching. Streams Found: 1"));
     ASSERT_TRUE(app.WaitIdle());
-    EXPECT_NE(app.Log().find("]  * 1: 0 - 97 - 00:02:0000\r\n"), std::string::npos) << app.Log();  // the short track list
+    // The short track list of method 2.
+    EXPECT_NE(app.Log().find("]  * 1: 0 - 97 - 00:02:0000\r\n"), std::string::npos) << app.Log();
     DWORD code = 99;
     PostMessageA(app.Window(), WM_CLOSE, 0, 0);
     ASSERT_TRUE(app.Program().WaitForExit(20000, &code));
