@@ -338,8 +338,8 @@ TEST_F(Faults, LogFileLockedByAnotherProgramIsReportedAndKeptWhole) {
     EXPECT_EQ(ReadBytes(folder.File("disc.dll.trace")), "init\nshutdown\n");
 }
 
-// Folders where a list file and a range file should go: the list export says it could not write
-// and names the file, the range job logs that it cannot open its file; the folders and what is in
+// Folders where a list file and a range file should go: the list export and import say they could
+// not write or read and name the file, the range job logs that it cannot open its file; the folders and what is in
 // them stay, and the next export and job write their files.
 TEST_F(Faults, FoldersInTheWayOfOutputFilesAreReportedAndKept) {
     ProgramFolder folder;
@@ -366,6 +366,18 @@ TEST_F(Faults, FoldersInTheWayOfOutputFilesAreReportedAndKept) {
     EXPECT_TRUE(std::filesystem::is_directory(blocked));
     EXPECT_EQ(FolderEntries(blocked), std::vector<std::string> {"keep.txt"});
     EXPECT_EQ(app.RowCount(), 1);
+
+    // The same name to import from: nothing is read, and the list stays as it was.
+    app.Click(cmdImport);
+    ASSERT_TRUE(app.AnswerFileDialog(out.File("disc1")));
+    box = app.WaitForBox();
+    ASSERT_NE(box, nullptr);
+    const std::string read = MessageBoxText(box);
+    EXPECT_EQ(read.rfind(std::string(text::kListReadFailed) + blocked + text::kReason, 0), 0u) << read;
+    AnswerDialog(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    EXPECT_EQ(app.RowCount(), 1);
+    EXPECT_EQ(FolderEntries(blocked), std::vector<std::string> {"keep.txt"});
 
     app.Click(cmdExport);
     ASSERT_TRUE(app.AnswerFileDialog(out.File("disc2")));
