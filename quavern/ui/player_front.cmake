@@ -29,3 +29,5 @@ set_property(TEST quavern_player_gui_test APPEND PROPERTY ENVIRONMENT
   "QUAVERN_CAPTURE=${quavern_capture}/out"
   "WINEDLLOVERRIDES=mscoree,mshtml,winepulse.drv=")
 
+# Suites that read or write the program's registry key (or make it unwritable) run one at a time.
+set_tests_properties(quavern_ui_test quavern_gui_test quavern_player_gui_test PROPERTIES RESOURCE_LOCK quavern_registry)

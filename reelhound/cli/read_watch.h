@@ -25,6 +25,7 @@ public:
         return result;
     }
     const uint8_t* GetBuffer() override { return inner_.GetBuffer(); }
+    bool BufferGiven() override { return inner_.BufferGiven(); }
     int64_t KnownSectorCount() override { return inner_.KnownSectorCount(); }
 
     int64_t FailedReads() const { return failedReads_; }

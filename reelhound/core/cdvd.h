@@ -37,6 +37,9 @@ public:
     // The last sector read: at least 2048 (mode 3) or 2352 (mode 0) bytes, valid until the
     // next read. Never null.
     virtual const uint8_t* GetBuffer() = 0;
+    // False when the last GetBuffer found no buffer (a plugin whose CDVDgetBuffer gave none): the
+    // zeros GetBuffer points at then are not the disc's data.
+    virtual bool BufferGiven() { return true; }
     // Sectors the disc really holds when the backend can tell (a disc image), else -1. Jobs
     // never read past them, whatever the volume descriptor says.
     virtual int64_t KnownSectorCount() { return -1; }

@@ -108,7 +108,8 @@ void ReportTrackList(ReelhoundSession& session, TrackListForm form) {
 bool DetermineLastSector(ReelhoundSession& session) {
     if (session.host.DetectSectorsChecked()) {
         session.cdvd.ReadTrack(16, kCdvdModeUserData);
-        const uint8_t* buffer = session.cdvd.GetBuffer();
+        const uint8_t* buffer = SectorData(session, 16);
+        if (buffer == nullptr) return false;
         uint32_t raw = static_cast<uint32_t>(buffer[80]) | static_cast<uint32_t>(buffer[81]) << 8 |
                        static_cast<uint32_t>(buffer[82]) << 16 | static_cast<uint32_t>(buffer[83]) << 24;
         int32_t size = static_cast<int32_t>(raw);
@@ -128,6 +129,13 @@ bool DetermineLastSector(ReelhoundSession& session) {
     session.LastSector = value;
     BoundByImage(session);
     return true;
+}
+
+const uint8_t* SectorData(ReelhoundSession& session, int64_t sector) {
+    const uint8_t* buffer = session.cdvd.GetBuffer();
+    if (session.cdvd.BufferGiven()) return buffer;
+    LogPrint(session, text::kNoSectorData + std::to_string(sector) + ".");
+    return nullptr;
 }
 
 void CloseDisc(ReelhoundSession& session) {

@@ -18,9 +18,13 @@ std::string TrackTypeName(uint8_t type);
 bool OpenDisc(ReelhoundSession& session);
 void ReportDiscType(ReelhoundSession& session, DiscTypeForm form);
 void ReportTrackList(ReelhoundSession& session, TrackListForm form);
-// False (with an "ERROR: " line) when txtLSect must be read and is not a signed 32-bit whole number.
+// False (with an "ERROR: " line) when txtLSect must be read and is not a signed 32-bit whole number,
+// or when the plugin gives no data for the volume descriptor.
 bool DetermineLastSector(ReelhoundSession& session);
 void CloseDisc(ReelhoundSession& session);
+// The buffer of the sector just read, or nullptr (with an "ERROR: " line) when the plugin gave
+// none: its zeros must not pass for the disc's data.
+const uint8_t* SectorData(ReelhoundSession& session, int64_t sector);
 
 // Before a job's loop: the reference time one second in the past, so the first report comes
 // after the first sector.

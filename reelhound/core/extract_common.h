@@ -21,5 +21,8 @@ bool OpenPartFile(ReelhoundSession& session, platform::File& file, const std::st
 // Ends a file written beside name: renamed over name when written, else removed. Logs the failure
 // and remembers it in the session; returns whether name now holds the whole output.
 bool FinishPartFile(ReelhoundSession& session, platform::File& file, const std::string& name, bool written);
+// Ends a file whose data could not be read: the part written so far is removed, an older file under
+// name stays, and the session remembers name. The caller has logged why.
+void AbandonPartFile(ReelhoundSession& session, platform::File& file, const std::string& name);
 
 }  // namespace reelhound

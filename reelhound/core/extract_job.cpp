@@ -62,6 +62,13 @@ bool FinishPartFile(ReelhoundSession& session, platform::File& file, const std::
     return false;
 }
 
+void AbandonPartFile(ReelhoundSession& session, platform::File& file, const std::string& name) {
+    file.Close();
+    platform::RemoveFile(name + kPartSuffix);
+    session.failedFile = name;
+    session.failedFileError = 0;
+}
+
 namespace {
 
 void ExtractRow(ReelhoundSession& session, const StreamRow& row) {
@@ -94,7 +101,12 @@ void ExtractRow(ReelhoundSession& session, const StreamRow& row) {
     bool written = true;
     while (remaining > 0) {
         session.cdvd.ReadTrack(static_cast<uint32_t>(current), kCdvdModeUserData);
-        std::memcpy(sectorBuffer, session.cdvd.GetBuffer(), sizeof sectorBuffer);
+        const uint8_t* data = SectorData(session, current);
+        if (data == nullptr) {
+            AbandonPartFile(session, file, name);
+            return;
+        }
+        std::memcpy(sectorBuffer, data, sizeof sectorBuffer);
         int64_t take = kUserDataSectorSize - position;
         if (remaining < take) take = remaining;
         if (written) written = file.Write(sectorBuffer + position, static_cast<size_t>(take));

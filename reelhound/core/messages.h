@@ -64,4 +64,5 @@ inline constexpr char kDefaultRangePrefix[] = "range";
 
 namespace reelhound::text {
 inline constexpr char kCannotWriteFile[] = "ERROR: Cannot Write file.";
+inline constexpr char kNoSectorData[] = "ERROR: The plugin gave no data for sector ";
 }  // namespace reelhound::text

@@ -43,7 +43,12 @@ void CopyRange(ReelhoundSession& session, bool fullSectors) {
     // 64 bits: a LastSector of INT32_MAX must still end the loop.
     for (int64_t current = first; current <= session.LastSector; ++current) {
         session.cdvd.ReadTrack(static_cast<uint32_t>(current), mode);
-        written = file.Write(session.cdvd.GetBuffer(), size);
+        const uint8_t* data = SectorData(session, current);
+        if (data == nullptr) {
+            AbandonPartFile(session, file, name);
+            return;
+        }
+        written = file.Write(data, size);
         ProgressCheck(session, current, kilobytes, [&](const std::string& percentage, const std::string& speed) {
             return "Extracting sector " + std::to_string(current) + "... " + percentage + "% --- Speed: " + speed +
                    " Kbytes/s";

@@ -59,25 +59,32 @@ void ScanSectors(ReelhoundSession& session, SearchMethod method, int32_t first) 
     ScanState state;
     uint8_t sectorBuffer[kUserDataSectorSize];
     auto scan = session.referenceScan ? ScanSectorReference : ScanSectorFast;
+    // False when the plugin gave no data: the search ends there rather than scan zeros.
     auto read = [&](int64_t sector) {
         session.cdvd.ReadTrack(static_cast<uint32_t>(sector), kCdvdModeUserData);
-        std::memcpy(sectorBuffer, session.cdvd.GetBuffer(), sizeof sectorBuffer);
+        const uint8_t* data = SectorData(session, sector);
+        if (data == nullptr) return false;
+        std::memcpy(sectorBuffer, data, sizeof sectorBuffer);
+        return true;
     };
 
     session.KeepRunning = true;
     StartProgress(session);
     int64_t current = first;
+    bool readable = true;
     while (current < session.LastSector && session.KeepRunning) {
-        read(current);
+        if (!read(current)) break;
         int32_t start = 0;
         for (;;) {
             ScanOutcome outcome = scan(method, state, sectorBuffer, static_cast<int32_t>(current), start, listener);
             if (!outcome.resumeInPreviousSector) break;
             // The failed match began in the sector before: scan it again from just after the mark.
             --current;
-            read(current);
+            readable = read(current);
+            if (!readable) break;
             start = outcome.resumeOffset;
         }
+        if (!readable) break;
         ProgressCheck(session, current, 2.0, [&](const std::string& percentage, const std::string& speed) {
             return text::kSearchProgress + std::to_string(current) + " of " + std::to_string(session.LastSector) +
                    " (" + percentage + "%) --- State: " + std::to_string(state.state) + " --- Speed: " + speed +

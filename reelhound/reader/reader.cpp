@@ -38,8 +38,6 @@ struct BoundPlugin {
 
 BoundPlugin bound;
 HMODULE self = nullptr;
-// Handed out when a plugin gives no buffer, so a caller's copy of a sector reads zeros.
-uint8_t emptySector[2352];
 
 template <typename Fn>
 Fn Entry(HMODULE module, const char* name) {
@@ -168,10 +166,8 @@ READER_EXPORT int32_t PS2E_CALLBACK CDVDreadTrack(uint32_t lsn, int32_t mode) {
     return bound.readTrack ? bound.readTrack(lsn, mode) : -1;
 }
 
-READER_EXPORT uint8_t* PS2E_CALLBACK CDVDgetBuffer() {
-    uint8_t* buffer = bound.getBuffer ? bound.getBuffer() : nullptr;
-    return buffer ? buffer : emptySector;
-}
+// No buffer is passed on as none, so the caller can tell it from a sector of zeros.
+READER_EXPORT uint8_t* PS2E_CALLBACK CDVDgetBuffer() { return bound.getBuffer ? bound.getBuffer() : nullptr; }
 
 // Exported for completeness of the interface; the program never asks for the tray.
 READER_EXPORT int32_t PS2E_CALLBACK CDVDgetTrayStatus() { return 0; }

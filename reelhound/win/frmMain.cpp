@@ -312,7 +312,7 @@ bool MainWindow::BindPlugins() {
     if (chosen < 0) {
         // A stored name that is missing or no longer usable is replaced by the first plugin.
         chosen = 0;
-        settings_.Write(setting::kReader, PluginFiles[0].file);
+        StoreSetting(setting::kReader, PluginFiles[0].file);
     }
     SendMessageA(list, CB_SETCURSEL, chosen, 0);
     boundIndex_ = chosen;
@@ -336,7 +336,7 @@ void MainWindow::ApplySettings() {
     for (const Flag& f : flags) SetChecked(f.control, settings_.Read(f.name, f.fallback) == setting::kTrue);
 
     const std::string full = settings_.Read(setting::kFullSectors, "");
-    if (full != setting::kTrue && full != setting::kFalse) settings_.Write(setting::kFullSectors, setting::kFalse);
+    if (full != setting::kTrue && full != setting::kFalse) StoreSetting(setting::kFullSectors, setting::kFalse);
     SetChecked(optFull, full == setting::kTrue);
     SetChecked(optUser, full != setting::kTrue);
 
@@ -376,8 +376,8 @@ void MainWindow::OnCommand(int id, int code) {
         case cmdExit: PostMessageA(window_, WM_CLOSE, 0, 0); break;
         case cmdImport: ImportList(); break;
         case cmdExport: ExportList(); break;
-        case optFull: settings_.Write(setting::kFullSectors, setting::kTrue); break;
-        case optUser: settings_.Write(setting::kFullSectors, setting::kFalse); break;
+        case optFull: StoreSetting(setting::kFullSectors, setting::kTrue); break;
+        case optUser: StoreSetting(setting::kFullSectors, setting::kFalse); break;
         case chkAlternative: StoreCheck(id, setting::kAlternate); break;
         case chkDetectSectors: StoreCheck(id, setting::kDetectSectors); break;
         case chkScrollCon: StoreCheck(id, setting::kScrollCon); break;
@@ -417,7 +417,7 @@ void MainWindow::SelectPlugin() {
     const std::string& file = PluginFiles[static_cast<size_t>(picked)].file;
     if (session_->PluginInitialized) reader_.Shutdown();
     session_->PluginInitialized = false;
-    settings_.Write(setting::kReader, file);
+    StoreSetting(setting::kReader, file);
     reader_.WrapLoad(file);
     if (reader_.Init() != 0) Box(text::kInitFailed, MB_OK | MB_ICONERROR);
     session_->PluginInitialized = true;
@@ -434,8 +434,14 @@ void MainWindow::RunJob(void (*job)(reelhound::ReelhoundSession&)) {
         return;
     }
     jobRunning_ = true;
+    cdvd_->failedReads = 0;
     job(*session_);
     jobRunning_ = false;
+    if (cdvd_->failedReads > 0) {
+        reelhound::LogPrint(*session_, text::kFailedReads + std::to_string(cdvd_->failedReads) +
+                                           text::kFailedReadsFirst + std::to_string(cdvd_->firstFailedSector) +
+                                           text::kFailedReadsEnd);
+    }
     ReportLogWriteFailure();
     // A close asked for during the job happens now that the job has closed the disc.
     if (closePending_) DestroyWindow(window_);
@@ -537,7 +543,16 @@ HBRUSH MainWindow::OnLogColour(HDC dc) {
 
 void MainWindow::ApplyLogColours() { InvalidateRect(Item(Text1), nullptr, TRUE); }
 
-void MainWindow::StoreCheck(int id, const char* name) { settings_.WriteFlag(name, Checked(id)); }
+void MainWindow::StoreCheck(int id, const char* name) {
+    StoreSetting(name, Checked(id) ? setting::kTrue : setting::kFalse);
+}
+
+void MainWindow::StoreSetting(const char* name, const std::string& value) {
+    if (settings_.Write(name, value) || settingsWarned_) return;
+    // Said once a run: every later choice would fail the same way, and the window works on.
+    settingsWarned_ = true;
+    Box(text::kSettingsWriteFailed + platform::SystemErrorText(settings_.LastError()), MB_OK | MB_ICONWARNING);
+}
 
 void MainWindow::ShowCredits() {
     if (Box(text::kCreditsText, MB_OKCANCEL, text::kCreditsTitle) == IDOK) {

@@ -74,6 +74,8 @@ private:
     void ClearAnimation();
     void ApplyLogColours();
     void StoreCheck(int id, const char* name);
+    // Stores a setting; the first refusal of a run is shown to the user.
+    void StoreSetting(const char* name, const std::string& value);
     void ShowCredits();
     void ReportLogWriteFailure();
 
@@ -103,6 +105,7 @@ private:
     bool jobRunning_ = false;
     bool closePending_ = false;
     bool logOpen_ = false;
+    bool settingsWarned_ = false;
 
     // Animation panel: a picture kept in memory so it survives being covered.
     HWND animation_ = nullptr;

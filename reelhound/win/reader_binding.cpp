@@ -125,6 +125,7 @@ int32_t ReaderDll::ReadTrack(uint32_t sector, int32_t mode) {
 const uint8_t* ReaderDll::GetBuffer() {
     auto fn = Bind<ps2e::CDVDgetBufferFn>(slots_.getBuffer, "CDVDgetBuffer");
     const uint8_t* buffer = fn ? fn() : nullptr;
+    bufferGiven_ = buffer != nullptr;
     return buffer ? buffer : kNoSector;
 }
 

@@ -36,7 +36,9 @@ public:
     int32_t GetTN(reelhound::CdvdTrackCount& count);
     int32_t GetTD(uint8_t track, reelhound::CdvdTrackRecord& record);
     int32_t ReadTrack(uint32_t sector, int32_t mode);
+    // Never null: zeros when the plugin gives no buffer, which BufferGiven then tells.
     const uint8_t* GetBuffer();
+    bool BufferGiven() const { return bufferGiven_; }
     void Configure();
     void About();
     int32_t Test();
@@ -46,6 +48,7 @@ private:
     Fn Bind(void*& slot, const char* name);
 
     HMODULE module_ = nullptr;
+    bool bufferGiven_ = true;
     struct Slots {
         void* wrapLoad = nullptr;
         void* getLibType = nullptr;
@@ -76,8 +79,21 @@ public:
     int32_t GetTrack(uint8_t track, reelhound::CdvdTrackRecord& record) override {
         return reader_.GetTD(track, record);
     }
-    int32_t ReadTrack(uint32_t sector, int32_t mode) override { return reader_.ReadTrack(sector, mode); }
+    int32_t ReadTrack(uint32_t sector, int32_t mode) override {
+        const int32_t result = reader_.ReadTrack(sector, mode);
+        if (result != 0) {
+            if (failedReads == 0) firstFailedSector = sector;
+            ++failedReads;
+        }
+        return result;
+    }
     const uint8_t* GetBuffer() override { return reader_.GetBuffer(); }
+    bool BufferGiven() override { return reader_.BufferGiven(); }
+
+    // Reads the plugin said failed since the count was last cleared: the jobs use what the buffer
+    // holds all the same, so the window tells the user afterwards.
+    int64_t failedReads = 0;
+    uint32_t firstFailedSector = 0;
 
 private:
     ReaderDll& reader_;

@@ -2,6 +2,7 @@
 // The per-user settings store: text values under
 // HKEY_CURRENT_USER\Software\Quillmoor.Reelhound\Settings.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,9 +29,14 @@ public:
     std::string Read(const std::string& name, const std::string& fallback) const;
     // Creates the key when needed; false when the registry refused.
     bool Write(const std::string& name, const std::string& value) const;
+    // The system's error code of the last refused Write.
+    uint32_t LastError() const { return lastError_; }
     bool WriteFlag(const std::string& name, bool on) const {
         return Write(name, on ? setting::kTrue : setting::kFalse);
     }
+
+private:
+    mutable uint32_t lastError_ = 0;
 };
 
 }  // namespace rhwin

@@ -69,6 +69,11 @@ inline constexpr char kNoReader[] = "Reelhound cannot work without its plugin wr
 inline constexpr char kNoLogFile[] = "Couldn't create log.txt in the program folder:\r\n";
 inline constexpr char kLogWriteFailed[] =
     "Couldn't write to log.txt; the log window goes on without it.\r\n\r\nReason:\r\n";
+inline constexpr char kSettingsWriteFailed[] =
+    "Couldn't store the settings; your choices last until Reelhound ends.\r\n\r\nReason:\r\n";
+inline constexpr char kFailedReads[] = "WARNING: Reads the plugin reported as failed: ";
+inline constexpr char kFailedReadsFirst[] = " (the first: sector ";
+inline constexpr char kFailedReadsEnd[] = "); the data used for them is what its buffer held.";
 inline constexpr char kNotePathsTitle[] = "Note about paths";
 inline constexpr char kNotePaths[] =
     "All the characters after the last '\\' will be used as a prefix instead of 'stream'.\r\n\r\n"

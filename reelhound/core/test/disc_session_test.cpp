@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "reelhound/core/disc_session.h"
 #include "reelhound/core/jobs.h"
@@ -152,6 +153,65 @@ TEST(DiscSession, LastSectorNeverPastTheImage) {
     SearchStreamsMethod2(rig.session);
     ASSERT_FALSE(rig.cdvd.reads.empty());
     EXPECT_LT(*std::max_element(rig.cdvd.reads.begin(), rig.cdvd.reads.end()), 64u);
+}
+
+// A plugin whose reads leave no buffer: the zeros in its place are never taken for the disc's
+// data. The job says which sector gave nothing, writes no file from it and still closes the disc.
+TEST(DiscSession, NoBufferFromThePluginEndsTheWorkWithAnError) {
+    using Job = void (*)(ReelhoundSession&);
+    struct Case {
+        const char* what;
+        Job job;
+        bool detect;
+        int64_t noBufferFrom;
+        const char* error;
+        std::vector<std::string> absent;  // lines that must not follow
+    };
+    const Case cases[] = {
+        {"detected size", SearchStreamsMethod1, true, 16, "ERROR: The plugin gave no data for sector 16.",
+         {"Disk size detected: 0 sectors.", "Searching MPEG2 Streams..."}},
+        {"search method 1", SearchStreamsMethod1, false, 5, "ERROR: The plugin gave no data for sector 5.",
+         {"Stream found in sector 7, at offset 0..."}},
+        {"search method 2", SearchStreamsMethod2, false, 5, "ERROR: The plugin gave no data for sector 5.",
+         {"Stream found in sector 7, at offset 0..."}},
+        {"range", ExtractSectorRange, false, 5, "ERROR: The plugin gave no data for sector 5.",
+         {"Extraction Finished."}},
+        {"range, detected size", ExtractSectorRange, true, 16, "ERROR: The plugin gave no data for sector 16.",
+         {"Extracting...", "Extraction Finished."}},
+        {"stream", ExtractCheckedStreams, false, 8, "ERROR: The plugin gave no data for sector 8.", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        Rig rig;
+        rig.host.detect = c.detect;
+        rig.host.first = "2";
+        rig.host.last = "20";
+        rig.host.path = dir.path().string() + "/";
+        rig.cdvd.PutVolumeSize(30);
+        rig.cdvd.Put(7 * 2048, kStart);  // a stream from sector 7 to 9, past the failing sector
+        rig.cdvd.Put(9 * 2048 + 100, kEnd);
+        rig.cdvd.noBufferFrom = c.noBufferFrom;
+        // The stream's row runs over sector 8: the part before it must not become a file.
+        rig.session.streams.Add("S7_0", "7", "0", "4196");
+        rig.session.streams.SetChecked(0, true);
+        c.job(rig.session);
+
+        const std::vector<std::string> messages = rig.log.Messages();
+        const auto error = std::find(messages.begin(), messages.end(), c.error);
+        ASSERT_NE(error, messages.end()) << ::testing::PrintToString(messages);
+        for (const std::string& line : c.absent) {
+            EXPECT_EQ(std::find(error, messages.end(), line), messages.end()) << line;
+        }
+        // No sector after the failing one was asked for.
+        EXPECT_EQ(*std::max_element(rig.cdvd.reads.begin(), rig.cdvd.reads.end()), c.noBufferFrom);
+        ASSERT_GE(messages.size(), 2u);
+        EXPECT_EQ(messages[messages.size() - 2], "Closing disc...");
+        EXPECT_EQ(messages.back(), "Done.");
+        EXPECT_EQ(rig.cdvd.closes, 1);
+        EXPECT_EQ(rig.host.busyCalls, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a file was left in the destination";
+    }
 }
 
 TEST(DiscSession, ProgressPercentageWithoutABound) {

@@ -64,10 +64,12 @@ public:
         return 0;
     }
     const uint8_t* GetBuffer() override { return buffer_; }
+    bool BufferGiven() override { return noBufferFrom < 0 || reads.empty() || reads.back() < noBufferFrom; }
     int64_t KnownSectorCount() override { return knownSectors; }
 
     int32_t openResult = 0;
     int64_t knownSectors = -1;  // a plugin cannot tell
+    int64_t noBufferFrom = -1;  // reads of this sector and later leave no buffer (-1: never)
     int32_t type = 0x14;
     CdvdTrackCount trackCount{1, 1};
     std::map<uint8_t, CdvdTrackRecord> tracks;

@@ -1,6 +1,7 @@
 // A CDVD plugin of interface version 3 for tests, built several times with different behaviour
 // (see CMakeLists.txt): a small in-memory disc holding one MPEG program stream, and switches for
-// failing init, open and reads, for answering as another kind of plugin, and for its track list. Every call that matters is appended to
+// failing init, open and reads, for giving no buffer, for answering as another kind of plugin, and
+// for its track list. Every call that matters is appended to
 // "<dll name>.trace" beside the DLL, so tests can see the order of init, open, close, shutdown.
 
 #include <windows.h>
@@ -29,6 +30,14 @@
 #endif
 #ifndef TEST_FAIL_READ
 #define TEST_FAIL_READ 0
+#endif
+// CDVDreadTrack succeeds but CDVDgetBuffer hands out no buffer.
+#ifndef TEST_NULL_BUFFER
+#define TEST_NULL_BUFFER 0
+#endif
+// Opens succeed but the one after this many (0: none fails this way), as a disc pulled out would.
+#ifndef TEST_FAIL_OPEN_AFTER
+#define TEST_FAIL_OPEN_AFTER 0
 #endif
 #ifndef TEST_SECTOR_COUNT
 #define TEST_SECTOR_COUNT 64
@@ -113,7 +122,10 @@ int32_t PS2E_CALLBACK CDVDinit() {
 }
 void PS2E_CALLBACK CDVDshutdown() { Trace("shutdown"); }
 int32_t PS2E_CALLBACK CDVDopen() {
+    static int opens = 0;
+    ++opens;
     Trace("open");
+    if (TEST_FAIL_OPEN_AFTER > 0 && opens == TEST_FAIL_OPEN_AFTER + 1) return -1;
     return TEST_FAIL_OPEN ? -1 : 0;
 }
 void PS2E_CALLBACK CDVDclose() { Trace("close"); }
@@ -155,7 +167,7 @@ int32_t PS2E_CALLBACK CDVDreadTrack(uint32_t lsn, int32_t mode) {
     }
     return 0;
 }
-uint8_t* PS2E_CALLBACK CDVDgetBuffer() { return buffer; }
+uint8_t* PS2E_CALLBACK CDVDgetBuffer() { return TEST_NULL_BUFFER ? nullptr : buffer; }
 void PS2E_CALLBACK CDVDconfigure() { Trace("configure"); }
 void PS2E_CALLBACK CDVDabout() { Trace("about"); }
 int32_t PS2E_CALLBACK CDVDtest() { return TEST_FAIL_OPEN ? -1 : 0; }
