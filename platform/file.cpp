@@ -118,15 +118,15 @@ int64_t File::Read(void* dest, size_t size) {
                 position_ += got;
                 continue;
             }
-            if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
-            int64_t got = RawRead(buffer_.data(), kBufferSize);
+            if (!buffer_) buffer_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
+            int64_t got = RawRead(buffer_.get(), kBufferSize);
             if (got < 0) return done ? static_cast<int64_t>(done) : -1;
             if (got == 0) break;
             readBegin_ = 0;
             readEnd_ = static_cast<size_t>(got);
         }
         size_t take = std::min(size - done, readEnd_ - readBegin_);
-        std::memcpy(out + done, buffer_.data() + readBegin_, take);
+        std::memcpy(out + done, buffer_.get() + readBegin_, take);
         readBegin_ += take;
         done += take;
         position_ += static_cast<int64_t>(take);
@@ -151,8 +151,8 @@ bool File::Write(const void* src, size_t size) {
             return true;
         }
     }
-    if (buffer_.size() < kBufferSize) buffer_.resize(kBufferSize);
-    std::memcpy(buffer_.data() + writeFill_, in, size);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<unsigned char[]>(kBufferSize);
+    std::memcpy(buffer_.get() + writeFill_, in, size);
     writeFill_ += size;
     position_ += static_cast<int64_t>(size);
     return true;
@@ -178,7 +178,7 @@ bool File::Flush() { return IsOpen() && FlushWrites(); }
 bool File::FlushWrites() {
     if (writeFill_ == 0) return true;
     size_t pending = std::exchange(writeFill_, 0);
-    return RawWrite(buffer_.data(), pending);
+    return RawWrite(buffer_.get(), pending);
 }
 
 void File::DropReadBuffer() { readBegin_ = readEnd_ = 0; }

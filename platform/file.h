@@ -70,7 +70,9 @@ private:
     std::shared_ptr<MemoryFile> memory_;   // the open memory file
     int64_t memoryPosition_ = 0;
     int64_t position_ = 0;         // logical position seen by the caller
-    std::vector<unsigned char> buffer_;
+    // kBufferSize bytes once first used, left unzeroed: a file read once or twice (a probe, a
+    // fuzz input) would otherwise spend more on clearing it than on reading.
+    std::unique_ptr<unsigned char[]> buffer_;
     size_t readBegin_ = 0, readEnd_ = 0;  // unread bytes of the read buffer
     size_t writeFill_ = 0;                // pending bytes of the write buffer
     uint32_t lastError_ = 0;

@@ -4,22 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/quavern/fuzz_input.h"
 #include "quavern/formats/detection.h"
-#include "platform/memory_files.h"
 #include "quavern/formats/input_stream.h"
-
-namespace {
-
-class QuietServices : public quavern::UserServices {
-public:
-    void ShowErrorWithReason(const std::string&, uint32_t) override {}
-    void ShowError(const std::string&) override {}
-    void ShowProgressWindow(const std::string&) override {}
-    void SetProgress(int) override {}
-    void CloseProgressWindow() override {}
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the name, so the extension-driven archive scans are reached too.
@@ -27,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string title = kTitles[size ? data[0] % 4 : 0];
     std::string path = std::string(platform::kMemoryPrefix) + title;
     platform::MemoryFiles::Put(path, std::vector<uint8_t>(data, data + size));
-    QuietServices services;
+    quavern::fuzz::QuietServices services;
     quavern::PlayerSettings settings;
     // One list for the whole run: it is large, and zeroing it per input would cost more than the parse.
     static const auto list = std::make_unique<quavern::StreamList>();

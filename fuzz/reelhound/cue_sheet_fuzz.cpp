@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Each file gets a size from its name, so layouts both fit and overrun their files.
     auto openFile = [](const std::string& name, std::string&) -> std::unique_ptr<platform::ByteSource> {
-        size_t sectors = name.size() % 7 == 0 ? 0 : name.size() * 3 + name[0] % 5;
+        size_t sectors = name.size() % 7 == 0 ? 0 : name.size() * 3 + static_cast<unsigned char>(name[0]) % 5;
         return std::make_unique<platform::MemoryByteSource>(std::vector<uint8_t>(sectors * 2352 + name.size() % 3, 0x5A));
     };
     auto image = reelhound::OpenCueImage(sheet, openFile, error);

@@ -207,12 +207,12 @@ bool OpenInputStream(InputStream& s, AudioStreamDesc& in, UserServices& services
     if (UsesChunks(in)) {
         size_t fileChunkSize = in.channels == 1 ? kAdpcmBlockSize : 2 * static_cast<size_t>(in.interleave);
         size_t pcmChunkSize = IsAdpcmFormat(in.format) ? fileChunkSize / kAdpcmBlockSize * kPcmBytesPerBlock : fileChunkSize;
-        s.fileChunk.assign(fileChunkSize, 0);
-        s.pcmChunk.assign(pcmChunkSize / 2, 0);
+        s.fileChunk.resize(fileChunkSize);
+        s.pcmChunk.resize(pcmChunkSize / 2);
     } else if (NeedsConversion(in)) {
         s.convertSamples = true;
-        s.fileChunk.assign(kConvertSamples * StoredSampleBytes(in.storedSample), 0);
-        s.pcmChunk.assign(kConvertSamples, 0);
+        s.fileChunk.resize(kConvertSamples * StoredSampleBytes(in.storedSample));
+        s.pcmChunk.resize(kConvertSamples);
     }
     return true;
 }

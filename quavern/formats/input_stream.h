@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/file.h"
@@ -13,12 +16,30 @@
 
 namespace quavern {
 
+// Leaves the elements of a resized vector unset: the chunks are large next to a short stream and
+// every byte is written before it is read.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    using value_type = T;
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct InputStream {
     AudioStreamDesc* desc = nullptr;  // advances its read-position fields
     UserServices* services = nullptr;
     platform::File file;
-    std::vector<uint8_t> fileChunk;   // fileChunkSize bytes
-    std::vector<int16_t> pcmChunk;    // pcmChunkSize bytes
+    std::vector<uint8_t, UninitializedAllocator<uint8_t>> fileChunk;  // fileChunkSize bytes
+    std::vector<int16_t, UninitializedAllocator<int16_t>> pcmChunk;   // pcmChunkSize bytes
     size_t pcmValid = 0;              // valid bytes in pcmChunk
     size_t pcmNext = 0;               // first byte not yet delivered
     bool inputExhausted = false;

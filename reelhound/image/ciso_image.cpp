@@ -28,10 +28,7 @@ public:
     CisoImage(std::unique_ptr<platform::ByteSource> source, CisoKind kind, uint8_t version, uint8_t shift,
               uint32_t blockSize, uint64_t totalBytes, std::vector<uint32_t> index)
         : source_(std::move(source)), kind_(kind), version_(version), shift_(shift), blockSize_(blockSize),
-          totalBytes_(totalBytes), index_(std::move(index)) {
-        for (Slot& slot : slots_) slot.data.resize(blockSize_);
-        stored_.resize(blockSize_ + blockSize_ / 2 + 1024);
-    }
+          totalBytes_(totalBytes), index_(std::move(index)), storedBytes_(blockSize_ + blockSize_ / 2 + 1024) {}
 
     SectorFormat Format() const override { return SectorFormat::UserData2048; }
     int64_t SectorCount() const override { return static_cast<int64_t>(totalBytes_ / kUserDataSectorSize); }
@@ -68,19 +65,22 @@ public:
 private:
     struct Slot {
         uint64_t block = UINT64_MAX;
-        std::vector<uint8_t> data;
+        // blockSize_ bytes, made when the slot first takes a block: an image opened only to read a
+        // sector or two must not pay for clearing every slot of a large block size.
+        std::unique_ptr<uint8_t[]> data;
     };
 
     const uint8_t* Block(uint64_t block) {
         for (Slot& slot : slots_) {
-            if (slot.block == block) return slot.data.data();
+            if (slot.block == block) return slot.data.get();
         }
         Slot& slot = slots_[nextSlot_];
         nextSlot_ = (nextSlot_ + 1) % kCacheSlots;
         slot.block = UINT64_MAX;
-        if (!Decode(block, slot.data.data())) return nullptr;
+        if (!slot.data) slot.data = std::make_unique_for_overwrite<uint8_t[]>(blockSize_);
+        if (!Decode(block, slot.data.get())) return nullptr;
         slot.block = block;
-        return slot.data.data();
+        return slot.data.get();
     }
 
     bool Damaged(uint64_t block) {
@@ -116,16 +116,17 @@ private:
             return false;
         }
         // Padding after a block (the index shift) may make it look longer than it is.
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(storedSize, stored_.size()));
-        int64_t got = source_->ReadAt(static_cast<int64_t>(start), stored_.data(), want);
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(storedSize, storedBytes_));
+        if (!stored_) stored_ = std::make_unique_for_overwrite<uint8_t[]>(storedBytes_);
+        int64_t got = source_->ReadAt(static_cast<int64_t>(start), stored_.get(), want);
         if (got < 0) {
             systemError_ = source_->LastError();
             error_ = std::string("the ") + FormatName() + " image cannot be read";
             return false;
         }
         const size_t have = static_cast<size_t>(got);
-        bool ok = codec == BlockCodec::Lz4 ? DecodeLz4Block(stored_.data(), have, out, size)
-                                           : deflate_.Decode(stored_.data(), have, out, size);
+        bool ok = codec == BlockCodec::Lz4 ? DecodeLz4Block(stored_.get(), have, out, size)
+                                           : deflate_.Decode(stored_.get(), have, out, size);
         return ok || Damaged(block);
     }
 
@@ -144,9 +145,10 @@ private:
     uint32_t blockSize_;
     uint64_t totalBytes_;
     std::vector<uint32_t> index_;
+    size_t storedBytes_;  // room for a compressed block, padding after it included
     Slot slots_[kCacheSlots];
     size_t nextSlot_ = 0;
-    std::vector<uint8_t> stored_;
+    std::unique_ptr<uint8_t[]> stored_;  // made at the first compressed block
     DeflateBlockDecoder deflate_;
     std::string error_;
     uint32_t systemError_ = 0;

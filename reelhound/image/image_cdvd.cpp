@@ -76,7 +76,11 @@ int32_t ImageCdvd::Open() {
     layout_ = image->Format() == SectorFormat::Raw2352 ? ImageLayout::Raw2352 : ImageLayout::UserData2048;
     tracks_ = image->Tracks();
     image_ = std::move(image);
-    chunk_.resize(static_cast<size_t>(kChunkSectors * SectorSize()));
+    const size_t chunkBytes = static_cast<size_t>(kChunkSectors * SectorSize());
+    if (chunkBytes_ < chunkBytes) {
+        chunk_ = std::make_unique_for_overwrite<uint8_t[]>(chunkBytes);
+        chunkBytes_ = chunkBytes;
+    }
     chunkFirst_ = -1;
     chunkCount_ = 0;
     open_ = true;
@@ -128,11 +132,11 @@ bool ImageCdvd::LoadChunk(int64_t sector) {
     int64_t first = sector > 0 ? sector - 1 : 0;
     int64_t count = std::min(kChunkSectors, sectorCount_ - first);
     chunkFirst_ = -1;
-    if (!image_->ReadSectors(first, count, chunk_.data())) {
+    if (!image_->ReadSectors(first, count, chunk_.get())) {
         // A damaged block further on must not cost the sectors before it: try this one alone.
         first = sector;
         count = 1;
-        if (!image_->ReadSectors(first, count, chunk_.data())) return false;
+        if (!image_->ReadSectors(first, count, chunk_.get())) return false;
     }
     chunkFirst_ = first;
     chunkCount_ = count;
@@ -153,7 +157,7 @@ int32_t ImageCdvd::ReadTrack(uint32_t sector, int32_t mode) {
             return fail();
         }
     }
-    const uint8_t* stored = chunk_.data() + (sector - chunkFirst_) * SectorSize();
+    const uint8_t* stored = chunk_.get() + (sector - chunkFirst_) * SectorSize();
     if (layout_ == ImageLayout::UserData2048) {
         if (mode == kCdvdModeUserData) {
             buffer_ = stored;

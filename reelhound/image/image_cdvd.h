@@ -5,6 +5,7 @@
 // Reads go through a read-ahead cache, so the search's re-read of the previous sector costs no
 // system call.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,7 +67,10 @@ private:
     int64_t sectorCount_ = 0;
     uint32_t lastError_ = 0;
     std::string errorText_;
-    std::vector<uint8_t> chunk_;  // whole sectors as the image hands them out
+    // Whole sectors as the image hands them out; left unzeroed (only loaded sectors are read) and
+    // kept across opens, as it is large next to a probe of a small image.
+    std::unique_ptr<uint8_t[]> chunk_;
+    size_t chunkBytes_ = 0;
     int64_t chunkFirst_ = -1;
     int64_t chunkCount_ = 0;
     std::vector<uint8_t> built_;  // a raw sector built around user data, or a failed read's zeros

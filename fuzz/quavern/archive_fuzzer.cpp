@@ -1,0 +1,53 @@
+// Any bytes walked as a container of streams (PSS movie, VAS or STZ archive, picked when built),
+// then the first few streams found read whole. A PSS input gets the pack and system header start
+// codes identification looks for.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+#include <memory>
+
+#include "fuzz/quavern/fuzz_input.h"
+#include "platform/file.h"
+#include "quavern/formats/containers.h"
+
+using namespace quavern;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // One list for the whole run: it is large next to most inputs.
+    static const auto list = std::make_unique_for_overwrite<StreamList>();
+    list->selected = list->count = 0;
+    fuzz::QuietServices services;
+#if defined(QUAVERN_FUZZ_PSS)
+    PlayerSettings settings;
+#endif
+#if defined(QUAVERN_FUZZ_PSS)
+    std::vector<uint8_t> bytes(data, data + size);
+    static const uint8_t kPackStart[4] = {0x00, 0x00, 0x01, 0xBA}, kSystemStart[4] = {0x00, 0x00, 0x01, 0xBB};
+    if (bytes.size() >= 4) std::memcpy(bytes.data(), kPackStart, 4);
+    if (bytes.size() >= 18) std::memcpy(bytes.data() + 14, kSystemStart, 4);
+    fuzz::MemoryInput input("in.pss", bytes.data(), bytes.size());
+#elif defined(QUAVERN_FUZZ_STZ)
+    fuzz::MemoryInput input("in.stz", data, size);
+#else
+    fuzz::MemoryInput input("in.vas", data, size);
+#endif
+    platform::File file;
+    if (!file.Open(input.Path(), platform::OpenMode::Read)) __builtin_trap();
+#if defined(QUAVERN_FUZZ_PSS)
+    const bool found = ScanPssFile(*list, input.Path(), input.Title(), file, settings, services);
+#elif defined(QUAVERN_FUZZ_STZ)
+    const bool found = ScanStzFile(*list, input.Path(), input.Title(), file, services);
+#else
+    const bool found = ScanVasFile(*list, input.Path(), input.Title(), file, services);
+#endif
+    file.Close();
+    if (!found) return 0;
+    if (list->count == 0 || list->count > kMaxStreams || list->selected >= list->count) __builtin_trap();
+    for (int s = 0; s < list->count && s < 3; ++s) {
+        const AudioStreamDesc& desc = list->streams[s];
+        if (desc.dataOffset < 0 || desc.dataSize < 0) __builtin_trap();
+        fuzz::ReadWholeStream(desc, services);
+    }
+    return 0;
+}

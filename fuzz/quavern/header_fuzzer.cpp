@@ -1,0 +1,39 @@
+// Any bytes after a header's magic word read as that headed format (VAG, VAGi or SS2, picked
+// when built): the header parser on the probe identification hands it, then the whole stream.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/quavern/fuzz_input.h"
+
+using namespace quavern;
+
+namespace {
+
+#if defined(QUAVERN_FUZZ_VAGI)
+constexpr const char* kTag = "VAGi";
+constexpr auto kParse = ParseVagiHeader;
+#elif defined(QUAVERN_FUZZ_SS2)
+constexpr const char* kTag = "SShd";
+constexpr auto kParse = ParseSs2Header;
+#else
+constexpr const char* kTag = "VAGp";
+constexpr auto kParse = ParseVagHeader;
+#endif
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> bytes = fuzz::WithTag(data, size, 0, kTag);
+    fuzz::MemoryInput input("in.bin", bytes.data(), bytes.size());
+    fuzz::QuietServices services;
+    uint8_t head[kHeaderProbeSize];
+    fuzz::Probe(bytes, head);
+    AudioStreamDesc desc = input.Desc();
+    if (!kParse(desc, head, services)) {
+        if (services.errors == 0) __builtin_trap();  // a rejection always says why
+        return 0;
+    }
+    if (desc.dataOffset < 0 || desc.dataSize < 0) __builtin_trap();  // channel counts meet the reader's check
+    fuzz::ReadWholeStream(desc, services);
+    return 0;
+}
