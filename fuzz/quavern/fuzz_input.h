@@ -68,6 +68,12 @@ inline void Probe(const std::vector<uint8_t>& bytes, uint8_t (&head)[kHeaderProb
     if (!bytes.empty()) std::memcpy(head, bytes.data(), bytes.size() < sizeof head ? bytes.size() : sizeof head);
 }
 
+// Chunks larger than this (two channels of a 64 KiB interleave) hold nothing of an input but its
+// bytes and zeros after them: decoding megabytes of zeros per input would slow a run tenfold and
+// reach nothing new. Such streams are opened and closed here; reading the largest interleave whole
+// is a unit test of the reader.
+inline constexpr size_t kLargestWholeChunk = 2 * 65536;
+
 // Reads the whole stream as playback does, then (ADPCM) block by block as a copy does. A read
 // may come up short only as the stream ends, and an opened stream must end.
 inline void ReadWholeStream(AudioStreamDesc desc, QuietServices& services) {
@@ -76,6 +82,7 @@ inline void ReadWholeStream(AudioStreamDesc desc, QuietServices& services) {
     {
         InputStream reader;
         if (!OpenInputStream(reader, desc, services)) return;
+        if (reader.fileChunk.size() > kLargestWholeChunk) return;
         int shortReads = 0;
         while (!InputStreamFinished(reader)) {
             const size_t got = ReadInputStream(reader, buffer, sizeof buffer);
@@ -87,6 +94,7 @@ inline void ReadWholeStream(AudioStreamDesc desc, QuietServices& services) {
     if (!IsAdpcmFormat(desc.format)) return;
     InputStream reader;
     if (!OpenInputStream(reader, desc, services)) return;
+    if (reader.fileChunk.size() > kLargestWholeChunk) return;
     if (blocks.size() < reader.fileChunk.size()) blocks.resize(reader.fileChunk.size());
     int empty = 0;
     while (!InputStreamFinished(reader)) {

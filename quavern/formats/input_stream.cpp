@@ -267,8 +267,8 @@ size_t ReadInputBlocks(InputStream& s, uint8_t* dest) {
 
 void CloseInputStream(InputStream& s) {
     s.file.Close();
-    s.fileChunk = {};
-    s.pcmChunk = {};
+    s.fileChunk.clear();
+    s.pcmChunk.clear();
     s.pcmValid = s.pcmNext = 0;
     s.streamFinished = true;
 }

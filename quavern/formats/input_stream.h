@@ -5,9 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
-#include <utility>
-#include <vector>
 
 #include "platform/file.h"
 #include "quavern/codec/adpcm_decoder.h"
@@ -16,30 +13,37 @@
 
 namespace quavern {
 
-// Leaves the elements of a resized vector unset: the chunks are large next to a short stream and
-// every byte is written before it is read.
+// A buffer of n elements left unset when made: the chunks are large next to a short stream and
+// every element is written before it is read. (A vector would visit each element to construct
+// and destroy it, which costs as much as the decoding in instrumented builds.)
 template <class T>
-struct UninitializedAllocator : std::allocator<T> {
-    using value_type = T;
-    UninitializedAllocator() = default;
-    template <class U>
-    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
+class ChunkBuffer {
+public:
+    // Makes room for n elements; what the buffer held before is gone.
+    void resize(size_t n) {
+        if (n != size_) data_ = n ? std::make_unique_for_overwrite<T[]>(n) : nullptr;
+        size_ = n;
     }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    void clear() {
+        data_.reset();
+        size_ = 0;
     }
+    T* data() { return data_.get(); }
+    const T* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+private:
+    std::unique_ptr<T[]> data_;
+    size_t size_ = 0;
 };
 
 struct InputStream {
     AudioStreamDesc* desc = nullptr;  // advances its read-position fields
     UserServices* services = nullptr;
     platform::File file;
-    std::vector<uint8_t, UninitializedAllocator<uint8_t>> fileChunk;  // fileChunkSize bytes
-    std::vector<int16_t, UninitializedAllocator<int16_t>> pcmChunk;   // pcmChunkSize bytes
+    ChunkBuffer<uint8_t> fileChunk;  // fileChunkSize bytes
+    ChunkBuffer<int16_t> pcmChunk;   // pcmChunkSize bytes
     size_t pcmValid = 0;              // valid bytes in pcmChunk
     size_t pcmNext = 0;               // first byte not yet delivered
     bool inputExhausted = false;

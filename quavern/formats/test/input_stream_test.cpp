@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "quavern/codec/adpcm_block.h"
 #include "quavern/codec/adpcm_decoder.h"
 #include "quavern/codec/adpcm_encoder.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/stream_rules.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
@@ -143,6 +145,33 @@ TEST(InputStream, StereoAdpcmWithPartialLastChunkEndsAfterIt) {
     auto got = test::ReadStream(in, 1000, services);
     EXPECT_EQ(got.size(), 3u * 2 * 2 * 56);  // three chunks of 2 blocks per channel, each block 28 frames
     EXPECT_EQ(in.readPos, 3 * 0x40);          // it did not read on
+}
+
+// The largest interleave the reader takes, on a file holding a few left blocks: one chunk of
+// zero-completed blocks, the left channel's blocks decoded, everything after them silent. One
+// step more is refused.
+TEST(InputStream, LargestInterleaveReadsOneZeroCompletedChunk) {
+    testsupport::TempDir dir;
+    const std::vector<uint8_t> file = MonoBlocks(4, false);
+    test::WriteBytes(dir.File("a.raw"), file);
+    AudioStreamDesc in = InputOf(dir.File("a.raw"), FMT_RAW_ADPCM, 2, kMaxInterleave, 0, int64_t{1} << 40);
+    RecordingServices services;
+    auto frames = test::AsSamples(test::ReadStream(in, 65536, services));
+    EXPECT_TRUE(services.errors.empty());
+    ASSERT_EQ(frames.size(), 2 * (kMaxInterleave / 16) * 28);
+    AdpcmDecoderState state;
+    for (size_t b = 0; b < 4; ++b) {
+        int16_t expected[28];
+        DecodeAdpcmBlock(file.data() + 16 * b, state, expected, 1);
+        for (size_t k = 0; k < 28; ++k) ASSERT_EQ(frames[2 * (28 * b + k)], expected[k]) << b << " " << k;
+    }
+    EXPECT_TRUE(std::all_of(frames.begin() + 2 * 4 * 28, frames.end(), [](int16_t v) { return v == 0; }));
+    for (size_t f = 0; f < 4 * 28; ++f) ASSERT_EQ(frames[2 * f + 1], 0);
+
+    in.interleave = kMaxInterleave + 16;
+    InputStream reader;
+    EXPECT_FALSE(OpenInputStream(reader, in, services));
+    EXPECT_EQ(services.LastError(), msg::kUnsupportedInterleave);
 }
 
 // Declared sizes larger than the file: the stream ends at the end of the file, nothing invented
