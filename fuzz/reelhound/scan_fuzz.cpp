@@ -52,11 +52,15 @@ std::vector<int64_t> Drive(ScanFunction scan, reelhound::SearchMethod method, co
     return recorder.trace;
 }
 
+// Token discs stop growing here: enough sectors for streams that span several boundaries and
+// re-reads, while each input stays quick for the byte-at-a-time reference machine.
+constexpr size_t kMaxTokenSectors = 16;
+
 // Token mode: each byte is one token (low 3 bits the kind, the rest its argument).
 std::vector<uint8_t> TokenDisc(const uint8_t* data, size_t size, uint8_t fill) {
     std::vector<uint8_t> disc;
     auto next = [&](size_t& i) -> uint8_t { return i + 1 < size ? data[++i] : 0x00; };
-    for (size_t i = 0; i < size && disc.size() < 64 * 2048; ++i) {
+    for (size_t i = 0; i < size && disc.size() < kMaxTokenSectors * 2048; ++i) {
         const uint8_t arg = data[i] >> 3;
         switch (data[i] & 7) {
             case 0: {  // a start code: 00 00 01 and any id (BA pack, B9 end, E0 video, ...)
