@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto openFile = [&bytes](const std::string&, std::string&) -> std::unique_ptr<platform::ByteSource> {
         return std::make_unique<platform::MemoryByteSource>(bytes);
     };
+    std::optional<reelhound::ImageFormatKind> opened;
     for (const char* name : {"disc.iso", "disc.bin"}) {
         platform::MemoryByteSource probe(bytes);
-        reelhound::DetectImageFormat(probe, name);
+        // The name decides only between ISO and raw sectors: the same format is opened once.
+        const reelhound::ImageFormatKind kind = reelhound::DetectImageFormat(probe, name);
+        if (opened == kind) continue;
+        opened = kind;
         reelhound::ImageCdvd image([&](std::string& error) {
             return reelhound::OpenDiscImage(std::make_unique<platform::MemoryByteSource>(bytes), name, openFile, error);
         });

@@ -95,8 +95,9 @@ bool ReadChdHeader(platform::ByteSource& source, ChdHeader& header, std::string&
         error = "The CHD image needs its parent image (it stores only the differences), which cannot be opened here.";
         return false;
     }
-    // Hunks above 16 MiB exist in no real image and would only let a damaged header ask for memory.
-    if (header.hunkBytes == 0 || header.hunkBytes > (16u << 20) || header.unitBytes == 0 ||
+    // chdman writes no hunk above 1 MiB; a larger one is a damaged header asking for memory (each
+    // of the reader's cached hunks takes that much, and a zero hunk is written out whole).
+    if (header.hunkBytes == 0 || header.hunkBytes > kChdMaxHunkBytes || header.unitBytes == 0 ||
         header.hunkBytes % header.unitBytes != 0 || header.logicalBytes == 0 ||
         header.logicalBytes > (uint64_t{1} << 50)) {
         error = "The CHD image's header is damaged.";

@@ -11,6 +11,7 @@
 namespace reelhound {
 
 inline constexpr size_t kChdHeaderBytes = 124;
+inline constexpr uint32_t kChdMaxHunkBytes = 1u << 20;
 
 struct ChdHeader {
     std::array<uint32_t, 4> compressors{};  // four-character codec tags, 0 where unused

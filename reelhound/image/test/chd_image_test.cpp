@@ -139,11 +139,13 @@ protected:
     }
     static std::string Iso() { return dir_->File("disc.iso"); }
     // The image in the codecs given ("" for chdman's own choice), made once.
-    static std::string Make(const std::string& codecs, int unitBytes = 2048) {
-        std::string name = "disc-" + (codecs.empty() ? std::string("default") : codecs) + "-" + std::to_string(unitBytes) + ".chd";
+    static std::string Make(const std::string& codecs, int unitBytes = 2048, int hunkBytes = 4096) {
+        std::string name = "disc-" + (codecs.empty() ? std::string("default") : codecs) + "-" + std::to_string(unitBytes) + "-" +
+                           std::to_string(hunkBytes) + ".chd";
         std::string path = dir_->File(name);
         if (!std::filesystem::exists(path)) {
-            std::string options = " -hs 4096 -us " + std::to_string(unitBytes) + (codecs.empty() ? std::string() : " -c " + codecs);
+            std::string options = " -hs " + std::to_string(hunkBytes) + " -us " + std::to_string(unitBytes) +
+                                  (codecs.empty() ? std::string() : " -c " + codecs);
             std::string failure = Chdman("createraw -f -i " + ShellQuote(Iso()) + " -o " + ShellQuote(path) + options);
             EXPECT_EQ(failure, "");
         }
@@ -187,6 +189,16 @@ TEST_F(ChdDvd, EveryCodecReadsBackTheSourceSectors) {
         ASSERT_EQ(error, "");
         EXPECT_TRUE(all == *data_);
     }
+}
+
+// chdman writes hunks of up to 1 MiB, and so many the reader takes; one unit more is a damaged header.
+TEST_F(ChdDvd, TheLargestHunkReadsBack) {
+    std::string error;
+    auto image = Open(Make("zlib", 2048, 1 << 20), error);
+    ASSERT_TRUE(image) << error;
+    Bytes all = ReadAll(*image, error);
+    ASSERT_EQ(error, "");
+    EXPECT_TRUE(all == *data_);
 }
 
 TEST_F(ChdDvd, DefaultCodecsUseSeveralCodecsAndCopies) {
@@ -303,6 +315,7 @@ TEST_F(ChdDvd, DamagedFilesAreRefusedWithAMessage) {
         {"unknown codec", [](Bytes& b) { std::memcpy(b.data() + 16, "zstd", 4); }, "'zstd'"},
         {"parent needed", [](Bytes& b) { b[110] = 0x5A; }, "needs its parent"},
         {"hunk size zero", [](Bytes& b) { PutBigEndian(b, 56, 0, 4); }, "header is damaged"},
+        {"hunk above 1 MiB", [](Bytes& b) { PutBigEndian(b, 56, (1u << 20) + 2048, 4); }, "header is damaged"},
         {"huge logical size", [](Bytes& b) { PutBigEndian(b, 32, uint64_t{1} << 62, 8); }, "header is damaged"},
         {"more hunks than the map holds", [](Bytes& b) { PutBigEndian(b, 32, uint64_t{1} << 40, 8); }, "map is damaged"},
         {"map offset past the end", [&](Bytes& b) { PutBigEndian(b, 40, b.size() + 5, 8); }, "map is damaged"},
