@@ -32,18 +32,19 @@ bool EqualsNoCase(const std::string& a, const char* b) {
 }
 
 // The first offset below 8192 from which every block's flag byte within the probe is below 16.
+// Starts of one alignment (offset mod 16) see the same flag bytes from theirs on, so the first
+// clean start of an alignment lies one block past its last high flag byte: one pass, not one
+// pass per start.
 int64_t FindAdpcmStart(const uint8_t* probe) {
-    for (int64_t s = 0; s < kRawStartLimit; ++s) {
-        bool clean = true;
-        for (int64_t b = s; b + 1 < kRawProbeSize; b += 16) {
-            if (probe[b + 1] >= 16) {
-                clean = false;
-                break;
-            }
+    int64_t first = -1;
+    for (int64_t alignment = 0; alignment < 16; ++alignment) {
+        int64_t clean = alignment;
+        for (int64_t b = alignment; b + 1 < kRawProbeSize; b += 16) {
+            if (probe[b + 1] >= 16) clean = b + 16;
         }
-        if (clean) return s;
+        if (clean < kRawStartLimit && (first < 0 || clean < first)) first = clean;
     }
-    return -1;
+    return first;
 }
 
 }  // namespace

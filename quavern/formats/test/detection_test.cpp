@@ -90,6 +90,57 @@ TEST(IdentifyInputFile, AdpcmStartIsTheFirstCleanOffset) {
     EXPECT_EQ(r.desc.headerSkip, 99);
 }
 
+// The rule read literally: the first start below 8192 whose every block in the 16 KiB probe has
+// a flag byte below 16.
+int64_t FirstCleanStartByTheRule(const std::vector<uint8_t>& probe) {
+    for (int64_t s = 0; s < 8192; ++s) {
+        bool clean = true;
+        for (int64_t b = s; b + 1 < 16384; b += 16) clean = clean && probe[static_cast<size_t>(b + 1)] < 16;
+        if (clean) return s;
+    }
+    return -1;
+}
+
+TEST(IdentifyInputFile, AdpcmStartFollowsTheRuleWhereverHighFlagsLie) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<size_t> high;  // bytes set to 0xF0
+        int64_t start;             // -1: PCM; kAnyStart: whatever the rule gives
+    };
+    constexpr int64_t kAnyStart = -2;
+    std::vector<size_t> everyAlignmentLate, scattered;  // flag bytes
+    for (size_t r = 0; r < 16; ++r) everyAlignmentLate.push_back(8192 + 1000 + r * 17);  // all starts < 8192 dirty
+    for (size_t k = 0; k < 40; ++k) scattered.push_back((k * 7919 + 13) % 16384);
+    // Blocks at 12000..12015 cover every alignment; alignment 15 is left clean after 8175.
+    std::vector<size_t> at8191{8175 + 1};
+    for (size_t b = 12000; b < 12016; ++b) {
+        if (b % 16 != 15) at8191.push_back(b + 1);
+    }
+    const Case cases[] = {
+        {"last probe byte high", {16383}, 0},
+        {"clean start exactly at 8191", at8191, 8191},
+        {"every alignment dirty below 8192", everyAlignmentLate, -1},
+        {"scattered", scattered, kAnyStart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(20000, 0);
+        for (size_t at : c.high) bytes[at] = 0xF0;
+        const int64_t expected = FirstCleanStartByTheRule(bytes);
+        if (c.start != kAnyStart) {
+            ASSERT_EQ(expected, c.start);
+        }
+        test::WriteBytes(dir.File("x.raw"), bytes);
+        Result r = Detect(dir.File("x.raw"), "x.raw");
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.desc.format, expected < 0 ? FMT_RAW_PCM : FMT_RAW_ADPCM);
+        if (expected >= 0) {
+            EXPECT_EQ(r.desc.dataOffset, expected);
+        }
+    }
+}
+
 TEST(IdentifyInputFile, MagicBeatsExtensionAndExtensionsIgnoreCase) {
     testsupport::TempDir dir;
     std::vector<uint8_t> vag(64 + 32, 0);
