@@ -152,6 +152,18 @@ TEST_F(CliFaults, LogAndListThatCannotBeWritten) {
     EXPECT_TRUE(fs::is_empty(dir.path() / "list.fls"));
 }
 
+// A log whose writes fail once the job runs (/dev/full opens, then takes no byte): the job still
+// ends, the failure is named, the exit code says so, and the device stays a device.
+TEST_F(CliFaults, LogThatFillsTheDiskDuringTheJob) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    testsupport::CommandResult r =
+        RunCommand(Cli() + " search " + ShellQuote(iso) + " --first 0 --last 20 --log /dev/full 2>&1");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("writing the log file failed: /dev/full"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Done searching."), std::string::npos) << r.output;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
 // A read-only file system (root passes permission checks, a read-only mount it does not).
 TEST_F(CliFaults, LogAndListOnAReadOnlyFileSystem) {
     SmallDisk disk(dir.path() / "ro", "size=64k,mode=0755");
