@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (list->count) input = list->streams[s];
             quavern::InputStream reader;
             if (!quavern::OpenInputStream(reader, input, services)) continue;
+            if (reader.fileChunk.size() > quavern::fuzz::kLargestWholeChunk) continue;  // zeros after the input
             std::vector<uint8_t> buffer(4096);
             while (!quavern::InputStreamFinished(reader)) quavern::ReadInputStream(reader, buffer.data(), buffer.size());
             quavern::CloseInputStream(reader);
