@@ -26,7 +26,7 @@ case $target in
     quavern_wav_fuzzer)
         for codec in pcm_u8 pcm_s16le pcm_s24le pcm_s32le pcm_f32le; do
             for ac in 1 2; do
-                ffmpeg -v error -nostdin -f lavfi -i "sine=frequency=440:duration=0.02" -ac $ac -ar 8000 \
+                ffmpeg -v error -nostdin -y -f lavfi -i "sine=frequency=440:duration=0.02" -ac $ac -ar 8000 \
                     -c:a $codec "$corpus/tone-$codec-$ac.wav"
             done
         done ;;
