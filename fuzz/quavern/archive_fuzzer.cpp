@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "fuzz/quavern/fuzz_input.h"
 #include "platform/file.h"
@@ -20,8 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietServices services;
 #if defined(QUAVERN_FUZZ_PSS)
     PlayerSettings settings;
-#endif
-#if defined(QUAVERN_FUZZ_PSS)
     std::vector<uint8_t> bytes(data, data + size);
     static const uint8_t kPackStart[4] = {0x00, 0x00, 0x01, 0xBA}, kSystemStart[4] = {0x00, 0x00, 0x01, 0xBB};
     if (bytes.size() >= 4) std::memcpy(bytes.data(), kPackStart, 4);

@@ -94,7 +94,6 @@ inline void ReadWholeStream(AudioStreamDesc desc, QuietServices& services) {
     if (!IsAdpcmFormat(desc.format)) return;
     InputStream reader;
     if (!OpenInputStream(reader, desc, services)) return;
-    if (reader.fileChunk.size() > kLargestWholeChunk) return;
     if (blocks.size() < reader.fileChunk.size()) blocks.resize(reader.fileChunk.size());
     int empty = 0;
     while (!InputStreamFinished(reader)) {

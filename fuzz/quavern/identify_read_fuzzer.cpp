@@ -11,15 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first byte picks the name, so the extension-driven archive scans are reached too.
     static const char* kTitles[] = {"in.raw", "in.vas", "in.stz", "in.VAS"};
-    std::string title = kTitles[size ? data[0] % 4 : 0];
-    std::string path = std::string(platform::kMemoryPrefix) + title;
-    platform::MemoryFiles::Put(path, std::vector<uint8_t>(data, data + size));
+    quavern::fuzz::MemoryInput file(kTitles[size ? data[0] % 4 : 0], data, size);
     quavern::fuzz::QuietServices services;
     quavern::PlayerSettings settings;
     // One list for the whole run: it is large, and zeroing it per input would cost more than the parse.
     static const auto list = std::make_unique<quavern::StreamList>();
     quavern::AudioStreamDesc input{};
-    if (quavern::IdentifyInputFile(input, *list, path, title, settings, services)) {
+    if (quavern::IdentifyInputFile(input, *list, file.Path(), file.Title(), settings, services)) {
         for (int s = 0; s < (list->count ? list->count : 1) && s < 4; ++s) {
             if (list->count) input = list->streams[s];
             quavern::InputStream reader;
@@ -30,6 +28,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             quavern::CloseInputStream(reader);
         }
     }
-    platform::MemoryFiles::Remove(path);
     return 0;
 }
