@@ -173,4 +173,19 @@ void BuildSector(SectorKind kind, int64_t sector, const uint8_t* userData, uint8
     }
 }
 
+void RawSectorFromStored(TrackMode mode, int64_t sector, const uint8_t* stored, uint8_t* raw) {
+    switch (mode) {
+        case TrackMode::Audio:
+        case TrackMode::Mode1Raw:
+        case TrackMode::Mode2Raw: std::memcpy(raw, stored, kRawSectorBytes); return;
+        case TrackMode::Mode1Cooked: BuildSector(SectorKind::Mode1, sector, stored, raw); return;
+        case TrackMode::Mode2Form1Cooked: BuildSector(SectorKind::Mode2Form1, sector, stored, raw); return;
+        case TrackMode::Mode2Cooked:
+            // Subheader, data and codes are all stored: only sync and header are missing.
+            WriteSyncAndHeader(sector, 2, raw);
+            std::memcpy(raw + 16, stored, 2336);
+            return;
+    }
+}
+
 }  // namespace media::cd

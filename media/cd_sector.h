@@ -66,4 +66,8 @@ inline constexpr std::array<uint8_t, 8> kForm2Subheader = {0, 0, 0x20, 0, 0, 0, 
 void BuildSector(SectorKind kind, int64_t sector, const uint8_t* userData, uint8_t* raw,
                  const uint8_t* subheader = nullptr);
 
+// The raw sector of a track of mode from the StoredSectorBytes(mode) bytes the track stores of
+// it: a raw or audio sector as it is, the rest built around the stored part.
+void RawSectorFromStored(TrackMode mode, int64_t sector, const uint8_t* stored, uint8_t* raw);
+
 }  // namespace media::cd

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "media/cd_sector.h"
 #include "platform/byte_source.h"
-#include "reelhound/image/chd_codecs.h"
 #include "reelhound/image/chd_image.h"
 
 namespace {
@@ -79,19 +79,8 @@ void MakeSources() {
     WriteFile(Path("disc.iso"), iso);
     std::vector<uint8_t> bin(iso.size() / 2048 * 2352);
     for (size_t s = 0; s < iso.size() / 2048; ++s) {
-        uint8_t* raw = bin.data() + s * 2352;
-        static const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-        std::memcpy(raw, kSync, 12);
-        size_t address = s + 150;
-        auto bcd = [](size_t v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); };
-        raw[12] = bcd(address / 4500);
-        raw[13] = bcd(address / 75 % 60);
-        raw[14] = bcd(address % 75);
-        raw[15] = 1;
-        std::memcpy(raw + 16, iso.data() + s * 2048, 2048);
-        uint32_t edc = CdEdc(raw, 2064);
-        for (int i = 0; i < 4; ++i) raw[2064 + i] = static_cast<uint8_t>(edc >> (8 * i));
-        CdWriteEcc(raw);
+        media::cd::BuildSector(media::cd::SectorKind::Mode1, static_cast<int64_t>(s), iso.data() + s * 2048,
+                               bin.data() + s * 2352);
     }
     WriteFile(Path("disc.bin"), bin);
     std::string cue = "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n";

@@ -11,6 +11,8 @@ TEST(Ascii, LowersOnlyAsciiLetters) {
     EXPECT_EQ(LowerAscii("\xC9T\xC9"), "\xC9t\xC9");
     EXPECT_EQ(ToLowerAscii('Z'), 'z');
     EXPECT_EQ(ToLowerAscii('['), '[');
+    EXPECT_EQ(UpperAscii("mode1/2048 Audio \xE9{"), "MODE1/2048 AUDIO \xE9{");
+    EXPECT_EQ(ToUpperAscii('`'), '`');
 }
 
 TEST(Ascii, EndingsCompareWithoutCase) {

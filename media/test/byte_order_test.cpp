@@ -16,6 +16,9 @@ TEST(ByteOrder, ReadsBothOrdersOfTheSameBytes) {
     // The top byte counts as unsigned: no sign spreads into the result.
     EXPECT_EQ(GetLe32(bytes + 4), 0xF8070605u);
     EXPECT_EQ(GetBe16(bytes + 6), 0x07F8);
+    EXPECT_EQ(GetBeBytes(bytes, 3), 0x010203u);
+    EXPECT_EQ(GetBeBytes(bytes + 2, 6), 0x030405060708ull - 0x08 + 0xF8);
+    EXPECT_EQ(GetBeBytes(bytes, 8), GetBe64(bytes));
 }
 
 TEST(ByteOrder, WritesWhatItReads) {

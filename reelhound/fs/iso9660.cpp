@@ -4,6 +4,8 @@
 #include <cstring>
 #include <set>
 
+#include "media/byte_order.h"
+
 namespace reelhound::fs {
 
 namespace {
@@ -20,12 +22,6 @@ constexpr uint8_t kFlagAssociated = 0x04;
 constexpr uint8_t kFlagMultiExtent = 0x80;
 
 constexpr size_t kMinRecordLength = 34;  // 33 fixed bytes and a one-byte identifier
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 void AppendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
@@ -99,10 +95,10 @@ bool ParseRecord(const uint8_t* p, size_t room, bool joliet, Record& record) {
     size_t nameLength = p[32];
     if (nameLength == 0 || 33 + nameLength > length) return false;
     // Data follows the extended attribute record, which takes the first sectors of the extent.
-    uint64_t sector = static_cast<uint64_t>(Le32(p + 2)) + p[1];
+    uint64_t sector = static_cast<uint64_t>(media::GetLe32(p + 2)) + p[1];
     if (sector > UINT32_MAX) return false;
     record.sector = static_cast<uint32_t>(sector);
-    record.length = Le32(p + 10);
+    record.length = media::GetLe32(p + 10);
     record.flags = p[25];
     const uint8_t* name = p + 33;
     record.self = nameLength == 1 && (name[0] == 0 || name[0] == 1);
@@ -283,13 +279,13 @@ Volume ReadIso9660(SectorSource& source, const ReadOptions& options) {
         volume.error = "no ISO 9660 primary volume descriptor at sector 16";
         return volume;
     }
-    uint16_t blockSize = Le16(primary.data() + 128);
+    uint16_t blockSize = media::GetLe16(primary.data() + 128);
     if (blockSize != kSectorSize) {
         volume.error = "unsupported logical block size " + std::to_string(blockSize);
         return volume;
     }
     volume.volumeId = TrimmedText(primary.data() + 40, 32);
-    volume.volumeSectors = Le32(primary.data() + 80);
+    volume.volumeSectors = media::GetLe32(primary.data() + 80);
     uint32_t limit = volume.volumeSectors;
     int64_t available = source.SectorCount();
     if (available >= 0 && available < limit) {

@@ -5,23 +5,20 @@
 #include <optional>
 #include <set>
 
+#include "media/ascii.h"
+
 namespace reelhound::fs {
 
 namespace {
 
+using media::LowerAscii;
+
 // Leaves room under the usual 255-byte limit for a prefix, an offset and ".mpg".
 constexpr size_t kMaxBaseLength = 160;
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 // Windows opens a device for these names whatever the extension.
 bool IsDeviceName(const std::string& name) {
-    std::string stem = Lower(name.substr(0, name.find('.')));
+    std::string stem = LowerAscii(name.substr(0, name.find('.')));
     static const char* const kDevices[] = {"con", "prn", "aux", "nul"};
     for (const char* device : kDevices) {
         if (stem == device) return true;
@@ -63,19 +60,19 @@ std::map<std::string, std::string> NameStreamsAfterFiles(const Volume& volume, c
         if (place) {
             ++streamsInFile[place->file];
         } else {
-            used.insert(Lower(defaultPrefix + "_" + std::to_string(row.sector) + "_" + std::to_string(row.offset) + ".mpg"));
+            used.insert(LowerAscii(defaultPrefix + "_" + std::to_string(row.sector) + "_" + std::to_string(row.offset) + ".mpg"));
         }
     }
     // Files of the rows by their shown name, so that two folders' OPENING.PSS do not meet.
     std::map<std::string, std::set<size_t>> filesByName;
-    for (const auto& [file, count] : streamsInFile) filesByName[Lower(volume.files[file].name)].insert(file);
+    for (const auto& [file, count] : streamsInFile) filesByName[LowerAscii(volume.files[file].name)].insert(file);
 
     std::map<std::string, std::string> names;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!places[i]) continue;
         const FileEntry& file = volume.files[places[i]->file];
         std::string base = file.name;
-        if (filesByName[Lower(file.name)].size() > 1) {
+        if (filesByName[LowerAscii(file.name)].size() > 1) {
             base = FilePath(volume, file);
             std::replace(base.begin(), base.end(), '/', '_');
         }
@@ -83,12 +80,12 @@ std::map<std::string, std::string> NameStreamsAfterFiles(const Volume& volume, c
         if (streamsInFile[places[i]->file] > 1) stem += "_" + std::to_string(places[i]->offset);
         std::string name = stem + ".mpg";
         // Paths joined by '_' can still meet ("A_B/C" and "A/B_C"); the row's place tells them apart.
-        if (used.count(Lower(name)) != 0) {
+        if (used.count(LowerAscii(name)) != 0) {
             stem += "_" + std::to_string(rows[i].sector) + "_" + std::to_string(rows[i].offset);
             name = stem + ".mpg";
-            for (int n = 2; used.count(Lower(name)) != 0; ++n) name = stem + "_" + std::to_string(n) + ".mpg";
+            for (int n = 2; used.count(LowerAscii(name)) != 0; ++n) name = stem + "_" + std::to_string(n) + ".mpg";
         }
-        used.insert(Lower(name));
+        used.insert(LowerAscii(name));
         names[rows[i].key] = name;
     }
     return names;

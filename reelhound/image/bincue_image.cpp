@@ -3,12 +3,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/ascii.h"
+#include "media/cd_sector.h"
 #include "reelhound/core/cdvd.h"
-#include "reelhound/image/raw_sector.h"
 
 namespace reelhound {
 
 namespace {
+
+using media::cd::StoredSectorBytes;
+using media::cd::TrackMode;
+
+// Cue sheets are a few lines; anything larger is a disc image.
+constexpr int64_t kLargestCueSheet = 1 << 16;
+
+bool ReadCueText(platform::ByteSource& source, std::string& text) {
+    int64_t size = source.Size();
+    if (size <= 0 || size > kLargestCueSheet) return false;
+    text.resize(static_cast<size_t>(size));
+    return source.ReadExact(0, text.data(), text.size()) &&
+           LooksLikeCueSheet(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
 
 // A run of disc sectors stored one after another in one file, or not stored at all (a gap
 // of the sheet, read as zeros).
@@ -18,12 +33,13 @@ struct Extent {
     int file = -1;  // -1: a gap
     int64_t byteOffset = 0;
     int storedSize = kRawSectorSize;
+    TrackMode mode = TrackMode::Mode1Raw;
 };
 
-uint8_t TrackType(CueTrackMode mode) {
+uint8_t TrackType(TrackMode mode) {
     switch (mode) {
-        case CueTrackMode::Audio: return kTrackTypeAudio;
-        case CueTrackMode::Mode2Raw: return kTrackTypeMode2;
+        case TrackMode::Audio: return kTrackTypeAudio;
+        case TrackMode::Mode2Raw: return kTrackTypeMode2;
         default: return kTrackTypeMode1;
     }
 }
@@ -33,7 +49,7 @@ public:
     BinCueImage(std::vector<std::unique_ptr<platform::ByteSource>> files, std::vector<Extent> extents,
                 std::vector<ImageTrack> tracks, SectorFormat format, int64_t sectors, const char* name)
         : files_(std::move(files)), extents_(std::move(extents)), tracks_(std::move(tracks)), format_(format),
-          sectors_(sectors), name_(name), cooked_(kUserDataSectorSize) {}
+          sectors_(sectors), name_(name), cooked_(kRawSectorSize) {}
 
     SectorFormat Format() const override { return format_; }
     int64_t SectorCount() const override { return sectors_; }
@@ -71,12 +87,13 @@ public:
                 if (extent.storedSize == size) {
                     if (!file.ReadExact(offset, out, static_cast<size_t>(run) * size)) return ReadFailed(file);
                 } else {
-                    // A 2048-byte track on a disc of raw sectors: build each raw sector around it.
+                    // A track storing less than whole sectors on a disc of raw sectors: build each one.
                     for (int64_t i = 0; i < run; ++i) {
-                        if (!file.ReadExact(offset + i * kUserDataSectorSize, cooked_.data(), cooked_.size())) {
+                        if (!file.ReadExact(offset + i * extent.storedSize, cooked_.data(),
+                                            static_cast<size_t>(extent.storedSize))) {
                             return ReadFailed(file);
                         }
-                        BuildRawSector(first + i, cooked_.data(), out + i * size);
+                        media::cd::RawSectorFromStored(extent.mode, first + i, cooked_.data(), out + i * size);
                     }
                 }
             }
@@ -125,13 +142,13 @@ std::unique_ptr<DiscImage> Build(const CueSheet& sheet, std::vector<std::unique_
     for (size_t i = 0; i < sheet.tracks.size(); ++i) {
         const CueTrack& track = sheet.tracks[i];
         const CueTrack* before = i > 0 ? &sheet.tracks[i - 1] : nullptr;
-        const int size = StoredSectorSize(track.mode);
+        const int size = StoredSectorBytes(track.mode);
         anyRaw = anyRaw || size == kRawSectorSize;
         const int64_t storedFirst = track.index0 >= 0 ? track.index0 : track.index1;
         if (before && before->file == track.file) {
             // Frames count sectors of each track's own size, one track after the other.
             int64_t beforeFirst = before->index0 >= 0 ? before->index0 : before->index1;
-            byteOffset += (storedFirst - beforeFirst) * StoredSectorSize(before->mode);
+            byteOffset += (storedFirst - beforeFirst) * StoredSectorBytes(before->mode);
         } else {
             byteOffset = storedFirst * size;
         }
@@ -149,14 +166,14 @@ std::unique_ptr<DiscImage> Build(const CueSheet& sheet, std::vector<std::unique_
             return nullptr;
         }
         if (track.pregap > 0) {
-            extents.push_back(Extent{cursor, track.pregap, -1, 0, size});
+            extents.push_back(Extent{cursor, track.pregap, -1, 0, size, track.mode});
             cursor += track.pregap;
         }
-        extents.push_back(Extent{cursor, storedCount, static_cast<int>(track.file), byteOffset, size});
+        extents.push_back(Extent{cursor, storedCount, static_cast<int>(track.file), byteOffset, size, track.mode});
         starts.push_back(cursor + track.index1 - storedFirst);
         cursor += storedCount;
         if (track.postgap > 0) {
-            extents.push_back(Extent{cursor, track.postgap, -1, 0, size});
+            extents.push_back(Extent{cursor, track.postgap, -1, 0, size, track.mode});
             cursor += track.postgap;
         }
         tracks.push_back(ImageTrack{static_cast<uint8_t>(track.number), TrackType(track.mode), 0, 0});
@@ -218,12 +235,37 @@ std::unique_ptr<DiscImage> OpenRawBinImage(std::unique_ptr<platform::ByteSource>
     CueTrack track;
     track.number = 1;
     track.index1 = 0;
-    track.mode = source->ReadExact(0, header, sizeof header) && header[15] == 2 ? CueTrackMode::Mode2Raw
-                                                                               : CueTrackMode::Mode1Raw;
+    track.mode = source->ReadExact(0, header, sizeof header) && header[15] == 2 ? TrackMode::Mode2Raw : TrackMode::Mode1Raw;
     sheet.tracks.push_back(track);
     std::vector<std::unique_ptr<platform::ByteSource>> files;
     files.push_back(std::move(source));
     return Build(sheet, std::move(files), "BIN", error);
+}
+
+bool LooksLikeRawBin(platform::ByteSource& source, const std::string& name) {
+    uint8_t head[12];
+    const int64_t size = source.Size();
+    if (size >= kRawSectorSize && source.ReadExact(0, head, sizeof head) &&
+        std::memcmp(head, media::cd::kSync.data(), sizeof head) == 0) {
+        return true;
+    }
+    return media::EndsWithLowerAscii(name, ".bin") && size > 0 && size % kRawSectorSize == 0 &&
+           size % kUserDataSectorSize != 0;
+}
+
+bool LooksLikeCueFile(platform::ByteSource& source) {
+    std::string text;
+    return ReadCueText(source, text);
+}
+
+std::unique_ptr<DiscImage> OpenCueFile(platform::ByteSource& source, const CueFileOpener& openFile, std::string& error) {
+    std::string text;
+    CueSheet sheet;
+    if (!ReadCueText(source, text) || !ParseCueSheet(text, sheet, error)) {
+        if (error.empty()) error = "the cue sheet cannot be read";
+        return nullptr;
+    }
+    return OpenCueImage(sheet, openFile, error);
 }
 
 }  // namespace reelhound

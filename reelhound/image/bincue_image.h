@@ -23,4 +23,14 @@ std::unique_ptr<DiscImage> OpenCueImage(const CueSheet& sheet, const CueFileOpen
 // A .bin of raw sectors without a sheet: one data track of the mode its first sector gives.
 std::unique_ptr<DiscImage> OpenRawBinImage(std::unique_ptr<platform::ByteSource> source, std::string& error);
 
+// A file of raw sectors: it starts with the sync pattern, or it is named .bin and its size is
+// a whole number of raw sectors but not of 2048-byte ones.
+bool LooksLikeRawBin(platform::ByteSource& source, const std::string& name);
+
+// A small text file that reads like a cue sheet.
+bool LooksLikeCueFile(platform::ByteSource& source);
+
+// Reads and parses the cue sheet in source, then opens the image it describes.
+std::unique_ptr<DiscImage> OpenCueFile(platform::ByteSource& source, const CueFileOpener& openFile, std::string& error);
+
 }  // namespace reelhound

@@ -4,10 +4,10 @@
 #include <lzma.h>
 #include <zlib.h>
 
-#include <array>
 #include <cstring>
 #include <vector>
 
+#include "media/cd_sector.h"
 #include "reelhound/image/chd_huffman.h"
 
 namespace reelhound {
@@ -248,8 +248,6 @@ private:
     FlacFrames frames_;
 };
 
-constexpr std::array<uint8_t, 12> kCdSync = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
 enum class CdBase { Zlib, Lzma, Flac };
 
 class CdCodec : public ChdCodec {
@@ -294,17 +292,8 @@ public:
             std::memcpy(frame, buffer_.data() + static_cast<size_t>(f) * kCdSectorBytes, kCdSectorBytes);
             std::memcpy(frame + kCdSectorBytes, subcode + static_cast<size_t>(f) * kCdSubcodeBytes, kCdSubcodeBytes);
             if (eccBytes != 0 && (src[f / 8] & (1u << (f % 8))) != 0) {
-                std::memcpy(frame, kCdSync.data(), kCdSync.size());
-                if (frame[15] == 2) {
-                    // Mode 2 form 1 parity is taken with the header counted as zeros.
-                    uint8_t header[4];
-                    std::memcpy(header, frame + 12, 4);
-                    std::memset(frame + 12, 0, 4);
-                    CdWriteEcc(frame);
-                    std::memcpy(frame + 12, header, 4);
-                } else {
-                    CdWriteEcc(frame);
-                }
+                std::memcpy(frame, media::cd::kSync.data(), media::cd::kSync.size());
+                media::cd::WriteParity(frame);
                 ++rebuilt_;
             }
         }
@@ -323,97 +312,7 @@ private:
     uint64_t rebuilt_ = 0;
 };
 
-// GF(2^8) with the polynomial x^8 + x^4 + x^3 + x^2 + 1: multiplying by x, and its inverse of
-// (x + 1) times, used by the Reed-Solomon product code of ECMA-130.
-struct EccTables {
-    std::array<uint8_t, 256> forward{};
-    std::array<uint8_t, 256> backward{};
-};
-
-constexpr EccTables MakeEccTables() {
-    EccTables t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t j = (i << 1) ^ ((i & 0x80) ? 0x11D : 0);
-        t.forward[i] = static_cast<uint8_t>(j);
-        t.backward[i ^ j] = static_cast<uint8_t>(i);
-    }
-    return t;
-}
-constexpr EccTables kEcc = MakeEccTables();
-
-// P parity: 86 vectors of 24 bytes, the bytes of vector m at m + 86 * k. Q parity: 52
-// vectors of 43 bytes running diagonally (step 88, wrapping within the 2236 bytes it covers).
-// The low and high bytes of the sector's 16-bit words form separate vectors.
-constexpr int kPVectors = 86, kPLength = 24, kQVectors = 52, kQLength = 43;
-
-constexpr std::array<uint16_t, kQVectors * kQLength> MakeQIndex() {
-    std::array<uint16_t, kQVectors * kQLength> index{};
-    for (int minor = 0; minor < kQLength; ++minor) {
-        for (int major = 0; major < kQVectors; ++major) {
-            int at = (major >> 1) * 86 + (major & 1) + minor * 88;
-            index[static_cast<size_t>(minor * kQVectors + major)] = static_cast<uint16_t>(at % (kQVectors * kQLength));
-        }
-    }
-    return index;
-}
-constexpr std::array<uint16_t, kQVectors * kQLength> kQIndex = MakeQIndex();
-
-// Each vector's two parity bytes; the vectors are stepped side by side, so their table
-// look-ups do not wait on each other.
-template <int Vectors>
-void FinishParity(const uint8_t (&a)[Vectors], const uint8_t (&b)[Vectors], uint8_t* dest) {
-    for (int major = 0; major < Vectors; ++major) {
-        uint8_t first = kEcc.backward[kEcc.forward[a[major]] ^ b[major]];
-        dest[major] = first;
-        dest[major + Vectors] = static_cast<uint8_t>(first ^ b[major]);
-    }
-}
-
-constexpr std::array<uint32_t, 256> MakeEdcTable() {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t crc = i;
-        for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xD8018001u : crc >> 1;
-        table[i] = crc;
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 256> kEdcTable = MakeEdcTable();
-
 }  // namespace
-
-void CdWriteEcc(uint8_t* sector) {
-    // P parity covers the header, data and EDC (bytes 12..2075); Q covers those and P.
-    const uint8_t* src = sector + 12;
-    uint8_t a[kPVectors] = {};
-    uint8_t b[kPVectors] = {};
-    for (int minor = 0; minor < kPLength; ++minor) {
-        const uint8_t* row = src + minor * kPVectors;
-        for (int major = 0; major < kPVectors; ++major) {
-            a[major] = kEcc.forward[a[major] ^ row[major]];
-            b[major] ^= row[major];
-        }
-    }
-    FinishParity(a, b, sector + 0x81C);
-
-    uint8_t qa[kQVectors] = {};
-    uint8_t qb[kQVectors] = {};
-    for (int minor = 0; minor < kQLength; ++minor) {
-        const uint16_t* index = kQIndex.data() + minor * kQVectors;
-        for (int major = 0; major < kQVectors; ++major) {
-            uint8_t value = src[index[major]];
-            qa[major] = kEcc.forward[qa[major] ^ value];
-            qb[major] ^= value;
-        }
-    }
-    FinishParity(qa, qb, sector + 0x8C8);
-}
-
-uint32_t CdEdc(const uint8_t* data, size_t size) {
-    uint32_t crc = 0;
-    for (size_t i = 0; i < size; ++i) crc = (crc >> 8) ^ kEdcTable[(crc ^ data[i]) & 0xFF];
-    return crc;
-}
 
 std::unique_ptr<ChdCodec> MakeChdCodec(uint32_t tag, uint32_t hunkBytes) {
     if (tag == ChdTag("zlib")) return std::make_unique<ZlibCodec>();

@@ -31,9 +31,4 @@ public:
 // A decoder for hunks of hunkBytes in the codec tag names; nullptr when this build has none.
 std::unique_ptr<ChdCodec> MakeChdCodec(uint32_t tag, uint32_t hunkBytes);
 
-// Writes the P and Q parity (ECC) of a mode 1 sector from its bytes 12..2075.
-void CdWriteEcc(uint8_t* sector);
-// The EDC of a sector's bytes (CRC-32, reversed polynomial 0xD8018001).
-uint32_t CdEdc(const uint8_t* data, size_t size);
-
 }  // namespace reelhound

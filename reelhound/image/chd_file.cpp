@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/byte_order.h"
+
 namespace reelhound {
 namespace {
 
@@ -11,11 +13,7 @@ constexpr size_t kCacheHunks = 4;
 constexpr size_t kMaxMetadataEntries = 1024;
 constexpr uint64_t kMaxMetadataBytes = 4u << 20;
 
-uint64_t BigEndian(const uint8_t* p, int bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
-    return value;
-}
+using media::GetBeBytes;
 
 const char kNeedsParent[] =
     "The CHD image needs its parent image (it stores only the differences), which cannot be opened here.";
@@ -75,8 +73,8 @@ std::unique_ptr<ChdFile> ChdFile::Open(std::unique_ptr<platform::ByteSource> sou
             return nullptr;
         }
         ChdMetadata entry;
-        entry.tag = static_cast<uint32_t>(BigEndian(head, 4));
-        uint32_t length = static_cast<uint32_t>(BigEndian(head + 5, 3));
+        entry.tag = static_cast<uint32_t>(GetBeBytes(head, 4));
+        uint32_t length = static_cast<uint32_t>(GetBeBytes(head + 5, 3));
         metadataBytes += length;
         entry.offset = offset;
         if (metadataBytes > kMaxMetadataBytes) {
@@ -89,7 +87,7 @@ std::unique_ptr<ChdFile> ChdFile::Open(std::unique_ptr<platform::ByteSource> sou
             return nullptr;
         }
         file->metadata_.push_back(std::move(entry));
-        offset = BigEndian(head + 8, 8);
+        offset = GetBeBytes(head + 8, 8);
     }
 
     file->cache_.resize(kCacheHunks);

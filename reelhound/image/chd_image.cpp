@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 
+#include "media/cd_sector.h"
 #include "reelhound/image/chd_codecs.h"
 #include "reelhound/image/chd_file.h"
 #endif
@@ -33,12 +34,11 @@ const char kNoDisc[] = "The CHD image holds no CD or DVD (a hard disk or laserdi
 const char kBadTracks[] = "The CHD image's CD track list is damaged.";
 const char kPastEnd[] = "A read past the end of the CHD image.";
 
-// How a CD track's sectors sit in their 2448-byte frames.
-enum class CdLayout { Raw, Mode1Cooked, Mode2Form1Cooked, Mode2Cooked, Audio };
+using media::cd::TrackMode;
 
 struct CdTrack {
     ImageTrack track;
-    CdLayout layout = CdLayout::Raw;
+    TrackMode mode = TrackMode::Mode1Raw;  // how its sectors sit in their 2448-byte frames
     int64_t discStart = 0;  // first stored frame on the disc (pregap included)
     int64_t frames = 0;     // stored frames
     int64_t chdStart = 0;   // its first frame in the image
@@ -48,18 +48,18 @@ bool TrackTypeFor(const std::string& type, CdTrack& track) {
     struct Row {
         const char* name;
         uint8_t type;
-        CdLayout layout;
+        TrackMode mode;
     };
     static const Row kRows[] = {
-        {"MODE1", kTrackTypeMode1, CdLayout::Mode1Cooked},     {"MODE1_RAW", kTrackTypeMode1, CdLayout::Raw},
-        {"MODE2", kTrackTypeMode2, CdLayout::Mode2Cooked},     {"MODE2_FORM_MIX", kTrackTypeMode2, CdLayout::Mode2Cooked},
-        {"MODE2_FORM1", kTrackTypeMode2, CdLayout::Mode2Form1Cooked}, {"MODE2_RAW", kTrackTypeMode2, CdLayout::Raw},
-        {"AUDIO", kTrackTypeAudio, CdLayout::Audio},
+        {"MODE1", kTrackTypeMode1, TrackMode::Mode1Cooked},     {"MODE1_RAW", kTrackTypeMode1, TrackMode::Mode1Raw},
+        {"MODE2", kTrackTypeMode2, TrackMode::Mode2Cooked},     {"MODE2_FORM_MIX", kTrackTypeMode2, TrackMode::Mode2Cooked},
+        {"MODE2_FORM1", kTrackTypeMode2, TrackMode::Mode2Form1Cooked}, {"MODE2_RAW", kTrackTypeMode2, TrackMode::Mode2Raw},
+        {"AUDIO", kTrackTypeAudio, TrackMode::Audio},
     };
     for (const Row& row : kRows) {
         if (type == row.name) {
             track.track.type = row.type;
-            track.layout = row.layout;
+            track.mode = row.mode;
             return true;
         }
     }
@@ -86,8 +86,6 @@ bool ParseCount(const std::string& text, int64_t limit, int64_t& value) {
     value = std::stoll(text);
     return value <= limit;
 }
-
-uint8_t Bcd(int64_t value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); }
 
 class ChdImage : public DiscImage {
 public:
@@ -162,59 +160,19 @@ private:
         uint64_t frame = static_cast<uint64_t>(track->chdStart + (sector - track->discStart));
         const uint8_t* bytes = Bytes(frame * kCdFrameBytes);
         if (!bytes) return false;
-        switch (track->layout) {
-        case CdLayout::Raw:
-            std::memcpy(out, bytes, kCdSectorBytes);
-            break;
-        case CdLayout::Audio:
+        switch (track->mode) {
+        case TrackMode::Audio:
             // Kept big-endian in the image; a raw disc image holds the samples little-endian.
             for (int i = 0; i < kCdSectorBytes; i += 2) {
                 out[i] = bytes[i + 1];
                 out[i + 1] = bytes[i];
             }
             break;
-        case CdLayout::Mode1Cooked:
-            WriteHeader(sector, 1, out);
-            std::memcpy(out + 16, bytes, 2048);
-            WriteEdc(out, 2064, out + 2064);
-            std::memset(out + 2068, 0, 8);
-            CdWriteEcc(out);
+        default:
+            media::cd::RawSectorFromStored(track->mode, sector, bytes, out);
             break;
-        case CdLayout::Mode2Cooked:
-            WriteHeader(sector, 2, out);
-            std::memcpy(out + 16, bytes, 2336);
-            break;
-        case CdLayout::Mode2Form1Cooked: {
-            WriteHeader(sector, 2, out);
-            static const uint8_t kSubheader[8] = {0, 0, 8, 0, 0, 0, 8, 0};
-            std::memcpy(out + 16, kSubheader, 8);
-            std::memcpy(out + 24, bytes, 2048);
-            WriteEdc(out + 16, 2056, out + 2072);
-            // Mode 2 parity is taken with the header counted as zeros.
-            uint8_t header[4];
-            std::memcpy(header, out + 12, 4);
-            std::memset(out + 12, 0, 4);
-            CdWriteEcc(out);
-            std::memcpy(out + 12, header, 4);
-            break;
-        }
         }
         return true;
-    }
-
-    static void WriteHeader(int64_t sector, uint8_t mode, uint8_t* out) {
-        static const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-        std::memcpy(out, kSync, sizeof kSync);
-        int64_t address = sector + 150;  // sector 0 is 00:02:00
-        out[12] = Bcd(address / 4500);
-        out[13] = Bcd(address / 75 % 60);
-        out[14] = Bcd(address % 75);
-        out[15] = mode;
-    }
-
-    static void WriteEdc(const uint8_t* data, size_t size, uint8_t* out) {
-        uint32_t edc = CdEdc(data, size);
-        for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(edc >> (8 * i));
     }
 
     std::unique_ptr<ChdFile> file_;

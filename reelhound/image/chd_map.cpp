@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/byte_order.h"
 #include "reelhound/image/chd_huffman.h"
 
 namespace reelhound {
 namespace {
 
-uint64_t BigEndian(const uint8_t* p, int bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
-    return value;
-}
+using media::GetBeBytes;
 
 // Compression types of the compressed map before the references are resolved.
 enum : uint32_t {
@@ -74,8 +71,8 @@ bool ReadChdHeader(platform::ByteSource& source, ChdHeader& header, std::string&
         error = "The file is not a CHD image.";
         return false;
     }
-    uint32_t length = static_cast<uint32_t>(BigEndian(raw + 8, 4));
-    uint32_t version = static_cast<uint32_t>(BigEndian(raw + 12, 4));
+    uint32_t length = static_cast<uint32_t>(GetBeBytes(raw + 8, 4));
+    uint32_t version = static_cast<uint32_t>(GetBeBytes(raw + 12, 4));
     if (version != 5) {
         error = "CHD version " + std::to_string(version) + " is not supported (only version 5).";
         return false;
@@ -84,12 +81,12 @@ bool ReadChdHeader(platform::ByteSource& source, ChdHeader& header, std::string&
         error = "The CHD image's header is damaged.";
         return false;
     }
-    for (int i = 0; i < 4; ++i) header.compressors[static_cast<size_t>(i)] = static_cast<uint32_t>(BigEndian(raw + 16 + 4 * i, 4));
-    header.logicalBytes = BigEndian(raw + 32, 8);
-    header.mapOffset = BigEndian(raw + 40, 8);
-    header.metaOffset = BigEndian(raw + 48, 8);
-    header.hunkBytes = static_cast<uint32_t>(BigEndian(raw + 56, 4));
-    header.unitBytes = static_cast<uint32_t>(BigEndian(raw + 60, 4));
+    for (int i = 0; i < 4; ++i) header.compressors[static_cast<size_t>(i)] = static_cast<uint32_t>(GetBeBytes(raw + 16 + 4 * i, 4));
+    header.logicalBytes = GetBeBytes(raw + 32, 8);
+    header.mapOffset = GetBeBytes(raw + 40, 8);
+    header.metaOffset = GetBeBytes(raw + 48, 8);
+    header.hunkBytes = static_cast<uint32_t>(GetBeBytes(raw + 56, 4));
+    header.unitBytes = static_cast<uint32_t>(GetBeBytes(raw + 60, 4));
     header.needsParent = std::any_of(raw + 104, raw + 124, [](uint8_t b) { return b != 0; });
     if (header.needsParent) {
         error = "The CHD image needs its parent image (it stores only the differences), which cannot be opened here.";
@@ -123,7 +120,7 @@ bool ReadPlainMap(platform::ByteSource& source, const ChdHeader& header, std::ve
     }
     map.assign(static_cast<size_t>(header.hunkCount), ChdMapEntry{});
     for (size_t i = 0; i < map.size(); ++i) {
-        uint64_t block = BigEndian(raw.data() + 4 * i, 4);
+        uint64_t block = GetBeBytes(raw.data() + 4 * i, 4);
         // Block 0 is the header's place, so 0 marks a hunk that was never written.
         map[i].kind = block == 0 ? ChdHunkKind::Zero : ChdHunkKind::Uncompressed;
         map[i].offset = block * header.hunkBytes;
@@ -144,9 +141,9 @@ bool ReadChdMap(platform::ByteSource& source, const ChdHeader& header, std::vect
         error = kDamagedMap;
         return false;
     }
-    uint64_t mapBytes = BigEndian(head, 4);
-    uint64_t nextOffset = BigEndian(head + 4, 6);
-    uint16_t mapCrc = static_cast<uint16_t>(BigEndian(head + 10, 2));
+    uint64_t mapBytes = GetBeBytes(head, 4);
+    uint64_t nextOffset = GetBeBytes(head + 4, 6);
+    uint16_t mapCrc = static_cast<uint16_t>(GetBeBytes(head + 10, 2));
     int lengthBits = head[12];
     int selfBits = head[13];
     int parentBits = head[14];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/byte_order.h"
 #include "reelhound/core/cdvd.h"
 
 namespace reelhound {
@@ -15,11 +16,6 @@ constexpr uint32_t kLargestBlock = 1u << 20;
 // Enough blocks kept decompressed that the read-ahead's step back and a few sectors' reuse
 // never decompress a block twice.
 constexpr size_t kCacheSlots = 8;
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 enum class BlockCodec { Stored, Deflate, Lz4 };
 
@@ -179,8 +175,8 @@ std::unique_ptr<DiscImage> OpenCisoImage(std::unique_ptr<platform::ByteSource> s
         error = "not a " + name + " image";
         return nullptr;
     }
-    const uint64_t totalBytes = Le32(header + 8) | static_cast<uint64_t>(Le32(header + 12)) << 32;
-    const uint32_t blockSize = Le32(header + 16);
+    const uint64_t totalBytes = media::GetLe32(header + 8) | static_cast<uint64_t>(media::GetLe32(header + 12)) << 32;
+    const uint32_t blockSize = media::GetLe32(header + 16);
     const uint8_t version = header[20];
     const uint8_t shift = header[21];
     const uint8_t newest = kind == CisoKind::Cso ? 2 : 1;
@@ -213,7 +209,7 @@ std::unique_ptr<DiscImage> OpenCisoImage(std::unique_ptr<platform::ByteSource> s
     }
     std::vector<uint32_t> index(static_cast<size_t>(blocks + 1));
     for (size_t i = 0; i < index.size(); ++i) {
-        index[i] = Le32(raw.data() + 4 * i);
+        index[i] = media::GetLe32(raw.data() + 4 * i);
         if (i > 0 && (index[i] & ~kPlainBit) < (index[i - 1] & ~kPlainBit)) {
             error = "the " + name + " image is damaged: its index runs backwards at block " + std::to_string(i - 1);
             return nullptr;

@@ -1,17 +1,12 @@
 #include "reelhound/image/cue_sheet.h"
 
-#include <algorithm>
-#include <cctype>
+#include "media/ascii.h"
 
 namespace reelhound {
 
 namespace {
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return text;
-}
+using media::UpperAscii;
 
 // Words of a line; a quoted word keeps its blanks and loses its quotes.
 bool SplitWords(const std::string& line, std::vector<std::string>& words) {
@@ -62,19 +57,18 @@ bool ParseTime(const std::string& text, int64_t& frames) {
     return true;
 }
 
-bool ParseMode(const std::string& text, CueTrackMode& mode) {
-    std::string upper = Upper(text);
-    if (upper == "AUDIO") mode = CueTrackMode::Audio;
-    else if (upper == "MODE1/2352") mode = CueTrackMode::Mode1Raw;
-    else if (upper == "MODE2/2352" || upper == "CDI/2352") mode = CueTrackMode::Mode2Raw;
-    else if (upper == "MODE1/2048") mode = CueTrackMode::Mode1Cooked;
+bool ParseMode(const std::string& text, media::cd::TrackMode& mode) {
+    using media::cd::TrackMode;
+    std::string upper = UpperAscii(text);
+    if (upper == "AUDIO") mode = TrackMode::Audio;
+    else if (upper == "MODE1/2352") mode = TrackMode::Mode1Raw;
+    else if (upper == "MODE2/2352" || upper == "CDI/2352") mode = TrackMode::Mode2Raw;
+    else if (upper == "MODE1/2048") mode = TrackMode::Mode1Cooked;
     else return false;
     return true;
 }
 
 }  // namespace
-
-int StoredSectorSize(CueTrackMode mode) { return mode == CueTrackMode::Mode1Cooked ? 2048 : 2352; }
 
 bool LooksLikeCueSheet(const uint8_t* data, size_t size) {
     size_t start = 0;
@@ -92,7 +86,7 @@ bool LooksLikeCueSheet(const uint8_t* data, size_t size) {
             auto word = [&](const char* w, size_t n) {
                 if (size - i < n) return false;
                 for (size_t k = 0; k < n; ++k) {
-                    if (std::toupper(data[i + k]) != w[k]) return false;
+                    if (media::ToUpperAscii(static_cast<char>(data[i + k])) != w[k]) return false;
                 }
                 return true;
             };
@@ -122,10 +116,10 @@ bool ParseCueSheet(const std::string& text, CueSheet& sheet, std::string& error)
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!SplitWords(line, words)) return fail("a quote is not closed");
         if (words.empty()) continue;
-        const std::string command = Upper(words[0]);
+        const std::string command = UpperAscii(words[0]);
         if (command == "FILE") {
             if (words.size() != 3) return fail("FILE needs a name and a type");
-            if (Upper(words[2]) != "BINARY") return fail("file type " + words[2] + " is not supported (only BINARY)");
+            if (UpperAscii(words[2]) != "BINARY") return fail("file type " + words[2] + " is not supported (only BINARY)");
             if (words[1].empty()) return fail("FILE names no file");
             sheet.files.push_back(words[1]);
         } else if (command == "TRACK") {

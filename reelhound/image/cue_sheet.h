@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-namespace reelhound {
+#include "media/cd_sector.h"
 
-enum class CueTrackMode { Audio, Mode1Raw, Mode2Raw, Mode1Cooked };
+namespace reelhound {
 
 struct CueTrack {
     int number = 0;
-    CueTrackMode mode = CueTrackMode::Mode1Raw;
+    media::cd::TrackMode mode = media::cd::TrackMode::Mode1Raw;  // AUDIO, MODE1/2352, MODE2/2352, MODE1/2048
     size_t file = 0;        // index into CueSheet::files
     int64_t index0 = -1;    // frame of INDEX 00 in its file, -1 when absent
     int64_t index1 = -1;    // frame of INDEX 01 in its file
@@ -23,9 +23,6 @@ struct CueSheet {
     std::vector<std::string> files;  // as written, quotes removed
     std::vector<CueTrack> tracks;    // in the order of the sheet
 };
-
-// Bytes a track of this mode stores per sector in its file.
-int StoredSectorSize(CueTrackMode mode);
 
 // True when the bytes read like a cue sheet (text with FILE and TRACK commands).
 bool LooksLikeCueSheet(const uint8_t* data, size_t size);

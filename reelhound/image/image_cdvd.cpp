@@ -1,15 +1,15 @@
 #include "reelhound/image/image_cdvd.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
+#include "media/ascii.h"
+#include "media/cd_sector.h"
 #include "platform/byte_source.h"
 #include "platform/system.h"
 #include "reelhound/image/bincue_image.h"
 #include "reelhound/image/image_format.h"
 #include "reelhound/image/iso_image.h"
-#include "reelhound/image/raw_sector.h"
 
 namespace reelhound {
 
@@ -26,11 +26,7 @@ constexpr int32_t kDiscTypeNoDisc = 0;
 }  // namespace
 
 ImageLayout LayoutForPath(const std::string& path) {
-    if (path.size() < 4) return ImageLayout::UserData2048;
-    std::string extension = path.substr(path.size() - 4);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".bin" ? ImageLayout::Raw2352 : ImageLayout::UserData2048;
+    return media::EndsWithLowerAscii(path, ".bin") ? ImageLayout::Raw2352 : ImageLayout::UserData2048;
 }
 
 ImageCdvd::ImageCdvd(std::string path) : path_(std::move(path)), layout_(LayoutForPath(path_)), built_(kRawSectorSize, 0) {
@@ -119,7 +115,7 @@ int32_t ImageCdvd::GetTrack(uint8_t track, CdvdTrackRecord& record) {
     auto found = std::find_if(tracks_.begin(), tracks_.end(), [track](const ImageTrack& t) { return t.number == track; });
     if (found == tracks_.end()) return -1;
     // Where the track starts on the disc, as minute, second, frame (sector 0 is 00:02:00).
-    DiscTime time = SectorTime(found->startSector);
+    media::cd::DiscTime time = media::cd::SectorTime(found->startSector);
     record.bytes[0] = static_cast<uint8_t>(time.minute);
     record.bytes[1] = static_cast<uint8_t>(time.second);
     record.bytes[2] = static_cast<uint8_t>(time.frame);
@@ -164,7 +160,7 @@ int32_t ImageCdvd::ReadTrack(uint32_t sector, int32_t mode) {
             return 0;
         }
         if (mode == kCdvdModeRaw) {
-            BuildRawSector(sector, stored, built_.data());
+            media::cd::BuildSector(media::cd::SectorKind::Mode1, sector, stored, built_.data());
             buffer_ = built_.data();
             return 0;
         }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/byte_source.h"
@@ -14,8 +15,23 @@ namespace reelhound {
 
 enum class ImageFormatKind { Iso, RawBin, Cue, Cso, Zso, Chd };
 
-// The name ends the tie only for a file without sync pattern whose size fits both sector
-// sizes' multiples badly: a ".bin" of whole raw sectors.
+// One disc image format: what it is called, the file names it usually has, how its content is
+// recognised, and how it is opened (a cue sheet's files come from openFile).
+struct ImageFormatRow {
+    ImageFormatKind kind;
+    const char* name;        // as the opened image's FormatName() gives it
+    const char* extensions;  // file dialog patterns, "*.cso"
+    bool (*probe)(platform::ByteSource& source, const std::string& name);
+    std::unique_ptr<DiscImage> (*open)(std::unique_ptr<platform::ByteSource> source, const CueFileOpener& openFile,
+                                       std::string& error);
+};
+
+// Every format, in the order their probes are tried; the last (ISO) takes whatever is left.
+std::span<const ImageFormatRow> ImageFormatRows();
+
+// The first row whose probe claims the source. The name ends the tie only for a file without
+// sync pattern whose size fits both sector sizes' multiples badly: a ".bin" of whole raw sectors.
+const ImageFormatRow& DetectImageFormatRow(platform::ByteSource& source, const std::string& name);
 ImageFormatKind DetectImageFormat(platform::ByteSource& source, const std::string& name);
 
 // Opens an image of any format from source; the files a cue sheet names come from openFile.

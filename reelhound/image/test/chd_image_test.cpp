@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "media/cd_sector.h"
 #include "reelhound/image/chd_codecs.h"
 #include "reelhound/image/chd_file.h"
 #include "reelhound/image/chd_image.h"
 #include "reelhound/image/chd_map.h"
+#include "reelhound/image/image_cdvd.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -380,8 +382,6 @@ constexpr int kAudioPregap = 75;
 constexpr int kAudioSectors = 223;
 constexpr int kCdSectors = kMode1Sectors + kMode2Sectors + kAudioPregap + kAudioSectors;
 
-uint8_t BcdByte(int value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); }
-
 std::string Msf(int sector) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", sector / 4500, sector / 75 % 60, sector % 75);
@@ -389,34 +389,12 @@ std::string Msf(int sector) {
 }
 
 void DataSector(int sector, int mode, uint32_t& state, uint8_t* raw) {
-    static const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    std::memset(raw, 0, 2352);
-    std::memcpy(raw, kSync, 12);
-    int address = sector + 150;
-    raw[12] = BcdByte(address / 4500);
-    raw[13] = BcdByte(address / 75 % 60);
-    raw[14] = BcdByte(address % 75);
-    raw[15] = static_cast<uint8_t>(mode);
-    int data = mode == 2 ? 24 : 16;
-    if (mode == 2) {
-        const uint8_t subheader[8] = {0, 0, 8, 0, 0, 0, 8, 0};
-        std::memcpy(raw + 16, subheader, 8);
-    }
+    uint8_t data[2048];
     for (int i = 0; i < 2048; ++i) {
         // Some sectors noise, the others text, so the codecs differ from hunk to hunk.
-        raw[data + i] = (sector / 40) % 2 ? static_cast<uint8_t>(Next(state)) : static_cast<uint8_t>("PSS MPEG VIDEO "[(i + sector) % 15]);
+        data[i] = (sector / 40) % 2 ? static_cast<uint8_t>(Next(state)) : static_cast<uint8_t>("PSS MPEG VIDEO "[(i + sector) % 15]);
     }
-    uint32_t edc = CdEdc(raw + (mode == 2 ? 16 : 0), mode == 2 ? 2056 : 2064);
-    for (int i = 0; i < 4; ++i) raw[data + 2048 + i] = static_cast<uint8_t>(edc >> (8 * i));
-    if (mode == 1) {
-        CdWriteEcc(raw);
-    } else {
-        uint8_t header[4];
-        std::memcpy(header, raw + 12, 4);
-        std::memset(raw + 12, 0, 4);
-        CdWriteEcc(raw);
-        std::memcpy(raw + 12, header, 4);
-    }
+    media::cd::BuildSector(mode == 2 ? media::cd::SectorKind::Mode2Form1 : media::cd::SectorKind::Mode1, sector, data, raw);
 }
 
 Bytes CdData() {
@@ -626,6 +604,29 @@ TEST_F(ChdCd, CookedMode1TrackReadsAsRawSectors) {
     ASSERT_EQ(error, "");
     for (int s = 0; s < kMode1Sectors; ++s) {
         ASSERT_EQ(std::memcmp(all.data() + s * 2352, bin_->data() + s * 2352, 2352), 0) << "sector " << s;
+    }
+}
+
+TEST_F(ChdCd, EveryContainerOfUserDataGivesTheSameRawSectors) {
+    // The user data of the Mode 1 track as a plain .iso, and as a MODE1/2048 track of a cue sheet
+    // beside an audio track: raw reads build each sector whole, parity included, equal to the
+    // sectors chdman accepted.
+    Bytes iso;
+    for (int s = 0; s < kMode1Sectors; ++s) iso.insert(iso.end(), bin_->begin() + s * 2352 + 16, bin_->begin() + s * 2352 + 16 + 2048);
+    testsupport::WriteWholeFile(dir_->File("same.iso"), iso.data(), iso.size());
+    Bytes audio(75 * 2352, 0x5A);
+    testsupport::WriteWholeFile(dir_->File("same_audio.bin"), audio.data(), audio.size());
+    std::string cue = "FILE \"same.iso\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                      "FILE \"same_audio.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    testsupport::WriteWholeFile(dir_->File("same.cue"), cue.data(), cue.size());
+    for (const char* name : {"same.iso", "same.cue"}) {
+        SCOPED_TRACE(name);
+        ImageCdvd image(dir_->File(name));
+        ASSERT_EQ(image.Open(), 0) << image.ErrorText();
+        for (int s = 0; s < kMode1Sectors; ++s) {
+            ASSERT_EQ(image.ReadTrack(static_cast<uint32_t>(s), kCdvdModeRaw), 0) << s;
+            ASSERT_EQ(std::memcmp(image.GetBuffer(), bin_->data() + s * 2352, 2352), 0) << "sector " << s;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 namespace reelhound {
 namespace {
 
+using media::cd::TrackMode;
+
 TEST(CueSheet, SeveralFilesTracksAndIndexes) {
     const std::string text =
         "\xEF\xBB\xBFREM made by hand\r\n"
@@ -33,11 +35,11 @@ TEST(CueSheet, SeveralFilesTracksAndIndexes) {
     EXPECT_EQ(sheet.files[1], "audio.bin");
     ASSERT_EQ(sheet.tracks.size(), 3u);
     EXPECT_EQ(sheet.tracks[0].number, 1);
-    EXPECT_EQ(sheet.tracks[0].mode, CueTrackMode::Mode2Raw);
+    EXPECT_EQ(sheet.tracks[0].mode, TrackMode::Mode2Raw);
     EXPECT_EQ(sheet.tracks[0].file, 0u);
     EXPECT_EQ(sheet.tracks[0].index0, -1);
     EXPECT_EQ(sheet.tracks[0].index1, 0);
-    EXPECT_EQ(sheet.tracks[1].mode, CueTrackMode::Audio);
+    EXPECT_EQ(sheet.tracks[1].mode, TrackMode::Audio);
     EXPECT_EQ(sheet.tracks[1].file, 1u);
     EXPECT_EQ(sheet.tracks[1].index0, 0);
     EXPECT_EQ(sheet.tracks[1].index1, 150);
@@ -50,20 +52,20 @@ TEST(CueSheet, SeveralFilesTracksAndIndexes) {
 TEST(CueSheet, ModesAndTheirSectorSizes) {
     struct Case {
         const char* mode;
-        CueTrackMode expected;
+        TrackMode expected;
         int stored;
     };
-    const Case cases[] = {{"MODE1/2352", CueTrackMode::Mode1Raw, 2352},
-                          {"mode2/2352", CueTrackMode::Mode2Raw, 2352},
-                          {"MODE1/2048", CueTrackMode::Mode1Cooked, 2048},
-                          {"AUDIO", CueTrackMode::Audio, 2352}};
+    const Case cases[] = {{"MODE1/2352", TrackMode::Mode1Raw, 2352},
+                          {"mode2/2352", TrackMode::Mode2Raw, 2352},
+                          {"MODE1/2048", TrackMode::Mode1Cooked, 2048},
+                          {"AUDIO", TrackMode::Audio, 2352}};
     for (const Case& c : cases) {
         CueSheet sheet;
         std::string error;
         ASSERT_TRUE(ParseCueSheet(std::string("FILE a.bin BINARY\nTRACK 1 ") + c.mode + "\nINDEX 1 00:00:00\n", sheet, error))
             << c.mode << ": " << error;
         EXPECT_EQ(sheet.tracks[0].mode, c.expected) << c.mode;
-        EXPECT_EQ(StoredSectorSize(sheet.tracks[0].mode), c.stored) << c.mode;
+        EXPECT_EQ(media::cd::StoredSectorBytes(sheet.tracks[0].mode), c.stored) << c.mode;
     }
 }
 

@@ -371,6 +371,42 @@ TEST(ImageFormats, DetectionByContent) {
     }
 }
 
+TEST(ImageFormats, EachRowOpensWhatItsProbeClaims) {
+    // The row a file is detected as opens it, and the image answers with the row's name.
+    const Bytes payload = Payload(20);
+    struct Case {
+        const char* file;
+        Bytes bytes;
+        ImageFormatKind kind;
+    };
+    const Case cases[] = {
+        {"a.iso", payload, ImageFormatKind::Iso},
+        {"raw.iso", fixtures::RawFromUserData(payload, 1), ImageFormatKind::RawBin},
+        {"a.img", fixtures::WriteCiso(payload, {}), ImageFormatKind::Cso},
+#ifdef REELHOUND_HAVE_LZ4
+        {"b.cso", fixtures::WriteCiso(payload, {"ZISO", 1, 2048, 0, fixtures::BlockChoice::Lz4}), ImageFormatKind::Zso},
+#endif
+    };
+    auto noFiles = [](const std::string&, std::string&) { return std::unique_ptr<platform::ByteSource>(); };
+    for (const Case& c : cases) {
+        platform::MemoryByteSource probe(c.bytes);
+        const ImageFormatRow& row = DetectImageFormatRow(probe, c.file);
+        EXPECT_EQ(row.kind, c.kind) << c.file;
+        std::string error;
+        auto image = row.open(std::make_unique<platform::MemoryByteSource>(c.bytes), noFiles, error);
+        ASSERT_TRUE(image) << c.file << ": " << error;
+        EXPECT_STREQ(image->FormatName(), row.name) << c.file;
+    }
+    // Every kind has one row, and plain user data, which claims anything, comes last.
+    auto rows = ImageFormatRows();
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows.back().kind, ImageFormatKind::Iso);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_NE(std::string(rows[i].extensions).find("*."), std::string::npos) << rows[i].name;
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(rows[i].kind, rows[j].kind) << rows[i].name;
+    }
+}
+
 TEST(ImageFormats, LoneRawImagesGiveTheirTrackMode) {
     testsupport::TempDir dir;
     const Bytes payload = Payload(30);
