@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "media/program_stream.h"
 #include "platform/file.h"
 #include "platform/system.h"
 #include "quavern/formats/containers.h"
@@ -52,11 +53,6 @@ std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;
-}
-
-int64_t ReadPts(const uint8_t* p) {
-    return (static_cast<int64_t>(p[0] & 0x0E) << 29) | (static_cast<int64_t>(p[1]) << 22) |
-           (static_cast<int64_t>(p[2] & 0xFE) << 14) | (static_cast<int64_t>(p[3]) << 7) | (p[4] >> 1);
 }
 
 // One decoded Sony stream on its way to the FLAC encoder.
@@ -421,28 +417,22 @@ std::vector<int64_t> FirstSonyAudioPts(const std::string& programStreamPath) {
     std::vector<int64_t> first(256, kNoTime);
     platform::File file;
     if (!file.Open(programStreamPath, platform::OpenMode::Read)) return first;
-    int64_t size = file.Size();
-    int64_t pos = 0;
+    media::mpeg::ProgramStreamWalker walker(
+        [&file](int64_t offset, uint8_t* out, size_t size) -> int64_t { return file.Seek(offset) ? file.Read(out, size) : -1; },
+        file.Size());
+    media::mpeg::Unit unit;
     int missing = 256;
-    while (pos + 6 <= size && missing > 0) {
-        uint8_t head[24] = {};
-        if (!file.Seek(pos)) break;
-        int64_t got = file.Read(head, sizeof head);
-        if (got < 6 || head[0] != 0 || head[1] != 0 || head[2] != 1) break;
-        uint8_t code = head[3];
-        if (code == 0xB9) break;
-        if (code == 0xBA) {
-            // MPEG-2 pack header with its stuffing, or the 12-byte MPEG-1 one.
-            pos += (head[4] & 0xC0) == 0x40 ? 14 + (got >= 14 ? (head[13] & 7) : 0) : 12;
+    // Bytes that start no unit end the search, as the end code does: what follows is not trusted.
+    while (missing > 0 && walker.Next(unit) && unit.skipped == 0 && unit.kind != media::mpeg::UnitKind::ProgramEnd) {
+        if (unit.code != media::mpeg::kPrivateStream1 || unit.headSize < 23 || unit.pts == media::mpeg::kNoTimeStamp) {
             continue;
         }
-        int64_t length = (head[4] << 8) | head[5];
-        if (code == 0xBD && got >= 23 && quavern::IsPssAudioPacket(head[20], head[22]) && (head[7] & 0x80) &&
-            first[head[22]] == kNoTime) {
-            first[head[22]] = ReadPts(head + 9);
+        // Sony's type and stream number sit at fixed offsets of the packet, whatever its header length.
+        const uint8_t type = unit.head[20], number = unit.head[22];
+        if (quavern::IsPssAudioPacket(type, number) && first[number] == kNoTime) {
+            first[number] = unit.pts;
             --missing;
         }
-        pos += 6 + length;
     }
     return first;
 }

@@ -250,6 +250,36 @@ protected:
     testsupport::TempDir dir;
 };
 
+TEST(FirstSonyAudioPts, PacksOfEitherFormAndStuffingAreSteppedOver) {
+    // Sony audio after an MPEG-2 pack with 5 stuffing bytes, an MPEG-1 pack and a system header;
+    // stream 1's packet has a longer header. Only the first time stamp of each stream counts.
+    quavern::test::PssBuilder pss;
+    pss.Append({0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    size_t at = pss.bytes.size();
+    pss.Audio(0xA0, 0, Bytes(40, 0x11));
+    PutPts(&pss.bytes[at + 9], 90000);
+    pss.Append({0, 0, 1, 0xBA, 0x21, 0, 1, 0, 1, 0x80, 0x1B, 0x83});
+    pss.Append({0, 0, 1, 0xBB, 0, 6, 0x80, 0x1B, 0x83, 0x04, 0xE1, 0xFF});
+    at = pss.bytes.size();
+    pss.Audio(0xA1, 1, Bytes(40, 0x22), 15);
+    PutPts(&pss.bytes[at + 9], 123456);
+    at = pss.bytes.size();
+    pss.Audio(0xA0, 0, Bytes(40, 0x11));
+    PutPts(&pss.bytes[at + 9], 99999);
+    pss.End();
+    at = pss.bytes.size();
+    pss.Audio(0xA0, 2, Bytes(40, 0x33));  // after the end code: not part of the stream
+    PutPts(&pss.bytes[at + 9], 5);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("stuffed.pss");
+    quavern::test::WriteBytes(path, pss.bytes);
+    std::vector<int64_t> first = reelhound::movies::FirstSonyAudioPts(path);
+    ASSERT_EQ(first.size(), 256u);
+    EXPECT_EQ(first[0], 90000);
+    EXPECT_EQ(first[1], 123456);
+    EXPECT_EQ(first[2], -1);
+}
+
 TEST_F(Movies, OneFileBecomesAMovieWithEveryStream) {
     for (const MovieCase& c : kCases) {
         Made made = MakeMovie(c, dir.path());
