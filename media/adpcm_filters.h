@@ -3,6 +3,8 @@
 // previous samples, given in sixty-fourths (so every weight is exact as a double).
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace media {
 
@@ -18,5 +20,23 @@ inline constexpr std::array<AdpcmFilter, kAdpcmFilterCount> kAdpcmFilters = {{
 }};
 
 inline constexpr double AdpcmWeight(int sixtyFourths) { return sixtyFourths / 64.0; }
+
+// One weight of every filter as a table for the sample loops: doubles (sign -1 for the
+// negated weights an encoder subtracts), or sixty-fourths for integer arithmetic. A table
+// longer than the filter list predicts nothing for the numbers past it, which a block's 4-bit
+// filter field can still name.
+template <size_t Size = kAdpcmFilterCount>
+constexpr std::array<double, Size> AdpcmWeightTable(int AdpcmFilter::*weight, int sign = 1) {
+    std::array<double, Size> table{};
+    for (size_t f = 0; f < Size && f < kAdpcmFilters.size(); ++f) table[f] = AdpcmWeight(sign * (kAdpcmFilters[f].*weight));
+    return table;
+}
+
+template <size_t Size = kAdpcmFilterCount>
+constexpr std::array<int64_t, Size> AdpcmSixtyFourthsTable(int AdpcmFilter::*weight) {
+    std::array<int64_t, Size> table{};
+    for (size_t f = 0; f < Size && f < kAdpcmFilters.size(); ++f) table[f] = kAdpcmFilters[f].*weight;
+    return table;
+}
 
 }  // namespace media

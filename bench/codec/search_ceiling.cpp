@@ -16,13 +16,15 @@
 #include <iterator>
 #include <vector>
 
+#include "media/adpcm_filters.h"
+
 namespace {
 
-constexpr int kFilters = 5;
+constexpr int kFilters = media::kAdpcmFilterCount;
 constexpr int kShifts = 13;
 constexpr int kSamples = 28;
-constexpr int64_t kC1[kFilters] = {0, 60, 115, 98, 122};
-constexpr int64_t kC2[kFilters] = {0, 0, -52, -55, -60};
+constexpr auto kC1 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::previous);
+constexpr auto kC2 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::beforePrevious);
 
 int Clamp16(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -32768, 32767)); }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace media {
 namespace {
 
@@ -14,6 +16,19 @@ TEST(AdpcmFilters, WeightsAreTheFormatsSixtyFourths) {
         EXPECT_EQ(AdpcmWeight(kAdpcmFilters[f].previous), previous[f]) << f;
         EXPECT_EQ(AdpcmWeight(kAdpcmFilters[f].beforePrevious), beforePrevious[f]) << f;
     }
+}
+
+TEST(AdpcmFilters, TablesForTheSampleLoops) {
+    constexpr auto decoder = AdpcmWeightTable<16>(&AdpcmFilter::previous);
+    EXPECT_EQ(decoder[4], 1.90625);
+    for (size_t f = 5; f < 16; ++f) EXPECT_EQ(decoder[f], 0.0) << f;  // numbers without a filter
+    constexpr auto negated = AdpcmWeightTable(&AdpcmFilter::beforePrevious, -1);
+    EXPECT_EQ(negated[2], 0.8125);
+    // A negated zero stays +0.0: -0.0 would change the sign of a zero residual.
+    EXPECT_FALSE(std::signbit(negated[0]));
+    EXPECT_FALSE(std::signbit(AdpcmWeightTable(&AdpcmFilter::previous, -1)[0]));
+    constexpr auto integer = AdpcmSixtyFourthsTable(&AdpcmFilter::beforePrevious);
+    EXPECT_EQ(integer[4], -60);
 }
 
 }  // namespace

@@ -2,15 +2,16 @@
 
 #include <cmath>
 
+#include "media/adpcm_filters.h"
 #include "quavern/codec/adpcm_block.h"
 
 namespace quavern {
 
 namespace {
 
-// Sixty-fourths 60, 115, -52, 98, -55, 122, -60: exact in binary. Indices 5..15 predict nothing.
-constexpr double kC1[16] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
-constexpr double kC2[16] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
+// Sixty-fourths, exact in binary. Indices 5..15 predict nothing.
+constexpr auto kC1 = media::AdpcmWeightTable<16>(&media::AdpcmFilter::previous);
+constexpr auto kC2 = media::AdpcmWeightTable<16>(&media::AdpcmFilter::beforePrevious);
 
 // Adds 0.5, truncates toward zero and clamps to 16 bits: a loud stream whose prediction overshoots
 // full scale must not wrap into a click. The history keeps the unclamped value.

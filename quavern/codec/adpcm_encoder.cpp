@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "media/adpcm_filters.h"
 #include "quavern/codec/adpcm_block.h"
 #include "quavern/codec/adpcm_encoder_hq.h"
 
@@ -11,9 +12,10 @@ namespace quavern {
 
 namespace {
 
-constexpr int kFilters = 5;
-constexpr double kT1[kFilters] = {0.0, -0.9375, -1.796875, -1.53125, -1.90625};
-constexpr double kT2[kFilters] = {0.0, 0.0, 0.8125, 0.859375, 0.9375};
+constexpr int kFilters = media::kAdpcmFilterCount;
+// The filters' weights negated: the residual is the sample minus the prediction.
+constexpr auto kT1 = media::AdpcmWeightTable(&media::AdpcmFilter::previous, -1);
+constexpr auto kT2 = media::AdpcmWeightTable(&media::AdpcmFilter::beforePrevious, -1);
 
 // Truncation toward zero to 32 bits. Out-of-range values saturate instead of being undefined:
 // a diverging quantiser history then still yields the clamped extreme of the right sign.

@@ -4,18 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "media/adpcm_filters.h"
 #include "quavern/codec/adpcm_block.h"
 
 namespace quavern {
 
 namespace {
 
-constexpr int kFilters = 5;
+constexpr int kFilters = media::kAdpcmFilterCount;
 // Our decoder's coefficients, and the same in sixty-fourths for the integer decoders.
-constexpr double kC1[kFilters] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
-constexpr double kC2[kFilters] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
-constexpr int64_t kI1[kFilters] = {0, 60, 115, 98, 122};
-constexpr int64_t kI2[kFilters] = {0, 0, -52, -55, -60};
+constexpr auto kC1 = media::AdpcmWeightTable(&media::AdpcmFilter::previous);
+constexpr auto kC2 = media::AdpcmWeightTable(&media::AdpcmFilter::beforePrevious);
+constexpr auto kI1 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::previous);
+constexpr auto kI2 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::beforePrevious);
 constexpr int kTriedFilters = 3;  // by open-loop peak, best first
 // Blocks that touch full scale go through the full-scale search below when they cost at least
 // this much (an error of some 2700 per sample and decoder) and four times what rounding alone
