@@ -232,6 +232,35 @@ TEST(AdpcmDecoder, BlocksAfterAnEndBlockStillMoveTheHistory) {
     EXPECT_EQ(out[56], 4);  // frame 28, left: decoded though not counted
 }
 
+// Five samples of each filter from a given history, worked out in exact fractions (every value
+// here is exact in a double, so the figures hold for any correct order of operations): d = s1 *
+// w1/64 + s2 * w2/64 + v, output d + 1/2 truncated toward zero and clamped, d the next history.
+// A: 100 * 60/64 + 1 = 94.75 -> 95; D: 31000 * 122/64 - 30000 * 60/64 + 8 = 30976.75 -> 30977.
+TEST(AdpcmDecoder, HandCheckedSamplesOfEveryFilter) {
+    struct Case {
+        int filter, shift;
+        std::array<int, 5> nibbles;
+        double s1, s2;
+        std::array<int16_t, 5> output;
+    };
+    const Case cases[] = {
+        {1, 12, {1, 15, 7, 0, 8}, 100.0, -37.0, {95, 88, 89, 84, 71}},
+        {2, 8, {3, 12, 0, 5, 9}, 1000.5, -200.25, {2008, 2732, 3277, 3749, 3962}},
+        {3, 0, {0, 1, 0, 0, 15}, -3000.0, 2999.75, {-7171, -4306, -432, 3039, 930}},
+        {4, 10, {2, 14, 6, 10, 4}, 31000.0, 30000.0, {30977, 29979, 28131, 25495, 22243}},
+        {4, 0, {7, 7, 0, 0, 0}, 20000.0, 20000.0, {32767, 32767, 32767, 32767, 32767}},
+    };
+    for (const Case& c : cases) {
+        std::array<int, 28> nibbles {};
+        std::copy(c.nibbles.begin(), c.nibbles.end(), nibbles.begin());
+        Block b = MakeBlock(c.filter, c.shift, 0, nibbles);
+        AdpcmDecoderState state {c.s1, c.s2};
+        std::array<int16_t, 28> out {};
+        ASSERT_TRUE(DecodeAdpcmBlock(b.data(), state, out.data(), 1));
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(out[k], c.output[k]) << "filter " << c.filter << " sample " << k;
+    }
+}
+
 // The reference steps every operation through a volatile double, so each product and sum is
 // rounded on its own; the decoder must match it bit for bit, also in its history.
 TEST(AdpcmDecoder, ArithmeticIsUnfusedDoublePrecision) {
