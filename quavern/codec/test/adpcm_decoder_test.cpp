@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <random>
+#include <vector>
 
 #include "quavern/codec/adpcm_block.h"
 
@@ -261,81 +261,37 @@ TEST(AdpcmDecoder, HandCheckedSamplesOfEveryFilter) {
     }
 }
 
-// The reference steps every operation through a volatile double, so each product and sum is
-// rounded on its own; the decoder must match it bit for bit, also in its history.
-TEST(AdpcmDecoder, ArithmeticIsUnfusedDoublePrecision) {
-    const double c1[16] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
-    const double c2[16] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
-    std::mt19937 random(7);
+// A long stream of pseudo-random blocks (every filter, shifts 0..12, many samples clamped) against
+// figures from an independent decoding of the format in Python's doubles, each product and sum
+// rounded on its own (decoder_reference.py beside this file). Fused multiply-adds or any other
+// change of the order of operations move the history and, over 560000 samples, the hash.
+TEST(AdpcmDecoder, LongStreamMatchesAnIndependentDecoding) {
+    uint32_t x = 7;
+    auto next = [&x] { return x = x * 1664525u + 1013904223u; };
     AdpcmDecoderState state;
-    volatile double s1 = 0, s2 = 0;
+    uint64_t hash = 0xCBF29CE484222325ull;
+    std::vector<int16_t> first;
+    int clampedOrNear = 0;
     for (int blockIndex = 0; blockIndex < 20000; ++blockIndex) {
-        Block b;
-        for (auto& byte : b) byte = static_cast<uint8_t>(random());
-        b[0] = static_cast<uint8_t>(((random() % 5) << 4) | (random() % 13));
-        if (b[1] == 7) b[1] = 0;
+        Block b {};
+        const uint32_t head = next();
+        b[0] = static_cast<uint8_t>(((head >> 8) % 5) << 4 | ((head >> 16) % 13));
+        for (int i = 2; i < 16; ++i) b[static_cast<size_t>(i)] = static_cast<uint8_t>(next() >> 24);
         std::array<int16_t, 28> out {};
         ASSERT_TRUE(DecodeAdpcmBlock(b.data(), state, out.data(), 1));
-        const int f = b[0] >> 4, shift = b[0] & 15;
-        for (int k = 0; k < 28; ++k) {
-            int nib = (b[2 + k / 2] >> (k % 2 ? 4 : 0)) & 0xF;
-            double v = static_cast<int16_t>(nib << 12) >> shift;
-            volatile double p2 = s2 * c2[f];
-            volatile double p1 = s1 * c1[f];
-            volatile double sum = p2 + p1;
-            volatile double d = sum + v;
-            const int64_t rounded = static_cast<int64_t>(std::trunc(d + 0.5));
-            ASSERT_EQ(out[k], std::clamp<int64_t>(rounded, -32768, 32767));
-            s2 = s1;
-            s1 = d;
+        for (int16_t sample : out) {
+            for (uint8_t byte : {static_cast<uint8_t>(sample), static_cast<uint8_t>(static_cast<uint16_t>(sample) >> 8)}) {
+                hash = (hash ^ byte) * 0x100000001B3ull;
+            }
+            if (first.size() < 6) first.push_back(sample);
+            clampedOrNear += std::abs(sample) > 30000;
         }
-        ASSERT_EQ(state.s1, s1);
-        ASSERT_EQ(state.s2, s2);
     }
-}
-
-// Streams that never leave the 16-bit range decode exactly as the wrapping arithmetic did before
-// the clamp: random blocks (every filter and shift), each kept only if the reference, which keeps
-// the low 16 bits, stays in range; a block that would overshoot is drawn again.
-TEST(AdpcmDecoder, StreamsInsideTheRangeDecodeAsWithoutTheClamp) {
-    const double c1[5] = {0.0, 0.9375, 1.796875, 1.53125, 1.90625};
-    const double c2[5] = {0.0, 0.0, -0.8125, -0.859375, -0.9375};
-    std::mt19937 random(11);
-    AdpcmDecoderState state;
-    double s1 = 0, s2 = 0;
-    int kept = 0, nearFullScale = 0;
-    for (int attempt = 0; kept < 20000 && attempt < 400000; ++attempt) {
-        Block b;
-        for (auto& byte : b) byte = static_cast<uint8_t>(random());
-        b[0] = static_cast<uint8_t>(((random() % 5) << 4) | (random() % 13));
-        b[1] = 0;
-        const int f = b[0] >> 4, shift = b[0] & 15;
-        double r1 = s1, r2 = s2;
-        std::array<int16_t, 28> expected {};
-        bool inside = true;
-        for (int k = 0; k < 28 && inside; ++k) {
-            int nib = (b[2 + k / 2] >> (k % 2 ? 4 : 0)) & 0xF;
-            double v = static_cast<int16_t>(nib << 12) >> shift;
-            double d = (r2 * c2[f] + r1 * c1[f]) + v;
-            const int64_t rounded = static_cast<int64_t>(std::trunc(d + 0.5));
-            inside = rounded >= -32768 && rounded <= 32767;
-            expected[k] = static_cast<int16_t>(static_cast<uint16_t>(rounded));  // the low 16 bits
-            r2 = r1;
-            r1 = d;
-        }
-        if (!inside) continue;
-        std::array<int16_t, 28> out {};
-        ASSERT_TRUE(DecodeAdpcmBlock(b.data(), state, out.data(), 1));
-        ASSERT_EQ(out, expected) << "block " << kept;
-        ASSERT_EQ(state.s1, r1);
-        ASSERT_EQ(state.s2, r2);
-        s1 = r1;
-        s2 = r2;
-        for (int16_t x : out) nearFullScale += std::abs(x) > 30000;
-        ++kept;
-    }
-    EXPECT_EQ(kept, 20000);
-    EXPECT_GT(nearFullScale, 100);  // the stream does go near the edges of the range
+    EXPECT_EQ(first, (std::vector<int16_t>{-55, -116, -195, -313, -427, -529}));
+    EXPECT_EQ(clampedOrNear, 91808);
+    EXPECT_EQ(hash, 0xE31E0DA77FCAC2E0ull);
+    EXPECT_EQ(state.s1, 0x1.a2eefe67351b2p+9);
+    EXPECT_EQ(state.s2, 0x1.5f29a5d5dd5cep+10);
 }
 
 }  // namespace
