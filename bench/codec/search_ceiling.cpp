@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "media/adpcm_filters.h"
+#include "media/byte_order.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     }
     std::vector<int16_t> pcm(bytes.size() / 2 / kSamples * kSamples);
     for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+        pcm[i] = static_cast<int16_t>(media::GetLe16(reinterpret_cast<const uint8_t*>(bytes.data()) + 2 * i));
 
     History history;
     double signal = 0, error = 0;

@@ -46,9 +46,9 @@ std::string JolietName(const uint8_t* p, size_t length) {
     std::string out;
     size_t units = length / 2;
     for (size_t i = 0; i < units; ++i) {
-        uint32_t c = static_cast<uint32_t>(p[2 * i] << 8 | p[2 * i + 1]);
+        uint32_t c = media::GetBe16(p + 2 * i);
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < units) {
-            uint32_t low = static_cast<uint32_t>(p[2 * i + 2] << 8 | p[2 * i + 3]);
+            uint32_t low = media::GetBe16(p + 2 * i + 2);
             if (low >= 0xDC00 && low < 0xE000) {
                 AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
