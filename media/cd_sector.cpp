@@ -8,16 +8,28 @@ namespace {
 
 uint8_t Bcd(int value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); }
 
-constexpr std::array<uint32_t, 256> MakeEdcTable() {
-    std::array<uint32_t, 256> table{};
+// Eight tables so that eight bytes are taken per step (table k: a byte followed by k zero
+// bytes), not one after the other in a chain of dependent look-ups.
+using EdcTables = std::array<std::array<uint32_t, 256>, 8>;
+
+constexpr EdcTables MakeEdcTables() {
+    EdcTables t{};
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t crc = i;
         for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xD8018001u : crc >> 1;
-        table[i] = crc;
+        t[0][i] = crc;
     }
-    return table;
+    for (size_t k = 1; k < t.size(); ++k) {
+        for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+    return t;
 }
-constexpr std::array<uint32_t, 256> kEdcTable = MakeEdcTable();
+constexpr EdcTables kEdc = MakeEdcTables();
+
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
 
 // GF(2^8) with the polynomial x^8 + x^4 + x^3 + x^2 + 1: multiplying by x, and its inverse of
 // (x + 1) times, used by the Reed-Solomon product code of ECMA-130.
@@ -123,7 +135,14 @@ DiscTime SectorTime(int64_t sector) {
 
 uint32_t SectorEdc(const uint8_t* data, size_t size) {
     uint32_t crc = 0;
-    for (size_t i = 0; i < size; ++i) crc = (crc >> 8) ^ kEdcTable[(crc ^ data[i]) & 0xFF];
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint32_t one = crc ^ Le32(data + i);
+        const uint32_t two = Le32(data + i + 4);
+        crc = kEdc[7][one & 0xFF] ^ kEdc[6][(one >> 8) & 0xFF] ^ kEdc[5][(one >> 16) & 0xFF] ^ kEdc[4][one >> 24] ^
+              kEdc[3][two & 0xFF] ^ kEdc[2][(two >> 8) & 0xFF] ^ kEdc[1][(two >> 16) & 0xFF] ^ kEdc[0][two >> 24];
+    }
+    for (; i < size; ++i) crc = (crc >> 8) ^ kEdc[0][(crc ^ data[i]) & 0xFF];
     return crc;
 }
 

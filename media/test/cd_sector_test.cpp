@@ -92,6 +92,18 @@ TEST(CdSector, EdcIsTheCdRomCrc32) {
     const char* text = "123456789";
     EXPECT_EQ(SectorEdc(reinterpret_cast<const uint8_t*>(text), 9), 0x6EC2EDC4u);
     EXPECT_EQ(SectorEdc(nullptr, 0), 0u);
+    // Every length and alignment against the definition: the polynomial applied bit by bit.
+    Bytes data = UserData(80, 11);
+    for (size_t from = 0; from < 8; ++from) {
+        for (size_t size = 0; from + size <= data.size(); ++size) {
+            uint32_t crc = 0;
+            for (size_t i = from; i < from + size; ++i) {
+                crc ^= data[i];
+                for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xD8018001u : crc >> 1;
+            }
+            ASSERT_EQ(SectorEdc(data.data() + from, size), crc) << from << " " << size;
+        }
+    }
 }
 
 TEST(CdSector, EachKindLaysOutHeaderDataAndCodes) {
