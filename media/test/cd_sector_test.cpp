@@ -170,6 +170,28 @@ TEST(CdSector, ParityIsRebuiltFromTheSectorsBytes) {
     }
 }
 
+TEST(CdSector, RawSectorsFromWhatEachTrackModeStores) {
+    Bytes stored = UserData(kRawSectorBytes, 21);
+    Bytes raw(kRawSectorBytes), expected(kRawSectorBytes);
+    for (TrackMode mode : {TrackMode::Audio, TrackMode::Mode1Raw, TrackMode::Mode2Raw}) {
+        RawSectorFromStored(mode, 5, stored.data(), raw.data());
+        EXPECT_EQ(raw, stored);  // kept as it is
+    }
+    RawSectorFromStored(TrackMode::Mode1Cooked, 5, stored.data(), raw.data());
+    BuildSector(SectorKind::Mode1, 5, stored.data(), expected.data());
+    EXPECT_EQ(raw, expected);
+    RawSectorFromStored(TrackMode::Mode2Form1Cooked, 5, stored.data(), raw.data());
+    BuildSector(SectorKind::Mode2Form1, 5, stored.data(), expected.data());
+    EXPECT_EQ(raw, expected);
+    // 2336 bytes after the header, subheader and codes included: only sync and header are added.
+    RawSectorFromStored(TrackMode::Mode2Cooked, 5, stored.data(), raw.data());
+    EXPECT_EQ(std::memcmp(raw.data(), kSync.data(), 12), 0);
+    EXPECT_EQ(raw[13], 0x02);  // 5 + 150 = 155 = 00:02:05
+    EXPECT_EQ(raw[14], 0x05);
+    EXPECT_EQ(raw[15], 2);
+    EXPECT_EQ(std::memcmp(raw.data() + 16, stored.data(), 2336), 0);
+}
+
 TEST(CdSector, StoredBytesOfEachTrackMode) {
     EXPECT_EQ(StoredSectorBytes(TrackMode::Audio), 2352);
     EXPECT_EQ(StoredSectorBytes(TrackMode::Mode1Raw), 2352);
