@@ -19,6 +19,7 @@
 #include "quavern/formats/detection.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/show_status.h"
 
 namespace quavern {
 
@@ -185,11 +186,12 @@ void ApplyScanLimit(const CliRequest& r, PlayerSettings& settings) {
 
 int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& services, std::FILE* err) {
     InputStream reader;
-    if (!OpenInputStream(reader, state.input, services)) return kExitFailure;
+    if (!ShowStatus(OpenInputStream(reader, state.input), services)) return kExitFailure;
     std::vector<uint8_t> buffer(static_cast<size_t>(state.input.frequency) * state.input.channels * 2);
     bool ok = true;
     while (!InputStreamFinished(reader)) {
         size_t n = ReadInputStream(reader, buffer.data(), buffer.size());
+        if (reader.failed) ShowStatus(reader.status, services);  // the stream has ended: shown once
         if (n && std::fwrite(buffer.data(), 1, n, out) != n) {
             services.ShowError(climsg::kUnableWriteStdout);
             ok = false;

@@ -9,6 +9,7 @@
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/output_stream.h"
+#include "quavern/formats/show_status.h"
 
 namespace quavern {
 
@@ -58,7 +59,7 @@ bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStre
         services.ShowError(msg::kOutputIsInput);
         return false;
     }
-    if (!OpenInputStream(reader, state.input, services)) return false;
+    if (!ShowStatus(OpenInputStream(reader, state.input), services)) return false;
     if (!OpenOutputStream(writer, state.output, state.settings, services)) {
         CloseInputStream(reader);
         return false;
@@ -100,6 +101,7 @@ bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* no
     int lastPercent = 0;
     while (!InputStreamFinished(reader)) {
         size_t n = ReadInputStream(reader, reinterpret_cast<uint8_t*>(input.data()), full.input);
+        if (reader.failed) ShowStatus(reader.status, services);  // the stream has ended: shown once
         n -= n % frame;  // a cut-off frame at the very end carries no whole sample pair
         ConversionSizes sizes = n < full.input ? ShrunkSizes(type, in, out, full, n) : full;
         const int16_t* result = input.data();

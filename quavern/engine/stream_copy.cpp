@@ -6,6 +6,7 @@
 #include "quavern/codec/adpcm_block.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/output_stream.h"
+#include "quavern/formats/show_status.h"
 
 namespace quavern {
 
@@ -109,6 +110,7 @@ bool CopyAdpcmStream(PlayerState& state, UserServices& services, ConversionNotes
     int lastPercent = 0;
     while (written && !InputStreamFinished(reader)) {
         size_t count = ReadInputBlocks(reader, positions.data());
+        if (reader.failed) ShowStatus(reader.status, services);  // the stream has ended: shown once
         for (size_t j = 0; j < count && written; ++j) written = chunker.Add(positions.data() + positionBytes * j);
         ReportConversionProgress(in, services, lastPercent);
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "quavern/codec/adpcm_block.h"
 #include "quavern/formats/containers.h"
@@ -29,22 +31,28 @@ void NoteShortRead(InputStream& s, int64_t leftBefore, int64_t wanted, int64_t g
     if (got < wanted && leftBefore > got) s.missingBytes += leftBefore - got;
 }
 
-void Fail(InputStream& s) {
+void Fail(InputStream& s, ReadStatus status) {
+    s.status = std::move(status);
     s.failed = true;
     s.streamFinished = true;
     s.inputExhausted = true;
 }
 
-// Takes n bytes of the stored stream. Returns the bytes really taken, or -1 after a failed read.
+// Takes n bytes of the stored stream. Returns the bytes really taken, or -1 after a failed read
+// (the stream failed, status says why).
 int64_t TakeBytes(InputStream& s, uint8_t* dest, size_t n) {
     AudioStreamDesc& d = *s.desc;
     if (IsPss(d)) {
         size_t copied = 0;
-        if (!ReadPssPayload(d, s.file, dest, n, copied, *s.services)) return -1;
+        ReadStatus status = ReadPssPayload(d, *s.source, dest, n, copied);
+        if (!status.ok()) {
+            Fail(s, std::move(status));
+            return -1;
+        }
         return static_cast<int64_t>(copied);
     }
-    int64_t got = ReadAt(s.file, d.readPos, dest, n);
-    if (got < 0) s.services->ShowErrorWithReason(msg::kUnableReadInput, s.file.LastError());
+    int64_t got = s.source->ReadAt(d.readPos, dest, n);
+    if (got < 0) Fail(s, ReadStatus::ReadFailed(msg::kUnableReadInput, s.source->LastError()));
     return got;
 }
 
@@ -58,10 +66,7 @@ size_t ReadPlain(InputStream& s, uint8_t* dest, size_t wanted) {
     // fewer bytes than wanted while the stream goes on, and a 1-byte request none at all.
     size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(wanted), d.readLeft));
     int64_t got = TakeBytes(s, dest, n);
-    if (got < 0) {
-        Fail(s);
-        return 0;
-    }
+    if (got < 0) return 0;
     NoteShortRead(s, d.readLeft, static_cast<int64_t>(n), got);
     d.readPos += got;
     d.readLeft -= got;
@@ -96,10 +101,7 @@ int64_t RefillFileChunk(InputStream& s) {
     AudioStreamDesc& d = *s.desc;
     size_t chunkSize = s.fileChunk.size();
     int64_t got = TakeBytes(s, s.fileChunk.data(), chunkSize);
-    if (got < 0) {
-        Fail(s);
-        return -1;
-    }
+    if (got < 0) return -1;
     NoteShortRead(s, d.readLeft, std::min<int64_t>(static_cast<int64_t>(chunkSize), d.readLeft), got);
     d.readPos += static_cast<int64_t>(chunkSize);
     d.readLeft -= static_cast<int64_t>(chunkSize);
@@ -157,10 +159,7 @@ size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
             continue;
         }
         int64_t got = TakeBytes(s, s.fileChunk.data(), static_cast<size_t>(n));
-        if (got < 0) {
-            Fail(s);
-            return 0;
-        }
+        if (got < 0) return 0;
         NoteShortRead(s, d.readLeft, n, got);
         d.readPos += got;
         d.readLeft -= got;
@@ -177,24 +176,29 @@ size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
 
 }  // namespace
 
-bool OpenInputStream(InputStream& s, AudioStreamDesc& in, UserServices& services) {
+ReadStatus OpenInputStream(InputStream& s, AudioStreamDesc& in, std::unique_ptr<platform::ByteSource> source) {
     s.desc = &in;
-    s.services = &services;
+    s.source.reset();
+    s.status = ReadStatus::Ok();
     s.failed = false;
     s.streamFinished = true;
     s.inputExhausted = true;
     s.pcmValid = s.pcmNext = 0;
     s.missingBytes = s.deliveredBytes = 0;
     s.convertSamples = false;
-    if (!CheckStreamShape(in, services)) {
+    if (std::string problem = StreamShapeProblem(in); !problem.empty()) {
         s.failed = true;
-        return false;
+        return s.status = ReadStatus::Refused(std::move(problem));
     }
-    if (!s.file.Open(in.path, platform::OpenMode::Read)) {
-        services.ShowErrorWithReason(msg::kUnableOpenInput, s.file.LastError());
-        s.failed = true;
-        return false;
+    if (!source) {
+        auto file = std::make_unique<InputFileSource>();
+        if (!file->Open(in.path)) {
+            s.failed = true;
+            return s.status = ReadStatus::ReadFailed(msg::kUnableOpenInput, file->LastError());
+        }
+        source = std::move(file);
     }
+    s.source = std::move(source);
     in.readPos = in.dataOffset;
     in.readLeft = in.dataSize;
     in.readPssPacketPos = in.pssPacketPos;
@@ -214,11 +218,11 @@ bool OpenInputStream(InputStream& s, AudioStreamDesc& in, UserServices& services
         s.fileChunk.resize(kConvertSamples * StoredSampleBytes(in.storedSample));
         s.pcmChunk.resize(kConvertSamples);
     }
-    return true;
+    return ReadStatus::Ok();
 }
 
 size_t ReadInputStream(InputStream& s, uint8_t* dest, size_t wanted) {
-    if (s.streamFinished || !s.file.IsOpen()) {
+    if (s.streamFinished || !s.source) {
         s.streamFinished = true;
         return 0;
     }
@@ -233,7 +237,7 @@ bool InputStreamFinished(const InputStream& s) { return s.streamFinished; }
 
 size_t ReadInputBlocks(InputStream& s, uint8_t* dest) {
     AudioStreamDesc& d = *s.desc;
-    if (s.streamFinished || !s.file.IsOpen() || !IsAdpcmFormat(d.format) || s.fileChunk.empty()) {
+    if (s.streamFinished || !s.source || !IsAdpcmFormat(d.format) || s.fileChunk.empty()) {
         s.streamFinished = true;
         return 0;
     }
@@ -266,7 +270,7 @@ size_t ReadInputBlocks(InputStream& s, uint8_t* dest) {
 }
 
 void CloseInputStream(InputStream& s) {
-    s.file.Close();
+    s.source.reset();
     s.fileChunk.clear();
     s.pcmChunk.clear();
     s.pcmValid = s.pcmNext = 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "quavern/formats/show_status.h"
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/stream_copy.h"
 #include "quavern/formats/byte_order.h"
@@ -217,7 +218,7 @@ TEST_F(FfmpegPeer, SixChannelWavKeepsItsMessage) {
     ASSERT_TRUE(IdentifyInputFile(in, *list, wav, "six.wav", settings, services));
     EXPECT_EQ(in.channels, 6);
     InputStream reader;
-    EXPECT_FALSE(OpenInputStream(reader, in, services));
+    EXPECT_FALSE(ShowStatus(OpenInputStream(reader, in), services));
     EXPECT_EQ(services.LastError(), msg::kUnsupportedChannels);
 }
 

@@ -119,11 +119,10 @@ TEST(ReadPssPayload, OneReadSpansThreePackets) {
     in.readPssPacketPos = in.pssPacketPos;
     in.readPssPacketLeft = in.pssPacketLeft;
     EXPECT_EQ(in.pssPacketLeft, 0x7E0 - 40);  // the first packet also carries the 40-byte header
-    platform::File file;
-    ASSERT_TRUE(file.Open(dir.File("movie.pss"), platform::OpenMode::Read));
+    platform::MemoryByteSource source(pss.bytes);
     std::vector<uint8_t> got(0x1000);
     size_t copied = 0;
-    ASSERT_TRUE(ReadPssPayload(in, file, got.data(), got.size(), copied, s.services));
+    ASSERT_TRUE(ReadPssPayload(in, source, got.data(), got.size(), copied).ok());
     EXPECT_EQ(copied, 0x1000u);
     EXPECT_EQ(got, std::vector<uint8_t>(pss.audio0.begin(), pss.audio0.begin() + 0x1000));
     // 0x7B8 from the first packet, 0x7E0 from the second, the rest from the third.

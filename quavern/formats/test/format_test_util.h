@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/output_stream.h"
 #include "quavern/formats/test/recording_services.h"
@@ -76,10 +77,11 @@ inline std::vector<uint8_t> ReadStream(AudioStreamDesc& in, size_t portion, Reco
                                        std::vector<size_t>* counts = nullptr) {
     InputStream reader;
     std::vector<uint8_t> all;
-    if (!OpenInputStream(reader, in, services)) return all;
+    if (!ShowStatus(OpenInputStream(reader, in), services)) return all;
     std::vector<uint8_t> buffer(portion);
     for (int guard = 0; !InputStreamFinished(reader) && guard < 10000000; ++guard) {
         size_t n = ReadInputStream(reader, buffer.data(), portion);
+        if (reader.failed) ShowStatus(reader.status, services);
         if (counts) counts->push_back(n);
         all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
     }

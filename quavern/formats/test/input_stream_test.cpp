@@ -1,3 +1,4 @@
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/input_stream.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST(InputStream, MonoAdpcmKeepsUndeliveredBytesForTheNextCall) {
     AudioStreamDesc in = InputOf(dir.File("a.raw"), FMT_RAW_ADPCM, 1, 16, 0, static_cast<int64_t>(blocks.size()));
     RecordingServices services;
     InputStream reader;
-    ASSERT_TRUE(OpenInputStream(reader, in, services));
+    ASSERT_TRUE(ShowStatus(OpenInputStream(reader, in), services));
     std::vector<uint8_t> first(100), rest(200);
     EXPECT_EQ(ReadInputStream(reader, first.data(), 100), 100u);
     EXPECT_EQ(in.readPos, 32);  // two blocks taken, 12 bytes kept
@@ -170,7 +171,7 @@ TEST(InputStream, LargestInterleaveReadsOneZeroCompletedChunk) {
 
     in.interleave = kMaxInterleave + 16;
     InputStream reader;
-    EXPECT_FALSE(OpenInputStream(reader, in, services));
+    EXPECT_FALSE(ShowStatus(OpenInputStream(reader, in), services));
     EXPECT_EQ(services.LastError(), msg::kUnsupportedInterleave);
 }
 
@@ -223,7 +224,7 @@ TEST(InputStream, RefusesShapesTheReaderCannotHandle) {
         in.frequency = c.frequency;
         RecordingServices services;
         InputStream reader;
-        EXPECT_FALSE(OpenInputStream(reader, in, services));
+        EXPECT_FALSE(ShowStatus(OpenInputStream(reader, in), services));
         EXPECT_TRUE(InputStreamFinished(reader));
         EXPECT_EQ(services.LastError(), c.message);
     }
@@ -234,7 +235,7 @@ TEST(InputStream, MissingFileIsReportedWithItsReason) {
     AudioStreamDesc in = InputOf(dir.File("gone.wav"), FMT_WAV, 2, 0, 44, 100);
     RecordingServices services;
     InputStream reader;
-    EXPECT_FALSE(OpenInputStream(reader, in, services));
+    EXPECT_FALSE(ShowStatus(OpenInputStream(reader, in), services));
     ASSERT_EQ(services.errors.size(), 1u);
     EXPECT_EQ(services.errors[0].message, msg::kUnableOpenInput);
     EXPECT_TRUE(services.errors[0].withReason);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/header_formats.h"
@@ -50,7 +51,7 @@ TEST(ParseVagiHeader, FieldsAndTheAudioStartPaddedToAWholeInterleave) {
         head.resize(kHeaderProbeSize, 0);
         AudioStreamDesc d{};
         RecordingServices services;
-        ASSERT_TRUE(ParseVagiHeader(d, head.data(), services));
+        ASSERT_TRUE(ShowStatus(ParseVagiHeader(d, head.data()), services));
         EXPECT_EQ(d.format, FMT_VAGI);
         EXPECT_EQ(d.frequency, 48000);
         EXPECT_EQ(d.bitsPerSample, 16);

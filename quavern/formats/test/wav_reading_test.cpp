@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/header_formats.h"
@@ -306,7 +307,7 @@ TEST_F(WavFiles, ACutFileDeliversWhatIsThereAndCountsTheRest) {
         ASSERT_TRUE(IdentifyInputFile(in, *list, path, "cut.wav", settings, services));
         EXPECT_EQ(in.dataSize, static_cast<int64_t>(data.size()));
         InputStream reader;
-        ASSERT_TRUE(OpenInputStream(reader, in, services));
+        ASSERT_TRUE(ShowStatus(OpenInputStream(reader, in), services));
         std::vector<uint8_t> buffer(4096);
         size_t total = 0;
         while (!InputStreamFinished(reader)) total += ReadInputStream(reader, buffer.data(), buffer.size());
