@@ -116,8 +116,8 @@ bool PrepareOutput(const CliRequest& r, PlayerState& state, const std::string& o
     SetPathFields(out, outputPath);
     DeriveOutputFromInput(state.input, out);
     AudioFormatId format = out.format;
-    if (r.outputTypeGiven)
-        format = r.outputType;
+    if (r.outputType.given)
+        format = static_cast<AudioFormatId>(r.outputType.value);
     else
         format = FormatForExtension(ExtensionOf(out.fileTitle), state.input, format);
     ApplyOutputFormat(format, state.input, out);
@@ -333,7 +333,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     for (uint16_t i = 0; i < state->streams.count; ++i) {
         SelectStream(*state, i);
         if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
-        AudioFormatId format = r.outputTypeGiven ? r.outputType : WritableFormatFor(state->input.format);
+        AudioFormatId format =
+            r.outputType.given ? static_cast<AudioFormatId>(r.outputType.value) : WritableFormatFor(state->input.format);
         std::string name = stem + "_" + Hex2(state->streams.ids[i]) + ExtensionFor(format);
         allOk = ConvertOne(r, *state, (folder / name).string(), services, err) && allOk;
     }

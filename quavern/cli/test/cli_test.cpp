@@ -91,7 +91,7 @@ TEST(CliOptions, LettersAnyCaseEitherPrefixAndValueRules) {
     EXPECT_EQ(r.outputFrequency.value, 11025u);
     EXPECT_EQ(r.outputChannels.value, 1u);
     EXPECT_EQ(r.outputInterleave.value, 0x800u);
-    EXPECT_EQ(r.outputType, FMT_RAW_ADPCM);
+    EXPECT_EQ(r.outputType.value, static_cast<uint32_t>(FMT_RAW_ADPCM));
     EXPECT_EQ(r.input, "/tmp/in.raw");
     EXPECT_EQ(r.output, "o.raw");
 }

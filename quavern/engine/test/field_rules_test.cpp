@@ -1,3 +1,4 @@
+#include "quavern/engine/command_options.h"
 #include "quavern/engine/field_rules.h"
 
 #include <gtest/gtest.h>
