@@ -13,6 +13,7 @@
 #include "platform/byte_source.h"
 #include "platform/memory_files.h"
 #include "quavern/formats/audio_stream_desc.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/user_services.h"

@@ -17,6 +17,7 @@
 #include "quavern/engine/field_rules.h"
 #include "quavern/engine/stream_copy.h"
 #include "quavern/formats/detection.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/show_status.h"
@@ -85,25 +86,27 @@ bool ApplyInputOptions(const CliRequest& r, AudioStreamDesc& in, ConsoleServices
     return true;
 }
 
+// A written file's extension picks the writable format it names; of a PCM/ADPCM pair, the one
+// the input's coding matches. Other extensions keep the derived format.
 AudioFormatId FormatForExtension(const std::string& extension, const AudioStreamDesc& in, AudioFormatId derived) {
     std::string ext;
     for (char c : extension) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool adpcm = IsAdpcmFormat(in.format);
-    if (ext == "wav") return FMT_WAV;
-    if (ext == "vag") return FMT_VAG;
-    if (ext == "ss2" || ext == "ads") return adpcm ? FMT_SS2_ADPCM : FMT_SS2_PCM;
-    if (ext == "raw") return adpcm ? FMT_RAW_ADPCM : FMT_RAW_PCM;
-    return derived;
+    AudioFormatId named = derived;
+    bool found = false;
+    for (int id = 0; id < kFormatCount; ++id) {
+        const FormatRow& row = FormatTable[id];
+        if (!row.output || row.fileExtension == nullptr) continue;
+        if (ext != row.fileExtension && (row.otherExtension == nullptr || ext != row.otherExtension)) continue;
+        if (!found || row.adpcm == IsAdpcmFormat(in.format)) named = static_cast<AudioFormatId>(id);
+        found = true;
+    }
+    return named;
 }
 
-const char* ExtensionFor(AudioFormatId format) {
-    switch (format) {
-        case FMT_WAV: return ".wav";
-        case FMT_VAG: return ".vag";
-        case FMT_SS2_PCM:
-        case FMT_SS2_ADPCM: return ".ss2";
-        default: return ".raw";
-    }
+// The extension of a written file (every format reaching here is writable).
+std::string ExtensionFor(AudioFormatId format) {
+    const char* extension = FormatTable[format].fileExtension;
+    return std::string(".") + (extension != nullptr ? extension : "raw");
 }
 
 // The output as the window derives it from the input, then the chosen format and the output options.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "quavern/formats/format_table.h"
+
 namespace quavern {
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/system.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/messages.h"
 
 namespace quavern {

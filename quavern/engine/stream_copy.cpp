@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quavern/codec/adpcm_block.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/output_stream.h"
 #include "quavern/formats/show_status.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The record that describes every audio stream read or written, the list of streams found in a
-// container file, and the catalogue of the formats.
+// container file, and the formats' ids (their facts are rows of format_table.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -64,22 +64,5 @@ struct StreamList {
     uint16_t ids[kMaxStreams];
     AudioStreamDesc streams[kMaxStreams];
 };
-
-struct FormatInfo {
-    const char* displayName;      // nullptr ends the table
-    bool input;                   // offered as an input format
-    bool output;                  // offered as an output format
-    const char* commandLineType;  // "WAVU", ... or nullptr when not writable
-    bool adpcm;                   // coded as Sony ADPCM (else 16-bit PCM)
-};
-
-// In id order, ending with a row whose name is absent.
-extern const FormatInfo FormatTable[kFormatCount + 1];
-
-inline bool IsAdpcmFormat(AudioFormatId id) { return FormatTable[id].adpcm; }
-
-// The writable format an output takes over from an input: PSS PCM becomes SS2 PCM; PSS ADPCM,
-// VAS, STZ and VAGi become SS2 ADPCM; the others stay.
-AudioFormatId WritableFormatFor(AudioFormatId input);
 
 }  // namespace quavern

@@ -10,6 +10,7 @@
 #include "quavern/formats/container_entry.h"
 #include "quavern/formats/containers.h"
 #include "quavern/formats/file_access.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
 #include "quavern/formats/messages.h"
 
@@ -45,6 +46,15 @@ int64_t FindAdpcmStart(const uint8_t* probe) {
         if (clean < kRawStartLimit && (first < 0 || clean < first)) first = clean;
     }
     return first;
+}
+
+// Magic bytes first, for every format; only then the extensions of the containers that have none.
+const FormatRow* RecognisedFormat(const uint8_t* head, const std::string& extension) {
+    for (const FormatRow* row = FormatTable; row->displayName != nullptr; ++row)
+        if (row->probe != nullptr && row->probe(head)) return row;
+    for (const FormatRow* row = FormatTable; row->displayName != nullptr; ++row)
+        if (row->probeExtension != nullptr && EqualsNoCase(extension, row->probeExtension)) return row;
+    return nullptr;
 }
 
 }  // namespace
@@ -121,24 +131,10 @@ ReadStatus IdentifyInput(AudioStreamDesc& input, StreamList& list, platform::Byt
     uint8_t head[kHeaderProbeSize];
     if (ReadZeroFilled(source, 0, head, sizeof head) < 0)
         return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
-    ReadStatus status;
-    if (HasTag(head, "RIFF") && HasTag(head + 8, "WAVE")) {
-        status = ParseWavFile(desc, source);
-    } else if (HasTag(head, "VAGp")) {
-        status = ParseVagHeader(desc, head);
-    } else if (HasTag(head, "VAGi")) {
-        status = ParseVagiHeader(desc, head);
-    } else if (HasTag(head, "SShd")) {
-        status = ParseSs2Header(desc, head);
-    } else if (GetBe32(head) == 0x000001BA && GetBe32(head + 14) == 0x000001BB) {
-        status = ScanPssFile(archiveList(), path, title, source, settings, observer);
-    } else if (EqualsNoCase(extension, "vas")) {
-        status = ScanVasFile(archiveList(), path, title, source, observer);
-    } else if (EqualsNoCase(extension, "stz")) {
-        status = ScanStzFile(archiveList(), path, title, source, observer);
-    } else {
-        status = DetectRawAudio(desc, source, settings);
-    }
+    const FormatRow* row = RecognisedFormat(head, extension);
+    ReadStatus status = !row         ? DetectRawAudio(desc, source, settings)
+                        : row->scan ? row->scan(archiveList(), path, title, source, settings, observer)
+                                    : row->parse(desc, head, source);
     if (!status.ok()) return status;
     if (local) {
         list.selected = local->selected;

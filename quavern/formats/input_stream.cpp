@@ -8,6 +8,7 @@
 #include "quavern/codec/adpcm_block.h"
 #include "quavern/formats/containers.h"
 #include "quavern/formats/file_access.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/stream_rules.h"
 #include "quavern/formats/wav_samples.h"

@@ -8,6 +8,7 @@
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/formats/detection.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/ui/input_state.h"
 #include "quavern/ui/text_fit.h"
 #include "quavern/ui/ui_strings.h"
@@ -59,7 +60,7 @@ void SendSelectionChange(MainWindow& state, HWND list) {
 
 void FillFormatLists(MainWindow& state) {
     for (int id = 0; FormatTable[id].displayName != nullptr; ++id) {
-        const FormatInfo& info = FormatTable[id];
+        const FormatRow& info = FormatTable[id];
         for (auto [offered, list] : {std::pair {info.input, state.c.cboInputFormat},
                                      std::pair {info.output, state.c.cboOutputFormat}}) {
             if (!offered) continue;

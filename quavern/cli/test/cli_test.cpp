@@ -265,6 +265,24 @@ TEST_F(CliTest, OutputFormatFollowsTypeOrExtension) {
     }
 }
 
+// Of a PCM/ADPCM pair an extension names, an ADPCM input picks the ADPCM one.
+TEST_F(CliTest, ExtensionOfAPairFollowsAnAdpcmInput) {
+    const std::string in = dir.File("in.ss2");
+    ASSERT_EQ(Cli({"-OTss2c", Wav("in.wav", 32000, 2), in}).code, 0);
+    struct Case {
+        const char* name;
+        AudioFormatId format;
+    };
+    const Case cases[] = {{"o.ss2", FMT_SS2_ADPCM}, {"o.ADS", FMT_SS2_ADPCM}, {"o.wav", FMT_WAV}, {"o.vag", FMT_VAG}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun r = Cli({in, dir.File(c.name)});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Detect(dir.File(c.name)).format, c.format);
+        std::filesystem::remove(dir.File(c.name));
+    }
+}
+
 TEST_F(CliTest, DashWritesThePcmToStandardOutput) {
     std::string in = Wav("in.wav", 22050, 2);
     CliRun r = Cli({in, "-"});

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/show_status.h"
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
