@@ -67,9 +67,10 @@ bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStre
     return true;
 }
 
-void ReportConversionProgress(const AudioStreamDesc& in, UserServices& services, int& lastPercent) {
+void ReportConversionProgress(const InputStream& reader, UserServices& services, int& lastPercent) {
+    const AudioStreamDesc& in = *reader.desc;
     if (in.dataSize <= 0) return;
-    double done = static_cast<double>(in.dataSize - in.readLeft) / static_cast<double>(in.dataSize) * 100.0;
+    double done = static_cast<double>(in.dataSize - reader.cursor.left) / static_cast<double>(in.dataSize) * 100.0;
     int percent = static_cast<int>(std::min(100.0, std::floor(done)));
     if (percent > lastPercent) {
         services.SetProgress(percent);
@@ -137,7 +138,7 @@ bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* no
         if (!WriteOutputStream(writer, reinterpret_cast<const uint8_t*>(result), resultBytes,
                                InputStreamFinished(reader)))
             break;  // the writer has shown why; nothing more can go into the file
-        ReportConversionProgress(in, services, lastPercent);
+        ReportConversionProgress(reader, services, lastPercent);
     }
     return CloseConversionStreams(reader, writer, notes);
 }

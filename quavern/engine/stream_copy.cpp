@@ -113,7 +113,7 @@ bool CopyAdpcmStream(PlayerState& state, UserServices& services, ConversionNotes
         size_t count = ReadInputBlocks(reader, positions.data());
         if (reader.failed) ShowStatus(reader.status, services);  // the stream has ended: shown once
         for (size_t j = 0; j < count && written; ++j) written = chunker.Add(positions.data() + positionBytes * j);
-        ReportConversionProgress(in, services, lastPercent);
+        ReportConversionProgress(reader, services, lastPercent);
     }
     if (written) written = chunker.Finish();
     bool closed = CloseConversionStreams(reader, writer, notes);

@@ -52,10 +52,17 @@ struct AudioStreamDesc {
     int64_t pssPacketPos;      // PSS: offset of the first audio byte in the first packet
     int64_t pssPacketLeft;     // PSS: audio bytes that follow in that packet
     int64_t headerSkip;        // the user's offset of RAW audio
-    int64_t readPos, readLeft, readPssPacketPos, readPssPacketLeft;  // reading position
     // WAV: the samples as stored in the file (dataSize counts stored bytes); bitsPerSample stays
     // 16, the PCM every consumer receives.
     StoredSample storedSample;
+};
+
+// Where a reader of a stream is (the description above says what the stream is).
+struct ReadCursor {
+    int64_t pos = 0;            // file offset of the next stored byte
+    int64_t left = 0;           // stored bytes the description still declares
+    int64_t pssPacketPos = 0;   // PSS: the next payload byte in the current packet
+    int64_t pssPacketLeft = 0;  // PSS: payload bytes left in that packet
 };
 
 struct StreamList {

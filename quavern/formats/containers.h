@@ -28,14 +28,14 @@ ReadStatus ScanStzFile(StreamList& list, const std::string& path, const std::str
 // True when a private-stream packet of this type and number carries audio of stream `number`.
 bool IsPssAudioPacket(uint8_t type, uint8_t number);
 
-// Moves in.readPssPacketPos/readPssPacketLeft to the payload of the next audio packet of stream
+// Moves at.pssPacketPos/pssPacketLeft to the payload of the next audio packet of stream
 // in.streamId. False at the program end or the end of the file (status stays ok) and on a failed
 // read (status says so).
-bool NextPssAudioPacket(AudioStreamDesc& in, platform::ByteSource& source, ReadStatus& status);
+bool NextPssAudioPacket(const AudioStreamDesc& in, ReadCursor& at, platform::ByteSource& source, ReadStatus& status);
 
 // Copies up to count payload bytes of the stream into dest, following it from packet to packet.
 // copied: bytes really copied (fewer when the stream's packets end). Not ok only on a failed read.
-ReadStatus ReadPssPayload(AudioStreamDesc& in, platform::ByteSource& source, uint8_t* dest, size_t count,
-                          size_t& copied);
+ReadStatus ReadPssPayload(const AudioStreamDesc& in, ReadCursor& at, platform::ByteSource& source, uint8_t* dest,
+                          size_t count, size_t& copied);
 
 }  // namespace quavern

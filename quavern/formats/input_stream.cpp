@@ -42,37 +42,36 @@ void Fail(InputStream& s, ReadStatus status) {
 // Takes n bytes of the stored stream. Returns the bytes really taken, or -1 after a failed read
 // (the stream failed, status says why).
 int64_t TakeBytes(InputStream& s, uint8_t* dest, size_t n) {
-    AudioStreamDesc& d = *s.desc;
+    const AudioStreamDesc& d = *s.desc;
     if (IsPss(d)) {
         size_t copied = 0;
-        ReadStatus status = ReadPssPayload(d, *s.source, dest, n, copied);
+        ReadStatus status = ReadPssPayload(d, s.cursor, *s.source, dest, n, copied);
         if (!status.ok()) {
             Fail(s, std::move(status));
             return -1;
         }
         return static_cast<int64_t>(copied);
     }
-    int64_t got = s.source->ReadAt(d.readPos, dest, n);
+    int64_t got = s.source->ReadAt(s.cursor.pos, dest, n);
     if (got < 0) Fail(s, ReadStatus::ReadFailed(msg::kUnableReadInput, s.source->LastError()));
     return got;
 }
 
 size_t ReadPlain(InputStream& s, uint8_t* dest, size_t wanted) {
-    AudioStreamDesc& d = *s.desc;
-    if (d.readLeft <= 0) {
+    if (s.cursor.left <= 0) {
         s.streamFinished = true;
         return 0;
     }
     // Exactly what is asked, up to what is left: rounding an odd request down would deliver
     // fewer bytes than wanted while the stream goes on, and a 1-byte request none at all.
-    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(wanted), d.readLeft));
+    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(wanted), s.cursor.left));
     int64_t got = TakeBytes(s, dest, n);
     if (got < 0) return 0;
-    NoteShortRead(s, d.readLeft, static_cast<int64_t>(n), got);
-    d.readPos += got;
-    d.readLeft -= got;
+    NoteShortRead(s, s.cursor.left, static_cast<int64_t>(n), got);
+    s.cursor.pos += got;
+    s.cursor.left -= got;
     // A declared size beyond the end of the file ends the stream at the end of the file.
-    if (d.readLeft <= 0 || got < static_cast<int64_t>(n) || (n == 0 && wanted > 0)) s.streamFinished = true;
+    if (s.cursor.left <= 0 || got < static_cast<int64_t>(n) || (n == 0 && wanted > 0)) s.streamFinished = true;
     return static_cast<size_t>(got);
 }
 
@@ -99,21 +98,20 @@ void SplitPcmChunk(const uint8_t* chunk, uint32_t interleave, int16_t* frames) {
 // whatever arrived. A chunk cut off by the end of the file reads as zero after the cut, and
 // the input counts as exhausted. Returns the bytes read, or -1 after a failed read.
 int64_t RefillFileChunk(InputStream& s) {
-    AudioStreamDesc& d = *s.desc;
     size_t chunkSize = s.fileChunk.size();
     int64_t got = TakeBytes(s, s.fileChunk.data(), chunkSize);
     if (got < 0) return -1;
-    NoteShortRead(s, d.readLeft, std::min<int64_t>(static_cast<int64_t>(chunkSize), d.readLeft), got);
-    d.readPos += static_cast<int64_t>(chunkSize);
-    d.readLeft -= static_cast<int64_t>(chunkSize);
-    if (d.readLeft <= 0 || got < static_cast<int64_t>(chunkSize)) s.inputExhausted = true;
+    NoteShortRead(s, s.cursor.left, std::min<int64_t>(static_cast<int64_t>(chunkSize), s.cursor.left), got);
+    s.cursor.pos += static_cast<int64_t>(chunkSize);
+    s.cursor.left -= static_cast<int64_t>(chunkSize);
+    if (s.cursor.left <= 0 || got < static_cast<int64_t>(chunkSize)) s.inputExhausted = true;
     if (got > 0 && got < static_cast<int64_t>(chunkSize))
         std::memset(s.fileChunk.data() + got, 0, chunkSize - static_cast<size_t>(got));
     return got;
 }
 
 size_t ReadChunked(InputStream& s, uint8_t* dest, size_t wanted) {
-    AudioStreamDesc& d = *s.desc;
+    const AudioStreamDesc& d = *s.desc;
     size_t delivered = Deliver(s, dest, wanted);
     while (delivered < wanted) {
         if (s.inputExhausted) {
@@ -144,7 +142,7 @@ size_t ReadChunked(InputStream& s, uint8_t* dest, size_t wanted) {
 
 // WAV samples of another size: whole stored samples up to the end of the data chunk, converted.
 size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
-    AudioStreamDesc& d = *s.desc;
+    const AudioStreamDesc& d = *s.desc;
     const size_t sampleBytes = StoredSampleBytes(d.storedSample);
     size_t delivered = Deliver(s, dest, wanted);
     while (delivered < wanted) {
@@ -153,7 +151,7 @@ size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
             return delivered;
         }
         // Never past the data chunk: the chunks after it are not audio.
-        int64_t n = std::min<int64_t>(static_cast<int64_t>(s.fileChunk.size()), std::max<int64_t>(d.readLeft, 0));
+        int64_t n = std::min<int64_t>(static_cast<int64_t>(s.fileChunk.size()), std::max<int64_t>(s.cursor.left, 0));
         n -= n % static_cast<int64_t>(sampleBytes);
         if (n == 0) {
             s.inputExhausted = true;
@@ -161,10 +159,10 @@ size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
         }
         int64_t got = TakeBytes(s, s.fileChunk.data(), static_cast<size_t>(n));
         if (got < 0) return 0;
-        NoteShortRead(s, d.readLeft, n, got);
-        d.readPos += got;
-        d.readLeft -= got;
-        if (got < n || d.readLeft < static_cast<int64_t>(sampleBytes)) s.inputExhausted = true;
+        NoteShortRead(s, s.cursor.left, n, got);
+        s.cursor.pos += got;
+        s.cursor.left -= got;
+        if (got < n || s.cursor.left < static_cast<int64_t>(sampleBytes)) s.inputExhausted = true;
         size_t samples = static_cast<size_t>(got) / sampleBytes;
         ConvertStoredSamples(d.storedSample, s.fileChunk.data(), samples, s.pcmChunk.data());
         s.pcmNext = 0;
@@ -177,7 +175,7 @@ size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
 
 }  // namespace
 
-ReadStatus OpenInputStream(InputStream& s, AudioStreamDesc& in, std::unique_ptr<platform::ByteSource> source) {
+ReadStatus OpenInputStream(InputStream& s, const AudioStreamDesc& in, std::unique_ptr<platform::ByteSource> source) {
     s.desc = &in;
     s.source.reset();
     s.status = ReadStatus::Ok();
@@ -200,10 +198,7 @@ ReadStatus OpenInputStream(InputStream& s, AudioStreamDesc& in, std::unique_ptr<
         source = std::move(file);
     }
     s.source = std::move(source);
-    in.readPos = in.dataOffset;
-    in.readLeft = in.dataSize;
-    in.readPssPacketPos = in.pssPacketPos;
-    in.readPssPacketLeft = in.pssPacketLeft;
+    s.cursor = {in.dataOffset, in.dataSize, in.pssPacketPos, in.pssPacketLeft};
     s.inputExhausted = false;
     s.streamFinished = false;
     s.decoder.Reset();
@@ -237,7 +232,7 @@ size_t ReadInputStream(InputStream& s, uint8_t* dest, size_t wanted) {
 bool InputStreamFinished(const InputStream& s) { return s.streamFinished; }
 
 size_t ReadInputBlocks(InputStream& s, uint8_t* dest) {
-    AudioStreamDesc& d = *s.desc;
+    const AudioStreamDesc& d = *s.desc;
     if (s.streamFinished || !s.source || !IsAdpcmFormat(d.format) || s.fileChunk.empty()) {
         s.streamFinished = true;
         return 0;

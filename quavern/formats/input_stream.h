@@ -39,7 +39,8 @@ private:
 };
 
 struct InputStream {
-    AudioStreamDesc* desc = nullptr;  // advances its read-position fields
+    const AudioStreamDesc* desc = nullptr;  // the stream read; it outlives the reader
+    ReadCursor cursor;                      // where the reader is in the stored stream
     std::unique_ptr<platform::ByteSource> source;  // null while closed
     ChunkBuffer<uint8_t> fileChunk;  // fileChunkSize bytes
     ChunkBuffer<int16_t> pcmChunk;   // pcmChunkSize bytes
@@ -57,7 +58,7 @@ struct InputStream {
 
 // Prepares reading in from its beginning, from source (the file at in.path when absent). Returns
 // the shape problem or "Unable to open input file." with the stream finished on failure.
-ReadStatus OpenInputStream(InputStream& stream, AudioStreamDesc& in,
+ReadStatus OpenInputStream(InputStream& stream, const AudioStreamDesc& in,
                            std::unique_ptr<platform::ByteSource> source = nullptr);
 // Copies up to wanted bytes of PCM; fewer only when the stream ends. 0 after a failed read, with
 // failed set and stream.status saying why (the caller shows it).

@@ -85,57 +85,57 @@ ReadStatus ScanPssFile(StreamList& list, const std::string& path, const std::str
     return list.count != 0 ? ReadStatus::Ok() : ReadStatus::Refused(msg::kPssNoAudio);
 }
 
-bool NextPssAudioPacket(AudioStreamDesc& in, platform::ByteSource& source, ReadStatus& status) {
+bool NextPssAudioPacket(const AudioStreamDesc& in, ReadCursor& at, platform::ByteSource& source, ReadStatus& status) {
     for (;;) {
         uint8_t head[6];
-        int64_t got = source.ReadAt(in.readPssPacketPos, head, sizeof head);
+        int64_t got = source.ReadAt(at.pssPacketPos, head, sizeof head);
         if (got < 0) {
             status = ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
             return false;
         }
         // The end of the file, or bytes that are no packet, end the stream like a program end.
         if (got < static_cast<int64_t>(sizeof head) || !IsStartCode(head)) return false;
-        in.readPssPacketPos += 6;
-        in.readPssPacketLeft = GetBe16(head + 4);
+        at.pssPacketPos += 6;
+        at.pssPacketLeft = GetBe16(head + 4);
         if (head[3] == kProgramEnd) return false;
         if (head[3] == kPackHeader) {
-            in.readPssPacketPos += 8;
+            at.pssPacketPos += 8;
             continue;
         }
         if (head[3] == kPrivateStream1) {
             uint8_t sub[17];
-            if (ReadZeroFilled(source, in.readPssPacketPos, sub, sizeof sub) < 0) {
+            if (ReadZeroFilled(source, at.pssPacketPos, sub, sizeof sub) < 0) {
                 status = ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
                 return false;
             }
             int64_t h = sub[2];
-            if (IsPssAudioPacket(sub[14], sub[16]) && sub[16] == in.streamId && in.readPssPacketLeft >= h + 7) {
-                in.readPssPacketPos += h + 7;
-                in.readPssPacketLeft -= h + 7;
+            if (IsPssAudioPacket(sub[14], sub[16]) && sub[16] == in.streamId && at.pssPacketLeft >= h + 7) {
+                at.pssPacketPos += h + 7;
+                at.pssPacketLeft -= h + 7;
                 return true;
             }
         }
-        in.readPssPacketPos += in.readPssPacketLeft;
+        at.pssPacketPos += at.pssPacketLeft;
     }
 }
 
-ReadStatus ReadPssPayload(AudioStreamDesc& in, platform::ByteSource& source, uint8_t* dest, size_t count,
-                          size_t& copied) {
+ReadStatus ReadPssPayload(const AudioStreamDesc& in, ReadCursor& at, platform::ByteSource& source, uint8_t* dest,
+                          size_t count, size_t& copied) {
     copied = 0;
     ReadStatus status;
     while (copied < count) {
-        if (in.readPssPacketLeft <= 0) {
-            if (!NextPssAudioPacket(in, source, status)) return status;
+        if (at.pssPacketLeft <= 0) {
+            if (!NextPssAudioPacket(in, at, source, status)) return status;
             continue;
         }
-        size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count - copied), in.readPssPacketLeft));
-        int64_t got = source.ReadAt(in.readPssPacketPos, dest + copied, take);
+        size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count - copied), at.pssPacketLeft));
+        int64_t got = source.ReadAt(at.pssPacketPos, dest + copied, take);
         if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
         copied += static_cast<size_t>(got);
-        in.readPssPacketPos += got;
-        in.readPssPacketLeft -= got;
+        at.pssPacketPos += got;
+        at.pssPacketLeft -= got;
         if (got < static_cast<int64_t>(take)) return status;  // the file ends inside the packet
-        if (in.readPssPacketLeft == 0 && !NextPssAudioPacket(in, source, status)) return status;
+        if (at.pssPacketLeft == 0 && !NextPssAudioPacket(in, at, source, status)) return status;
     }
     return status;
 }

@@ -72,9 +72,9 @@ inline bool WriteStream(AudioStreamDesc& out, const std::vector<uint8_t>& pcm, s
     return CloseOutputStream(writer) && ok;
 }
 
-// Reads the whole stream in requests of `portion` bytes.
-inline std::vector<uint8_t> ReadStream(AudioStreamDesc& in, size_t portion, RecordingServices& services,
-                                       std::vector<size_t>* counts = nullptr) {
+// Reads the whole stream in requests of `portion` bytes; end (if given) gets where the reader stopped.
+inline std::vector<uint8_t> ReadStream(const AudioStreamDesc& in, size_t portion, RecordingServices& services,
+                                       std::vector<size_t>* counts = nullptr, ReadCursor* end = nullptr) {
     InputStream reader;
     std::vector<uint8_t> all;
     if (!ShowStatus(OpenInputStream(reader, in), services)) return all;
@@ -85,6 +85,7 @@ inline std::vector<uint8_t> ReadStream(AudioStreamDesc& in, size_t portion, Reco
         if (counts) counts->push_back(n);
         all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
     }
+    if (end) *end = reader.cursor;
     CloseInputStream(reader);
     return all;
 }

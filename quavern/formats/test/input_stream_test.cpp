@@ -85,7 +85,7 @@ TEST(InputStream, MonoAdpcmKeepsUndeliveredBytesForTheNextCall) {
     ASSERT_TRUE(ShowStatus(OpenInputStream(reader, in), services));
     std::vector<uint8_t> first(100), rest(200);
     EXPECT_EQ(ReadInputStream(reader, first.data(), 100), 100u);
-    EXPECT_EQ(in.readPos, 32);  // two blocks taken, 12 bytes kept
+    EXPECT_EQ(reader.cursor.pos, 32);  // two blocks taken, 12 bytes kept
     EXPECT_FALSE(InputStreamFinished(reader));
     EXPECT_EQ(ReadInputStream(reader, rest.data(), 200), 124u);  // 12 kept + two more blocks
     EXPECT_TRUE(InputStreamFinished(reader));
@@ -143,9 +143,10 @@ TEST(InputStream, StereoAdpcmWithPartialLastChunkEndsAfterIt) {
     test::WriteBytes(dir.File("a.raw"), file);
     AudioStreamDesc in = InputOf(dir.File("a.raw"), FMT_RAW_ADPCM, 2, 0x20, 0, 0x40 * 2 + 0x20);
     RecordingServices services;
-    auto got = test::ReadStream(in, 1000, services);
+    ReadCursor end;
+    auto got = test::ReadStream(in, 1000, services, nullptr, &end);
     EXPECT_EQ(got.size(), 3u * 2 * 2 * 56);  // three chunks of 2 blocks per channel, each block 28 frames
-    EXPECT_EQ(in.readPos, 3 * 0x40);          // it did not read on
+    EXPECT_EQ(end.pos, 3 * 0x40);            // it did not read on
 }
 
 // The largest interleave the reader takes, on a file holding a few left blocks: one chunk of
