@@ -48,8 +48,8 @@ public:
     // A descriptor naming this file, as identification starts one.
     AudioStreamDesc Desc() const {
         AudioStreamDesc desc{};
-        std::snprintf(desc.path, sizeof desc.path, "%s", path_.c_str());
-        std::snprintf(desc.fileTitle, sizeof desc.fileTitle, "%s", title_.c_str());
+        desc.path = path_;
+        desc.fileTitle = title_;
         return desc;
     }
 

@@ -35,11 +35,8 @@ std::string FileTitleOf(const std::string& path) {
 }
 
 void SetPathFields(AudioStreamDesc& desc, const std::string& path) {
-    std::string title = FileTitleOf(path);
-    std::memset(desc.path, 0, kMaxPath);
-    std::memset(desc.fileTitle, 0, kMaxPath);
-    std::memcpy(desc.path, path.data(), std::min(path.size(), kMaxPath - 1));
-    std::memcpy(desc.fileTitle, title.data(), std::min(title.size(), kMaxPath - 1));
+    desc.path = path;
+    desc.fileTitle = FileTitleOf(path);
 }
 
 std::string Hex2(unsigned id) {
@@ -143,7 +140,7 @@ void SelectStream(PlayerState& state, uint16_t index) {
 
 void PrintInfo(std::FILE* out, const PlayerState& state) {
     const AudioStreamDesc& in = state.input;
-    std::fprintf(out, "file: %s\n", in.path);
+    std::fprintf(out, "file: %s\n", in.path.c_str());
     std::fprintf(out, "format: %s\n", FormatTable[in.format].displayName);
     std::fprintf(out, "frequency: %d\n", in.frequency);
     std::fprintf(out, "channels: %u\n", static_cast<unsigned>(in.channels));
@@ -238,8 +235,7 @@ bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outp
         return false;
     }
     const std::string partPath = PartPathFor(outputPath);
-    std::memset(state.output.path, 0, kMaxPath);
-    std::memcpy(state.output.path, partPath.data(), partPath.size());  // the title stays the final name's
+    state.output.path = partPath;  // the title stays the final name's
     services.ShowProgressWindow(msg::kConvertingFile);
     ConversionNotes notes;
     // ADPCM to ADPCM of the same shape: copying the blocks loses nothing, re-encoding would.

@@ -86,12 +86,10 @@ bool ValidateInterleave(const AudioStreamDesc& desc, UserServices& services) {
 }
 
 void DeriveOutputFromInput(const AudioStreamDesc& in, AudioStreamDesc& out) {
-    char path[kMaxPath], title[kMaxPath];
-    std::memcpy(path, out.path, kMaxPath);
-    std::memcpy(title, out.fileTitle, kMaxPath);
+    std::string path = std::move(out.path), title = std::move(out.fileTitle);
     out = in;
-    std::memcpy(out.path, path, kMaxPath);
-    std::memcpy(out.fileTitle, title, kMaxPath);
+    out.path = std::move(path);
+    out.fileTitle = std::move(title);
     out.format = WritableFormatFor(in.format);
     out.storedSample = SAMPLE_S16;  // the writers write 16-bit samples whatever the input stored
 }

@@ -4,10 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quavern {
 
-inline constexpr size_t kMaxPath = 260;  // 259 characters and the terminating zero
+// The longest path the front ends take is 259 characters (the window's file boxes hold no more;
+// quavern-cli refuses longer ones with its own message); the descriptors hold any length.
+inline constexpr size_t kMaxPath = 260;
 inline constexpr size_t kMaxStreams = 256;
 
 enum AudioFormatId : int32_t {
@@ -39,8 +42,8 @@ inline constexpr uint16_t StoredSampleBytes(StoredSample s) {
 }
 
 struct AudioStreamDesc {
-    char path[kMaxPath];       // full path, ANSI, NUL-terminated
-    char fileTitle[kMaxPath];  // file name without folder
+    std::string path;          // full path, ANSI
+    std::string fileTitle;     // file name without folder
     AudioFormatId format;
     int32_t frequency;
     uint16_t bitsPerSample;    // always 16 for anything read or written

@@ -124,8 +124,8 @@ ReadStatus IdentifyInput(AudioStreamDesc& input, StreamList& list, platform::Byt
         return *local;
     };
     AudioStreamDesc desc{};
-    CopyPathText(desc.path, path);
-    CopyPathText(desc.fileTitle, title);
+    desc.path = path;
+    desc.fileTitle = title;
     std::string extension = ExtensionOf(title);
 
     uint8_t head[kHeaderProbeSize];

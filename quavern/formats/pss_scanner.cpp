@@ -63,8 +63,8 @@ ReadStatus ScanPssFile(StreamList& list, const std::string& path, const std::str
                     if (observer.streamRefused) observer.streamRefused(parsed);
                     rejected[number] = true;
                 } else {
-                    CopyPathText(desc.path, path);
-                    CopyPathText(desc.fileTitle, title);
+                    desc.path = path;
+                    desc.fileTitle = title;
                     desc.streamId = number;
                     desc.pssPacketPos = pos + 13 + h + desc.dataOffset;
                     desc.pssPacketLeft = left;

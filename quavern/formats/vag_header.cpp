@@ -26,7 +26,7 @@ std::array<uint8_t, kVagHeaderSize> MakeVagHeader(const AudioStreamDesc& out, ui
     PutTag(&h[0], "VAGp");
     PutBe32(&h[4], vagVersion);
     PutBe32(&h[16], static_cast<uint32_t>(out.frequency));
-    std::string title(out.fileTitle, strnlen(out.fileTitle, kMaxPath));
+    std::string title = out.fileTitle;
     size_t dot = title.rfind('.');
     if (dot != std::string::npos) title.resize(dot);
     // Sixteen characters at most, then no terminator.

@@ -20,11 +20,6 @@ namespace {
 
 MainWindow* StateOf(HWND window) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
 
-void CopyText(char (&target)[kMaxPath], const std::string& text) {
-    std::strncpy(target, text.c_str(), kMaxPath - 1);
-    target[kMaxPath - 1] = '\0';
-}
-
 void Enable(HWND control, bool on) { EnableWindow(control, on ? TRUE : FALSE); }
 
 // Switches a label, field and unit off (disabled, the field's text cleared) or on.
@@ -284,16 +279,16 @@ void OnFieldCommitted(MainWindow& state, HWND field) {
 bool LoadInputFile(MainWindow& state, const std::string& path, const std::string& title) {
     PlayerState& player = state.player;
     if (!IdentifyInputFile(player.input, player.streams, path, title, player.settings, state.services)) return false;
-    CopyText(player.input.path, path);
-    CopyText(player.input.fileTitle, title);
+    player.input.path = path;
+    player.input.fileTitle = title;
     ShowBoundValue(state.c.txtInputFile);
     ApplyInputState(state, false);
     return true;
 }
 
 void SetOutputFile(MainWindow& state, const std::string& path, const std::string& title) {
-    CopyText(state.player.output.path, path);
-    CopyText(state.player.output.fileTitle, title);
+    state.player.output.path = path;
+    state.player.output.fileTitle = title;
     ShowBoundValue(state.c.txtOutputFile);
     Enable(state.c.cmdProcess, true);
 }

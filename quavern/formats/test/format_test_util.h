@@ -16,9 +16,9 @@
 namespace quavern::test {
 
 inline void SetPath(AudioStreamDesc& d, const std::string& path) {
-    std::snprintf(d.path, sizeof d.path, "%s", path.c_str());
+    d.path = path;
     size_t cut = path.find_last_of("/\\");
-    std::snprintf(d.fileTitle, sizeof d.fileTitle, "%s", path.substr(cut == std::string::npos ? 0 : cut + 1).c_str());
+    d.fileTitle = path.substr(cut == std::string::npos ? 0 : cut + 1);
 }
 
 inline AudioStreamDesc Desc(AudioFormatId format, int32_t frequency, uint16_t channels, uint32_t interleave,

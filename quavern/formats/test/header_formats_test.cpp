@@ -178,7 +178,7 @@ TEST(MakeVagHeader, NameComesFromTheTitleUpToItsLastDot) {
     };
     for (const Case& c : cases) {
         AudioStreamDesc out = test::Desc(FMT_VAG, 44100, 1, 0);
-        std::snprintf(out.fileTitle, sizeof out.fileTitle, "%s", c.title);
+        out.fileTitle = c.title;
         auto h = MakeVagHeader(out, 3);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h[32]), 16), c.name) << c.title;
         EXPECT_EQ(GetBe32(&h[4]), 3u);
