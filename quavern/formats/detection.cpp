@@ -6,9 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "quavern/formats/byte_order.h"
-#include "quavern/formats/container_entry.h"
-#include "quavern/formats/containers.h"
 #include "quavern/formats/file_access.h"
 #include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"

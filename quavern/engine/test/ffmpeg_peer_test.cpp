@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "quavern/formats/show_status.h"
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/stream_copy.h"
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "quavern/formats/test/pss_builder.h"
 #include "tests/support/run_command.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "quavern/formats/show_status.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/output_stream.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/test/recording_services.h"
 
 namespace quavern::test {

@@ -1,4 +1,3 @@
-#include "quavern/formats/show_status.h"
 #include "quavern/formats/header_formats.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "tests/support/temp_dir.h"
 

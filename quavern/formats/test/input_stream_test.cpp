@@ -1,4 +1,3 @@
-#include "quavern/formats/show_status.h"
 #include "quavern/formats/input_stream.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include "quavern/codec/adpcm_decoder.h"
 #include "quavern/codec/adpcm_encoder.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/stream_rules.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "tests/support/signals.h"

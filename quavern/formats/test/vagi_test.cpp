@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "quavern/formats/format_table.h"
-#include "quavern/formats/show_status.h"
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
