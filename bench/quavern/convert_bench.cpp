@@ -22,8 +22,8 @@ public:
 };
 
 void SetPath(quavern::AudioStreamDesc& d, const std::string& path) {
-    std::snprintf(d.path, sizeof d.path, "%s", path.c_str());
-    std::snprintf(d.fileTitle, sizeof d.fileTitle, "%s", path.substr(path.rfind('/') + 1).c_str());
+    d.path = path;
+    d.fileTitle = path.substr(path.rfind('/') + 1);
 }
 
 // Writes `seconds` of noise as a WAV file through the engine's own writer.

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "fuzz/quavern/fuzz_input.h"
-#include "platform/file.h"
 #include "quavern/formats/containers.h"
 
 using namespace quavern;
@@ -17,7 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One list for the whole run: it is large next to most inputs.
     static const auto list = std::make_unique_for_overwrite<StreamList>();
     list->selected = list->count = 0;
-    fuzz::QuietServices services;
 #if defined(QUAVERN_FUZZ_PSS)
     PlayerSettings settings;
     std::vector<uint8_t> bytes(data, data + size);
@@ -30,22 +28,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #else
     fuzz::MemoryInput input("in.vas", data, size);
 #endif
-    platform::File file;
-    if (!file.Open(input.Path(), platform::OpenMode::Read)) __builtin_trap();
 #if defined(QUAVERN_FUZZ_PSS)
-    const bool found = ScanPssFile(*list, input.Path(), input.Title(), file, settings, services);
+    const ReadStatus status = ScanPssFile(*list, input.Path(), input.Title(), input.Source(), settings);
 #elif defined(QUAVERN_FUZZ_STZ)
-    const bool found = ScanStzFile(*list, input.Path(), input.Title(), file, services);
+    const ReadStatus status = ScanStzFile(*list, input.Path(), input.Title(), input.Source());
 #else
-    const bool found = ScanVasFile(*list, input.Path(), input.Title(), file, services);
+    const ReadStatus status = ScanVasFile(*list, input.Path(), input.Title(), input.Source());
 #endif
-    file.Close();
-    if (!found) return 0;
+    if (status.error == ReadError::ReadFailed) __builtin_trap();  // memory never fails to read
+    if (!status.ok()) {
+        if (status.message.empty()) __builtin_trap();  // a refusal always says why
+        return 0;
+    }
     if (list->count == 0 || list->count > kMaxStreams || list->selected >= list->count) __builtin_trap();
     for (int s = 0; s < list->count && s < 3; ++s) {
         const AudioStreamDesc& desc = list->streams[s];
         if (desc.dataOffset < 0 || desc.dataSize < 0) __builtin_trap();
-        fuzz::ReadWholeStream(desc, services);
+        fuzz::ReadWholeStream(desc);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What every Quavern fuzz target needs: user services that stay quiet but remember whether an
-// error was shown, the input held as a memory file, and a full read of a parsed stream.
+// error was shown, the input held as a memory file (for the reader, which opens a descriptor's
+// path) and as a byte source (for the parsers), and a full read of a parsed stream.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/byte_source.h"
 #include "platform/memory_files.h"
 #include "quavern/formats/audio_stream_desc.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/user_services.h"
@@ -32,7 +35,7 @@ public:
 class MemoryInput {
 public:
     MemoryInput(const std::string& title, const uint8_t* data, size_t size)
-        : title_(title), path_(std::string(platform::kMemoryPrefix) + title) {
+        : title_(title), path_(std::string(platform::kMemoryPrefix) + title), source_(data, size) {
         platform::MemoryFiles::Put(path_, std::vector<uint8_t>(data, data + size));
     }
     ~MemoryInput() { platform::MemoryFiles::Remove(path_); }
@@ -40,18 +43,20 @@ public:
     MemoryInput& operator=(const MemoryInput&) = delete;
 
     const std::string& Path() const { return path_; }
+    platform::MemoryByteSource& Source() { return source_; }
     const std::string& Title() const { return title_; }
     // A descriptor naming this file, as identification starts one.
     AudioStreamDesc Desc() const {
         AudioStreamDesc desc{};
-        std::snprintf(desc.path, sizeof desc.path, "%s", path_.c_str());
-        std::snprintf(desc.fileTitle, sizeof desc.fileTitle, "%s", title_.c_str());
+        desc.path = path_;
+        desc.fileTitle = title_;
         return desc;
     }
 
 private:
     std::string title_;
     std::string path_;
+    platform::MemoryByteSource source_;
 };
 
 // The input with a magic word put in place, so a parser is reached without the fuzzer finding it.
@@ -76,12 +81,12 @@ inline constexpr size_t kLargestWholeChunk = 2 * 65536;
 
 // Reads the whole stream as playback does, then (ADPCM) block by block as a copy does. A read
 // may come up short only as the stream ends, and an opened stream must end.
-inline void ReadWholeStream(AudioStreamDesc desc, QuietServices& services) {
+inline void ReadWholeStream(AudioStreamDesc desc) {
     static uint8_t buffer[4096];
     static std::vector<uint8_t> blocks;
     {
         InputStream reader;
-        if (!OpenInputStream(reader, desc, services)) return;
+        if (!OpenInputStream(reader, desc).ok()) return;
         if (reader.fileChunk.size() > kLargestWholeChunk) return;
         int shortReads = 0;
         while (!InputStreamFinished(reader)) {
@@ -93,7 +98,7 @@ inline void ReadWholeStream(AudioStreamDesc desc, QuietServices& services) {
     }
     if (!IsAdpcmFormat(desc.format)) return;
     InputStream reader;
-    if (!OpenInputStream(reader, desc, services)) return;
+    if (!OpenInputStream(reader, desc).ok()) return;
     if (blocks.size() < reader.fileChunk.size()) blocks.resize(reader.fileChunk.size());
     int empty = 0;
     while (!InputStreamFinished(reader)) {

@@ -25,15 +25,14 @@ constexpr auto kParse = ParseVagHeader;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> bytes = fuzz::WithTag(data, size, 0, kTag);
     fuzz::MemoryInput input("in.bin", bytes.data(), bytes.size());
-    fuzz::QuietServices services;
     uint8_t head[kHeaderProbeSize];
     fuzz::Probe(bytes, head);
     AudioStreamDesc desc = input.Desc();
-    if (!kParse(desc, head, services)) {
-        if (services.errors == 0) __builtin_trap();  // a rejection always says why
+    if (const ReadStatus status = kParse(desc, head); !status.ok()) {
+        if (status.error != ReadError::Refused || status.message.empty()) __builtin_trap();  // says why
         return 0;
     }
     if (desc.dataOffset < 0 || desc.dataSize < 0) __builtin_trap();  // channel counts meet the reader's check
-    fuzz::ReadWholeStream(desc, services);
+    fuzz::ReadWholeStream(desc);
     return 0;
 }

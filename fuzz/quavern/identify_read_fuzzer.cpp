@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int s = 0; s < (list->count ? list->count : 1) && s < 4; ++s) {
             if (list->count) input = list->streams[s];
             quavern::InputStream reader;
-            if (!quavern::OpenInputStream(reader, input, services)) continue;
+            if (!quavern::OpenInputStream(reader, input).ok()) continue;
             if (reader.fileChunk.size() > quavern::fuzz::kLargestWholeChunk) continue;  // zeros after the input
             std::vector<uint8_t> buffer(4096);
             while (!quavern::InputStreamFinished(reader)) quavern::ReadInputStream(reader, buffer.data(), buffer.size());

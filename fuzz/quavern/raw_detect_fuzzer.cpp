@@ -4,24 +4,19 @@
 #include <cstdint>
 
 #include "fuzz/quavern/fuzz_input.h"
-#include "platform/file.h"
 #include "quavern/formats/detection.h"
 
 using namespace quavern;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::MemoryInput input("in.raw", data, size);
-    fuzz::QuietServices services;
     PlayerSettings settings;
-    platform::File file;
-    if (!file.Open(input.Path(), platform::OpenMode::Read)) __builtin_trap();
     AudioStreamDesc desc = input.Desc();
-    if (!DetectRawAudio(desc, file, settings, services)) return 0;
-    file.Close();
+    if (!DetectRawAudio(desc, input.Source(), settings).ok()) __builtin_trap();  // memory never fails to read
     if (desc.dataOffset < 0 || desc.dataSize < 0 || desc.dataOffset + desc.dataSize > static_cast<int64_t>(size)) {
         __builtin_trap();
     }
     if (desc.format == FMT_RAW_ADPCM && (desc.interleave == 0 || desc.interleave % 16 != 0)) __builtin_trap();
-    fuzz::ReadWholeStream(desc, services);
+    fuzz::ReadWholeStream(desc);
     return 0;
 }

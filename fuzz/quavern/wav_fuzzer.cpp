@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "fuzz/quavern/fuzz_input.h"
-#include "platform/file.h"
-#include "quavern/formats/file_access.h"
 #include "quavern/formats/wav_samples.h"
 
 using namespace quavern;
@@ -17,24 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes = fuzz::WithTag(data, size, 0, "RIFF");
     if (bytes.size() >= 12) std::memcpy(bytes.data() + 8, "WAVE", 4);
     fuzz::MemoryInput input("in.wav", bytes.data(), bytes.size());
-    fuzz::QuietServices services;
 
     uint8_t head[kHeaderProbeSize];
     fuzz::Probe(bytes, head);
     AudioStreamDesc probed = input.Desc();
-    if (!ParseWavHeader(probed, head, services) && services.errors == 0) __builtin_trap();
+    if (const ReadStatus status = ParseWavHeader(probed, head); !status.ok() && status.message.empty()) __builtin_trap();
 
-    platform::File file;
-    if (!file.Open(input.Path(), platform::OpenMode::Read)) __builtin_trap();
-    OpenFileSource source(file);
     AudioStreamDesc desc = input.Desc();
-    services.errors = 0;
-    if (ParseWavFile(desc, source, services)) {
+    if (const ReadStatus status = ParseWavFile(desc, input.Source()); status.ok()) {
         if (desc.bitsPerSample != 16) __builtin_trap();
-        file.Close();
-        fuzz::ReadWholeStream(desc, services);
-    } else if (services.errors == 0) {
-        __builtin_trap();  // a rejection always says why
+        fuzz::ReadWholeStream(desc);
+    } else if (status.error != ReadError::Refused || status.message.empty()) {
+        __builtin_trap();  // a rejection always says why; memory never fails to read
     }
 
     static int16_t converted[1024];

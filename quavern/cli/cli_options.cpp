@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "quavern/engine/field_rules.h"
-
 namespace quavern {
 
 namespace {
@@ -19,35 +17,6 @@ bool IsOption(const std::string& arg) {
     if (arg.size() < 2) return false;
     if (arg[0] == '-') return true;
     return arg[0] == '/' && arg.find('/', 1) == std::string::npos;
-}
-
-bool ParseValueOption(const std::string& token, CliRequest& r) {
-    if (token.size() < 3) return false;
-    std::string key = token.substr(0, 2), value = token.substr(2);
-    struct Row {
-        const char* key;
-        OptionValue CliRequest::*field;
-        bool hex;
-    };
-    static const Row kRows[] = {
-        {"if", &CliRequest::inputFrequency, false},  {"ic", &CliRequest::inputChannels, false},
-        {"ii", &CliRequest::inputInterleave, true},  {"ih", &CliRequest::inputHeaderSkip, true},
-        {"of", &CliRequest::outputFrequency, false}, {"oc", &CliRequest::outputChannels, false},
-        {"oi", &CliRequest::outputInterleave, true},
-    };
-    if (key == "ot") {
-        if (!OutputTypeFromWord(value, r.outputType)) return false;
-        r.outputTypeGiven = true;
-        return true;
-    }
-    for (const Row& row : kRows) {
-        if (key != row.key) continue;
-        OptionValue& target = r.*row.field;
-        if (!(row.hex ? ParseHexOption(value, target.value) : ParseDecimalOption(value, target.value))) return false;
-        target.given = true;
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -117,7 +86,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
                 r.help = true;
             } else if (token == "q") {
                 r.quiet = true;
-            } else if (!ParseValueOption(token, r)) {
+            } else if (ApplyOptionToken(token, r) != OptionResult::Applied) {
                 return false;
             }
         }

@@ -6,24 +6,17 @@
 #include <vector>
 
 #include "quavern/codec/adpcm_encoder.h"
+#include "quavern/engine/command_options.h"
 #include "quavern/formats/audio_stream_desc.h"
 
 namespace quavern {
 
-struct OptionValue {
-    bool given = false;
-    uint32_t value = 0;
-};
-
-struct CliRequest {
+// The value options (-IF44100, -OTss2c, ...) are the window's, from the shared table.
+struct CliRequest : ValueOptions {
     bool help = false, version = false, info = false, quiet = false, allStreams = false;
     bool streamGiven = false;
     uint32_t streamId = 0;
     std::string input, output;
-    OptionValue inputFrequency, inputChannels, inputInterleave, inputHeaderSkip;
-    OptionValue outputFrequency, outputChannels, outputInterleave;
-    bool outputTypeGiven = false;
-    AudioFormatId outputType = FMT_WAV;
     AdpcmQuality quality = AdpcmQuality::Standard;
     bool reencode = false;          // --reencode: ADPCM to ADPCM through the decoder and encoder
     OptionValue scanLimitMib;       // --scan-limit: MiB of a PSS file scanned, 0 the whole file

@@ -17,8 +17,10 @@
 #include "quavern/engine/field_rules.h"
 #include "quavern/engine/stream_copy.h"
 #include "quavern/formats/detection.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/show_status.h"
 
 namespace quavern {
 
@@ -33,11 +35,8 @@ std::string FileTitleOf(const std::string& path) {
 }
 
 void SetPathFields(AudioStreamDesc& desc, const std::string& path) {
-    std::string title = FileTitleOf(path);
-    std::memset(desc.path, 0, kMaxPath);
-    std::memset(desc.fileTitle, 0, kMaxPath);
-    std::memcpy(desc.path, path.data(), std::min(path.size(), kMaxPath - 1));
-    std::memcpy(desc.fileTitle, title.data(), std::min(title.size(), kMaxPath - 1));
+    desc.path = path;
+    desc.fileTitle = FileTitleOf(path);
 }
 
 std::string Hex2(unsigned id) {
@@ -84,25 +83,27 @@ bool ApplyInputOptions(const CliRequest& r, AudioStreamDesc& in, ConsoleServices
     return true;
 }
 
+// A written file's extension picks the writable format it names; of a PCM/ADPCM pair, the one
+// the input's coding matches. Other extensions keep the derived format.
 AudioFormatId FormatForExtension(const std::string& extension, const AudioStreamDesc& in, AudioFormatId derived) {
     std::string ext;
     for (char c : extension) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    bool adpcm = IsAdpcmFormat(in.format);
-    if (ext == "wav") return FMT_WAV;
-    if (ext == "vag") return FMT_VAG;
-    if (ext == "ss2" || ext == "ads") return adpcm ? FMT_SS2_ADPCM : FMT_SS2_PCM;
-    if (ext == "raw") return adpcm ? FMT_RAW_ADPCM : FMT_RAW_PCM;
-    return derived;
+    AudioFormatId named = derived;
+    bool found = false;
+    for (int id = 0; id < kFormatCount; ++id) {
+        const FormatRow& row = FormatTable[id];
+        if (!row.output || row.fileExtension == nullptr) continue;
+        if (ext != row.fileExtension && (row.otherExtension == nullptr || ext != row.otherExtension)) continue;
+        if (!found || row.adpcm == IsAdpcmFormat(in.format)) named = static_cast<AudioFormatId>(id);
+        found = true;
+    }
+    return named;
 }
 
-const char* ExtensionFor(AudioFormatId format) {
-    switch (format) {
-        case FMT_WAV: return ".wav";
-        case FMT_VAG: return ".vag";
-        case FMT_SS2_PCM:
-        case FMT_SS2_ADPCM: return ".ss2";
-        default: return ".raw";
-    }
+// The extension of a written file (every format reaching here is writable).
+std::string ExtensionFor(AudioFormatId format) {
+    const char* extension = FormatTable[format].fileExtension;
+    return std::string(".") + (extension != nullptr ? extension : "raw");
 }
 
 // The output as the window derives it from the input, then the chosen format and the output options.
@@ -115,8 +116,8 @@ bool PrepareOutput(const CliRequest& r, PlayerState& state, const std::string& o
     SetPathFields(out, outputPath);
     DeriveOutputFromInput(state.input, out);
     AudioFormatId format = out.format;
-    if (r.outputTypeGiven)
-        format = r.outputType;
+    if (r.outputType.given)
+        format = static_cast<AudioFormatId>(r.outputType.value);
     else
         format = FormatForExtension(ExtensionOf(out.fileTitle), state.input, format);
     ApplyOutputFormat(format, state.input, out);
@@ -139,7 +140,7 @@ void SelectStream(PlayerState& state, uint16_t index) {
 
 void PrintInfo(std::FILE* out, const PlayerState& state) {
     const AudioStreamDesc& in = state.input;
-    std::fprintf(out, "file: %s\n", in.path);
+    std::fprintf(out, "file: %s\n", in.path.c_str());
     std::fprintf(out, "format: %s\n", FormatTable[in.format].displayName);
     std::fprintf(out, "frequency: %d\n", in.frequency);
     std::fprintf(out, "channels: %u\n", static_cast<unsigned>(in.channels));
@@ -185,11 +186,12 @@ void ApplyScanLimit(const CliRequest& r, PlayerSettings& settings) {
 
 int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& services, std::FILE* err) {
     InputStream reader;
-    if (!OpenInputStream(reader, state.input, services)) return kExitFailure;
+    if (!ShowStatus(OpenInputStream(reader, state.input), services)) return kExitFailure;
     std::vector<uint8_t> buffer(static_cast<size_t>(state.input.frequency) * state.input.channels * 2);
     bool ok = true;
     while (!InputStreamFinished(reader)) {
         size_t n = ReadInputStream(reader, buffer.data(), buffer.size());
+        if (reader.failed) ShowStatus(reader.status, services);  // the stream has ended: shown once
         if (n && std::fwrite(buffer.data(), 1, n, out) != n) {
             services.ShowError(climsg::kUnableWriteStdout);
             ok = false;
@@ -233,8 +235,7 @@ bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outp
         return false;
     }
     const std::string partPath = PartPathFor(outputPath);
-    std::memset(state.output.path, 0, kMaxPath);
-    std::memcpy(state.output.path, partPath.data(), partPath.size());  // the title stays the final name's
+    state.output.path = partPath;  // the title stays the final name's
     services.ShowProgressWindow(msg::kConvertingFile);
     ConversionNotes notes;
     // ADPCM to ADPCM of the same shape: copying the blocks loses nothing, re-encoding would.
@@ -331,7 +332,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     for (uint16_t i = 0; i < state->streams.count; ++i) {
         SelectStream(*state, i);
         if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
-        AudioFormatId format = r.outputTypeGiven ? r.outputType : WritableFormatFor(state->input.format);
+        AudioFormatId format =
+            r.outputType.given ? static_cast<AudioFormatId>(r.outputType.value) : WritableFormatFor(state->input.format);
         std::string name = stem + "_" + Hex2(state->streams.ids[i]) + ExtensionFor(format);
         allOk = ConvertOne(r, *state, (folder / name).string(), services, err) && allOk;
     }

@@ -9,6 +9,7 @@
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/output_stream.h"
+#include "quavern/formats/show_status.h"
 
 namespace quavern {
 
@@ -58,7 +59,7 @@ bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStre
         services.ShowError(msg::kOutputIsInput);
         return false;
     }
-    if (!OpenInputStream(reader, state.input, services)) return false;
+    if (!ShowStatus(OpenInputStream(reader, state.input), services)) return false;
     if (!OpenOutputStream(writer, state.output, state.settings, services)) {
         CloseInputStream(reader);
         return false;
@@ -66,9 +67,10 @@ bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStre
     return true;
 }
 
-void ReportConversionProgress(const AudioStreamDesc& in, UserServices& services, int& lastPercent) {
+void ReportConversionProgress(const InputStream& reader, UserServices& services, int& lastPercent) {
+    const AudioStreamDesc& in = *reader.desc;
     if (in.dataSize <= 0) return;
-    double done = static_cast<double>(in.dataSize - in.readLeft) / static_cast<double>(in.dataSize) * 100.0;
+    double done = static_cast<double>(in.dataSize - reader.cursor.left) / static_cast<double>(in.dataSize) * 100.0;
     int percent = static_cast<int>(std::min(100.0, std::floor(done)));
     if (percent > lastPercent) {
         services.SetProgress(percent);
@@ -100,6 +102,7 @@ bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* no
     int lastPercent = 0;
     while (!InputStreamFinished(reader)) {
         size_t n = ReadInputStream(reader, reinterpret_cast<uint8_t*>(input.data()), full.input);
+        if (reader.failed) ShowStatus(reader.status, services);  // the stream has ended: shown once
         n -= n % frame;  // a cut-off frame at the very end carries no whole sample pair
         ConversionSizes sizes = n < full.input ? ShrunkSizes(type, in, out, full, n) : full;
         const int16_t* result = input.data();
@@ -135,7 +138,7 @@ bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* no
         if (!WriteOutputStream(writer, reinterpret_cast<const uint8_t*>(result), resultBytes,
                                InputStreamFinished(reader)))
             break;  // the writer has shown why; nothing more can go into the file
-        ReportConversionProgress(in, services, lastPercent);
+        ReportConversionProgress(reader, services, lastPercent);
     }
     return CloseConversionStreams(reader, writer, notes);
 }

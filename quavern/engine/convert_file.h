@@ -42,7 +42,7 @@ struct ConversionNotes {
 bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer);
 
 // Sends the share of the input read so far as a percentage, when it has grown past lastPercent.
-void ReportConversionProgress(const AudioStreamDesc& in, UserServices& services, int& lastPercent);
+void ReportConversionProgress(const InputStream& reader, UserServices& services, int& lastPercent);
 
 // Closes both streams after a conversion and fills notes (may be null) from the reader. True when
 // the reader saw no failure and the output closed cleanly.

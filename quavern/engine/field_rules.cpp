@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/system.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/messages.h"
 
 namespace quavern {
@@ -84,49 +85,11 @@ bool ValidateInterleave(const AudioStreamDesc& desc, UserServices& services) {
     return problem.empty();
 }
 
-bool ParseDecimalOption(const std::string& text, uint32_t& value) {
-    uint32_t v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10u + static_cast<uint32_t>(c - '0');
-    }
-    value = v;
-    return true;
-}
-
-bool ParseHexOption(const std::string& text, uint32_t& value) {
-    uint32_t v = 0;
-    for (char c : text) {
-        int d = (c >= 'A' && c <= 'F') ? -1 : HexDigit(c);  // capitals arrive lower-cased
-        if (d < 0) return false;
-        v = v * 16u + static_cast<uint32_t>(d);
-    }
-    value = v;
-    return true;
-}
-
-bool OutputTypeFromWord(const std::string& word, AudioFormatId& format) {
-    static constexpr struct {
-        const char* word;
-        AudioFormatId format;
-    } kTypes[] = {{"wavu", FMT_WAV},     {"ss2u", FMT_SS2_PCM},  {"ss2c", FMT_SS2_ADPCM},
-                  {"vagc", FMT_VAG},     {"rawu", FMT_RAW_PCM},  {"rawc", FMT_RAW_ADPCM}};
-    for (const auto& t : kTypes) {
-        if (word == t.word) {
-            format = t.format;
-            return true;
-        }
-    }
-    return false;
-}
-
 void DeriveOutputFromInput(const AudioStreamDesc& in, AudioStreamDesc& out) {
-    char path[kMaxPath], title[kMaxPath];
-    std::memcpy(path, out.path, kMaxPath);
-    std::memcpy(title, out.fileTitle, kMaxPath);
+    std::string path = std::move(out.path), title = std::move(out.fileTitle);
     out = in;
-    std::memcpy(out.path, path, kMaxPath);
-    std::memcpy(out.fileTitle, title, kMaxPath);
+    out.path = std::move(path);
+    out.fileTitle = std::move(title);
     out.format = WritableFormatFor(in.format);
     out.storedSample = SAMPLE_S16;  // the writers write 16-bit samples whatever the input stored
 }

@@ -40,13 +40,6 @@ std::string InterleaveProblem(const AudioStreamDesc& desc);
 bool ValidateChannels(const AudioStreamDesc& desc, UserServices& services);
 bool ValidateInterleave(const AudioStreamDesc& desc, UserServices& services);
 
-// Command-line option values: false at the first character that is not a digit of the base
-// (hex digits arrive lower-cased). Unsigned 32-bit, wrapping.
-bool ParseDecimalOption(const std::string& text, uint32_t& value);
-bool ParseHexOption(const std::string& text, uint32_t& value);
-// "wavu", "ss2u", "ss2c", "vagc", "rawu", "rawc" (lower case) to the output format.
-bool OutputTypeFromWord(const std::string& word, AudioFormatId& format);
-
 // The output takes over every field of the input except path and fileTitle, with the format
 // mapped to a writable one.
 void DeriveOutputFromInput(const AudioStreamDesc& in, AudioStreamDesc& out);

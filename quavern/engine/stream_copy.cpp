@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "quavern/codec/adpcm_block.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/output_stream.h"
+#include "quavern/formats/show_status.h"
 
 namespace quavern {
 
@@ -109,8 +111,9 @@ bool CopyAdpcmStream(PlayerState& state, UserServices& services, ConversionNotes
     int lastPercent = 0;
     while (written && !InputStreamFinished(reader)) {
         size_t count = ReadInputBlocks(reader, positions.data());
+        if (reader.failed) ShowStatus(reader.status, services);  // the stream has ended: shown once
         for (size_t j = 0; j < count && written; ++j) written = chunker.Add(positions.data() + positionBytes * j);
-        ReportConversionProgress(in, services, lastPercent);
+        ReportConversionProgress(reader, services, lastPercent);
     }
     if (written) written = chunker.Finish();
     bool closed = CloseConversionStreams(reader, writer, notes);

@@ -1,13 +1,16 @@
 #pragma once
 // The record that describes every audio stream read or written, the list of streams found in a
-// container file, and the catalogue of the formats.
+// container file, and the formats' ids (their facts are rows of format_table.h).
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace quavern {
 
-inline constexpr size_t kMaxPath = 260;  // 259 characters and the terminating zero
+// The longest path the front ends take is 259 characters (the window's file boxes hold no more;
+// quavern-cli refuses longer ones with its own message); the descriptors hold any length.
+inline constexpr size_t kMaxPath = 260;
 inline constexpr size_t kMaxStreams = 256;
 
 enum AudioFormatId : int32_t {
@@ -39,8 +42,8 @@ inline constexpr uint16_t StoredSampleBytes(StoredSample s) {
 }
 
 struct AudioStreamDesc {
-    char path[kMaxPath];       // full path, ANSI, NUL-terminated
-    char fileTitle[kMaxPath];  // file name without folder
+    std::string path;          // full path, ANSI
+    std::string fileTitle;     // file name without folder
     AudioFormatId format;
     int32_t frequency;
     uint16_t bitsPerSample;    // always 16 for anything read or written
@@ -52,10 +55,17 @@ struct AudioStreamDesc {
     int64_t pssPacketPos;      // PSS: offset of the first audio byte in the first packet
     int64_t pssPacketLeft;     // PSS: audio bytes that follow in that packet
     int64_t headerSkip;        // the user's offset of RAW audio
-    int64_t readPos, readLeft, readPssPacketPos, readPssPacketLeft;  // reading position
     // WAV: the samples as stored in the file (dataSize counts stored bytes); bitsPerSample stays
     // 16, the PCM every consumer receives.
     StoredSample storedSample;
+};
+
+// Where a reader of a stream is (the description above says what the stream is).
+struct ReadCursor {
+    int64_t pos = 0;            // file offset of the next stored byte
+    int64_t left = 0;           // stored bytes the description still declares
+    int64_t pssPacketPos = 0;   // PSS: the next payload byte in the current packet
+    int64_t pssPacketLeft = 0;  // PSS: payload bytes left in that packet
 };
 
 struct StreamList {
@@ -64,22 +74,5 @@ struct StreamList {
     uint16_t ids[kMaxStreams];
     AudioStreamDesc streams[kMaxStreams];
 };
-
-struct FormatInfo {
-    const char* displayName;      // nullptr ends the table
-    bool input;                   // offered as an input format
-    bool output;                  // offered as an output format
-    const char* commandLineType;  // "WAVU", ... or nullptr when not writable
-    bool adpcm;                   // coded as Sony ADPCM (else 16-bit PCM)
-};
-
-// In id order, ending with a row whose name is absent.
-extern const FormatInfo FormatTable[kFormatCount + 1];
-
-inline bool IsAdpcmFormat(AudioFormatId id) { return FormatTable[id].adpcm; }
-
-// The writable format an output takes over from an input: PSS PCM becomes SS2 PCM; PSS ADPCM,
-// VAS, STZ and VAGi become SS2 ADPCM; the others stay.
-AudioFormatId WritableFormatFor(AudioFormatId input);
 
 }  // namespace quavern

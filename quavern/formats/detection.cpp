@@ -6,10 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "quavern/formats/byte_order.h"
-#include "quavern/formats/container_entry.h"
-#include "quavern/formats/containers.h"
 #include "quavern/formats/file_access.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
 #include "quavern/formats/messages.h"
 
@@ -47,6 +45,15 @@ int64_t FindAdpcmStart(const uint8_t* probe) {
     return first;
 }
 
+// Magic bytes first, for every format; only then the extensions of the containers that have none.
+const FormatRow* RecognisedFormat(const uint8_t* head, const std::string& extension) {
+    for (const FormatRow* row = FormatTable; row->displayName != nullptr; ++row)
+        if (row->probe != nullptr && row->probe(head)) return row;
+    for (const FormatRow* row = FormatTable; row->displayName != nullptr; ++row)
+        if (row->probeExtension != nullptr && EqualsNoCase(extension, row->probeExtension)) return row;
+    return nullptr;
+}
+
 }  // namespace
 
 std::string ExtensionOf(const std::string& title) {
@@ -54,27 +61,21 @@ std::string ExtensionOf(const std::string& title) {
     return dot == std::string::npos ? std::string() : title.substr(dot + 1);
 }
 
-bool DetectRawAudio(AudioStreamDesc& desc, platform::File& file, const PlayerSettings& settings,
-                    UserServices& services) {
-    int64_t fileSize = file.Size();
-    if (fileSize < 0) {
-        services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-        return false;
-    }
+ReadStatus DetectRawAudio(AudioStreamDesc& desc, platform::ByteSource& source, const PlayerSettings& settings) {
+    int64_t fileSize = source.Size();
+    if (fileSize < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
     desc.format = FMT_RAW_PCM;
     desc.dataOffset = 0;
     desc.dataSize = fileSize;
     desc.frequency = static_cast<int32_t>(settings.RawPcmFrequency);
     desc.bitsPerSample = 16;
     desc.channels = 2;
-    if (fileSize < kRawProbeSize) return true;
+    if (fileSize < kRawProbeSize) return ReadStatus::Ok();
     std::vector<uint8_t> probe(kRawProbeSize);
-    if (ReadAt(file, 0, probe.data(), probe.size()) < 0) {
-        services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-        return false;
-    }
+    if (ReadZeroFilled(source, 0, probe.data(), probe.size()) < 0)
+        return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
     int64_t start = FindAdpcmStart(probe.data());
-    if (start < 0) return true;
+    if (start < 0) return ReadStatus::Ok();
     desc.format = FMT_RAW_ADPCM;
     desc.dataOffset = desc.headerSkip = start;
     desc.dataSize = fileSize - start;
@@ -86,34 +87,32 @@ bool DetectRawAudio(AudioStreamDesc& desc, platform::File& file, const PlayerSet
     auto walk = std::make_unique_for_overwrite<uint8_t[]>(kRawWalkRead);
     int64_t p = start, firstFlagged = -1;
     while (p < fileSize && p < kRawWalkLimit) {
-        int64_t got = ReadAt(file, p, walk.get(), kRawWalkRead);
-        if (got < 0) {
-            services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-            return false;
-        }
+        int64_t got = ReadZeroFilled(source, p, walk.get(), kRawWalkRead);
+        if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
         if (got == 0) break;
         for (int64_t b = 0; b + 1 < got; b += 16) {
             int64_t at = p + b;
             if (firstFlagged >= 0 && at - firstFlagged > kMonoDistance) {
                 desc.channels = 1;
-                return true;
+                return ReadStatus::Ok();
             }
             if (walk[b + 1] & 1) {
                 if (firstFlagged < 0) {
                     firstFlagged = at;
                 } else {
                     desc.interleave = static_cast<uint32_t>(at - firstFlagged);
-                    return true;
+                    return ReadStatus::Ok();
                 }
             }
         }
         p += got;
     }
-    return true;
+    return ReadStatus::Ok();
 }
 
-bool IdentifyInputFile(AudioStreamDesc& input, StreamList& list, const std::string& path, const std::string& title,
-                       const PlayerSettings& settings, UserServices& services) {
+ReadStatus IdentifyInput(AudioStreamDesc& input, StreamList& list, platform::ByteSource& source,
+                         const std::string& path, const std::string& title, const PlayerSettings& settings,
+                         const ScanObserver& observer) {
     // Only the archive scans fill a stream list; the list is large, so it is made just for them.
     std::unique_ptr<StreamList> local;
     auto archiveList = [&local]() -> StreamList& {
@@ -122,61 +121,34 @@ bool IdentifyInputFile(AudioStreamDesc& input, StreamList& list, const std::stri
         return *local;
     };
     AudioStreamDesc desc{};
-    CopyPathText(desc.path, path);
-    CopyPathText(desc.fileTitle, title);
+    desc.path = path;
+    desc.fileTitle = title;
     std::string extension = ExtensionOf(title);
 
-    platform::File file;
-    if (!file.Open(path, platform::OpenMode::Read)) {
-        services.ShowErrorWithReason(msg::kUnableOpenInput, file.LastError());
-        return false;
-    }
     uint8_t head[kHeaderProbeSize];
-    if (ReadAt(file, 0, head, sizeof head) < 0) {
-        services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-        return false;
-    }
-    bool ok;
-    if (HasTag(head, "RIFF") && HasTag(head + 8, "WAVE")) {
-        OpenFileSource source(file);
-        ok = ParseWavFile(desc, source, services);
-    } else if (HasTag(head, "VAGp")) {
-        ok = ParseVagHeader(desc, head, services);
-    } else if (HasTag(head, "VAGi")) {
-        ok = ParseVagiHeader(desc, head, services);
-    } else if (HasTag(head, "SShd")) {
-        ok = ParseSs2Header(desc, head, services);
-    } else if (GetBe32(head) == 0x000001BA && GetBe32(head + 14) == 0x000001BB) {
-        ok = ScanPssFile(archiveList(), path, title, file, settings, services);
-    } else if (EqualsNoCase(extension, "vas")) {
-        ok = ScanVasFile(archiveList(), path, title, file, services);
-    } else if (EqualsNoCase(extension, "stz")) {
-        ok = ScanStzFile(archiveList(), path, title, file, services);
+    if (ReadZeroFilled(source, 0, head, sizeof head) < 0)
+        return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
+    const FormatRow* row = RecognisedFormat(head, extension);
+    ReadStatus status = !row         ? DetectRawAudio(desc, source, settings)
+                        : row->scan ? row->scan(archiveList(), path, title, source, settings, observer)
+                                    : row->parse(desc, head, source);
+    if (!status.ok()) return status;
+    if (local) {
+        list.selected = local->selected;
+        list.count = local->count;
+        std::copy_n(local->ids, local->count, list.ids);
+        std::copy_n(local->streams, local->count, list.streams);
     } else {
-        ok = DetectRawAudio(desc, file, settings, services);
+        list.count = 0;
+        list.selected = 0;
     }
-    if (ok) {
-        if (local) {
-            list.selected = local->selected;
-            list.count = local->count;
-            std::copy_n(local->ids, local->count, list.ids);
-            std::copy_n(local->streams, local->count, list.streams);
-        } else {
-            list.count = 0;
-            list.selected = 0;
-        }
-        if (list.count != 0) {
-            list.selected = 0;
-            input = list.streams[0];
-        } else {
-            input = desc;
-        }
+    if (list.count != 0) {
+        list.selected = 0;
+        input = list.streams[0];
+    } else {
+        input = desc;
     }
-    if (!file.Close()) {
-        services.ShowErrorWithReason(msg::kUnableCloseInput, file.LastError());
-        return false;
-    }
-    return ok;
+    return status;
 }
 
 }  // namespace quavern

@@ -40,4 +40,11 @@ int64_t ReadAt(platform::File& file, int64_t offset, void* dest, size_t size) {
     return static_cast<int64_t>(done);
 }
 
+int64_t ReadZeroFilled(platform::ByteSource& source, int64_t offset, void* dest, size_t size) {
+    int64_t got = source.ReadAt(offset, dest, size);
+    if (got < 0) return -1;
+    if (static_cast<size_t>(got) < size) std::memset(static_cast<uint8_t*>(dest) + got, 0, size - static_cast<size_t>(got));
+    return got;
+}
+
 }  // namespace quavern

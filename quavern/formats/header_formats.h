@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "quavern/formats/audio_stream_desc.h"
 #include "quavern/formats/player_settings.h"
+#include "quavern/formats/read_status.h"
 #include "quavern/formats/user_services.h"
 
 namespace quavern {
@@ -24,20 +25,20 @@ inline constexpr size_t kWavListChunkSize = 62;
 
 // bytes: kHeaderProbeSize bytes (zero beyond the end of a shorter file). They fill format,
 // frequency, bitsPerSample, channels, interleave (SS2), dataOffset and dataSize; a rejection
-// shows its message through services.ShowError and returns false.
+// returns a refused status with its message.
 // ParseWavHeader walks the chunks inside the probe only; ParseWavFile walks the whole file.
-bool ParseWavHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& services);
-bool ParseVagHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& services);
+ReadStatus ParseWavHeader(AudioStreamDesc& desc, const uint8_t* bytes);
+ReadStatus ParseVagHeader(AudioStreamDesc& desc, const uint8_t* bytes);
 // Stereo interleaved VAG ("VAGi"): frequency, channels and interleave from the header, the audio
 // from the end of the header padded to a whole interleave.
-bool ParseVagiHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& services);
-bool ParseSs2Header(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& services);
+ReadStatus ParseVagiHeader(AudioStreamDesc& desc, const uint8_t* bytes);
+ReadStatus ParseSs2Header(AudioStreamDesc& desc, const uint8_t* bytes);
 
 // The RIFF chunks of a WAV file in any order, each padded to an even size: "fmt " and "data" are
 // taken, every other chunk skipped. PCM (plain or WAVE_FORMAT_EXTENSIBLE) of 8, 16, 24 and 32 bits
 // and 32-bit float are accepted; storedSample says which. A data chunk may run past the end of a
-// cut file. A failed read shows "Unable to read input file." with the reason.
-bool ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source, UserServices& services);
+// cut file. A failed read returns "Unable to read input file." with the system's code.
+ReadStatus ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source);
 
 // The header bytes as written at the start of a new output file (size fields still 0).
 std::array<uint8_t, kWavHeaderSize> MakeWavHeader(const AudioStreamDesc& out);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "quavern/codec/adpcm_block.h"
 #include "quavern/formats/containers.h"
 #include "quavern/formats/file_access.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/stream_rules.h"
 #include "quavern/formats/wav_samples.h"
@@ -29,44 +32,46 @@ void NoteShortRead(InputStream& s, int64_t leftBefore, int64_t wanted, int64_t g
     if (got < wanted && leftBefore > got) s.missingBytes += leftBefore - got;
 }
 
-void Fail(InputStream& s) {
+void Fail(InputStream& s, ReadStatus status) {
+    s.status = std::move(status);
     s.failed = true;
     s.streamFinished = true;
     s.inputExhausted = true;
 }
 
-// Takes n bytes of the stored stream. Returns the bytes really taken, or -1 after a failed read.
+// Takes n bytes of the stored stream. Returns the bytes really taken, or -1 after a failed read
+// (the stream failed, status says why).
 int64_t TakeBytes(InputStream& s, uint8_t* dest, size_t n) {
-    AudioStreamDesc& d = *s.desc;
+    const AudioStreamDesc& d = *s.desc;
     if (IsPss(d)) {
         size_t copied = 0;
-        if (!ReadPssPayload(d, s.file, dest, n, copied, *s.services)) return -1;
+        ReadStatus status = ReadPssPayload(d, s.cursor, *s.source, dest, n, copied);
+        if (!status.ok()) {
+            Fail(s, std::move(status));
+            return -1;
+        }
         return static_cast<int64_t>(copied);
     }
-    int64_t got = ReadAt(s.file, d.readPos, dest, n);
-    if (got < 0) s.services->ShowErrorWithReason(msg::kUnableReadInput, s.file.LastError());
+    int64_t got = s.source->ReadAt(s.cursor.pos, dest, n);
+    if (got < 0) Fail(s, ReadStatus::ReadFailed(msg::kUnableReadInput, s.source->LastError()));
     return got;
 }
 
 size_t ReadPlain(InputStream& s, uint8_t* dest, size_t wanted) {
-    AudioStreamDesc& d = *s.desc;
-    if (d.readLeft <= 0) {
+    if (s.cursor.left <= 0) {
         s.streamFinished = true;
         return 0;
     }
     // Exactly what is asked, up to what is left: rounding an odd request down would deliver
     // fewer bytes than wanted while the stream goes on, and a 1-byte request none at all.
-    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(wanted), d.readLeft));
+    size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(wanted), s.cursor.left));
     int64_t got = TakeBytes(s, dest, n);
-    if (got < 0) {
-        Fail(s);
-        return 0;
-    }
-    NoteShortRead(s, d.readLeft, static_cast<int64_t>(n), got);
-    d.readPos += got;
-    d.readLeft -= got;
+    if (got < 0) return 0;
+    NoteShortRead(s, s.cursor.left, static_cast<int64_t>(n), got);
+    s.cursor.pos += got;
+    s.cursor.left -= got;
     // A declared size beyond the end of the file ends the stream at the end of the file.
-    if (d.readLeft <= 0 || got < static_cast<int64_t>(n) || (n == 0 && wanted > 0)) s.streamFinished = true;
+    if (s.cursor.left <= 0 || got < static_cast<int64_t>(n) || (n == 0 && wanted > 0)) s.streamFinished = true;
     return static_cast<size_t>(got);
 }
 
@@ -93,24 +98,20 @@ void SplitPcmChunk(const uint8_t* chunk, uint32_t interleave, int16_t* frames) {
 // whatever arrived. A chunk cut off by the end of the file reads as zero after the cut, and
 // the input counts as exhausted. Returns the bytes read, or -1 after a failed read.
 int64_t RefillFileChunk(InputStream& s) {
-    AudioStreamDesc& d = *s.desc;
     size_t chunkSize = s.fileChunk.size();
     int64_t got = TakeBytes(s, s.fileChunk.data(), chunkSize);
-    if (got < 0) {
-        Fail(s);
-        return -1;
-    }
-    NoteShortRead(s, d.readLeft, std::min<int64_t>(static_cast<int64_t>(chunkSize), d.readLeft), got);
-    d.readPos += static_cast<int64_t>(chunkSize);
-    d.readLeft -= static_cast<int64_t>(chunkSize);
-    if (d.readLeft <= 0 || got < static_cast<int64_t>(chunkSize)) s.inputExhausted = true;
+    if (got < 0) return -1;
+    NoteShortRead(s, s.cursor.left, std::min<int64_t>(static_cast<int64_t>(chunkSize), s.cursor.left), got);
+    s.cursor.pos += static_cast<int64_t>(chunkSize);
+    s.cursor.left -= static_cast<int64_t>(chunkSize);
+    if (s.cursor.left <= 0 || got < static_cast<int64_t>(chunkSize)) s.inputExhausted = true;
     if (got > 0 && got < static_cast<int64_t>(chunkSize))
         std::memset(s.fileChunk.data() + got, 0, chunkSize - static_cast<size_t>(got));
     return got;
 }
 
 size_t ReadChunked(InputStream& s, uint8_t* dest, size_t wanted) {
-    AudioStreamDesc& d = *s.desc;
+    const AudioStreamDesc& d = *s.desc;
     size_t delivered = Deliver(s, dest, wanted);
     while (delivered < wanted) {
         if (s.inputExhausted) {
@@ -141,7 +142,7 @@ size_t ReadChunked(InputStream& s, uint8_t* dest, size_t wanted) {
 
 // WAV samples of another size: whole stored samples up to the end of the data chunk, converted.
 size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
-    AudioStreamDesc& d = *s.desc;
+    const AudioStreamDesc& d = *s.desc;
     const size_t sampleBytes = StoredSampleBytes(d.storedSample);
     size_t delivered = Deliver(s, dest, wanted);
     while (delivered < wanted) {
@@ -150,21 +151,18 @@ size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
             return delivered;
         }
         // Never past the data chunk: the chunks after it are not audio.
-        int64_t n = std::min<int64_t>(static_cast<int64_t>(s.fileChunk.size()), std::max<int64_t>(d.readLeft, 0));
+        int64_t n = std::min<int64_t>(static_cast<int64_t>(s.fileChunk.size()), std::max<int64_t>(s.cursor.left, 0));
         n -= n % static_cast<int64_t>(sampleBytes);
         if (n == 0) {
             s.inputExhausted = true;
             continue;
         }
         int64_t got = TakeBytes(s, s.fileChunk.data(), static_cast<size_t>(n));
-        if (got < 0) {
-            Fail(s);
-            return 0;
-        }
-        NoteShortRead(s, d.readLeft, n, got);
-        d.readPos += got;
-        d.readLeft -= got;
-        if (got < n || d.readLeft < static_cast<int64_t>(sampleBytes)) s.inputExhausted = true;
+        if (got < 0) return 0;
+        NoteShortRead(s, s.cursor.left, n, got);
+        s.cursor.pos += got;
+        s.cursor.left -= got;
+        if (got < n || s.cursor.left < static_cast<int64_t>(sampleBytes)) s.inputExhausted = true;
         size_t samples = static_cast<size_t>(got) / sampleBytes;
         ConvertStoredSamples(d.storedSample, s.fileChunk.data(), samples, s.pcmChunk.data());
         s.pcmNext = 0;
@@ -177,28 +175,30 @@ size_t ReadConverted(InputStream& s, uint8_t* dest, size_t wanted) {
 
 }  // namespace
 
-bool OpenInputStream(InputStream& s, AudioStreamDesc& in, UserServices& services) {
+ReadStatus OpenInputStream(InputStream& s, const AudioStreamDesc& in, std::unique_ptr<platform::ByteSource> source) {
     s.desc = &in;
-    s.services = &services;
+    s.source.reset();
+    s.status = ReadStatus::Ok();
     s.failed = false;
     s.streamFinished = true;
     s.inputExhausted = true;
     s.pcmValid = s.pcmNext = 0;
     s.missingBytes = s.deliveredBytes = 0;
     s.convertSamples = false;
-    if (!CheckStreamShape(in, services)) {
+    if (std::string problem = StreamShapeProblem(in); !problem.empty()) {
         s.failed = true;
-        return false;
+        return s.status = ReadStatus::Refused(std::move(problem));
     }
-    if (!s.file.Open(in.path, platform::OpenMode::Read)) {
-        services.ShowErrorWithReason(msg::kUnableOpenInput, s.file.LastError());
-        s.failed = true;
-        return false;
+    if (!source) {
+        auto file = std::make_unique<InputFileSource>();
+        if (!file->Open(in.path)) {
+            s.failed = true;
+            return s.status = ReadStatus::ReadFailed(msg::kUnableOpenInput, file->LastError());
+        }
+        source = std::move(file);
     }
-    in.readPos = in.dataOffset;
-    in.readLeft = in.dataSize;
-    in.readPssPacketPos = in.pssPacketPos;
-    in.readPssPacketLeft = in.pssPacketLeft;
+    s.source = std::move(source);
+    s.cursor = {in.dataOffset, in.dataSize, in.pssPacketPos, in.pssPacketLeft};
     s.inputExhausted = false;
     s.streamFinished = false;
     s.decoder.Reset();
@@ -214,11 +214,11 @@ bool OpenInputStream(InputStream& s, AudioStreamDesc& in, UserServices& services
         s.fileChunk.resize(kConvertSamples * StoredSampleBytes(in.storedSample));
         s.pcmChunk.resize(kConvertSamples);
     }
-    return true;
+    return ReadStatus::Ok();
 }
 
 size_t ReadInputStream(InputStream& s, uint8_t* dest, size_t wanted) {
-    if (s.streamFinished || !s.file.IsOpen()) {
+    if (s.streamFinished || !s.source) {
         s.streamFinished = true;
         return 0;
     }
@@ -232,8 +232,8 @@ size_t ReadInputStream(InputStream& s, uint8_t* dest, size_t wanted) {
 bool InputStreamFinished(const InputStream& s) { return s.streamFinished; }
 
 size_t ReadInputBlocks(InputStream& s, uint8_t* dest) {
-    AudioStreamDesc& d = *s.desc;
-    if (s.streamFinished || !s.file.IsOpen() || !IsAdpcmFormat(d.format) || s.fileChunk.empty()) {
+    const AudioStreamDesc& d = *s.desc;
+    if (s.streamFinished || !s.source || !IsAdpcmFormat(d.format) || s.fileChunk.empty()) {
         s.streamFinished = true;
         return 0;
     }
@@ -266,7 +266,7 @@ size_t ReadInputBlocks(InputStream& s, uint8_t* dest) {
 }
 
 void CloseInputStream(InputStream& s) {
-    s.file.Close();
+    s.source.reset();
     s.fileChunk.clear();
     s.pcmChunk.clear();
     s.pcmValid = s.pcmNext = 0;

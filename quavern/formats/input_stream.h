@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/file.h"
+#include "platform/byte_source.h"
 #include "quavern/codec/adpcm_decoder.h"
 #include "quavern/formats/audio_stream_desc.h"
-#include "quavern/formats/user_services.h"
+#include "quavern/formats/read_status.h"
 
 namespace quavern {
 
@@ -39,26 +39,29 @@ private:
 };
 
 struct InputStream {
-    AudioStreamDesc* desc = nullptr;  // advances its read-position fields
-    UserServices* services = nullptr;
-    platform::File file;
+    const AudioStreamDesc* desc = nullptr;  // the stream read; it outlives the reader
+    ReadCursor cursor;                      // where the reader is in the stored stream
+    std::unique_ptr<platform::ByteSource> source;  // null while closed
     ChunkBuffer<uint8_t> fileChunk;  // fileChunkSize bytes
     ChunkBuffer<int16_t> pcmChunk;   // pcmChunkSize bytes
     size_t pcmValid = 0;              // valid bytes in pcmChunk
     size_t pcmNext = 0;               // first byte not yet delivered
     bool inputExhausted = false;
     bool streamFinished = true;
-    bool failed = false;              // a read failed (message shown)
+    bool failed = false;              // a read failed: status says why
+    ReadStatus status;                // the failure of the last open or read
     bool convertSamples = false;      // WAV samples stored in another size, turned into 16 bits
     int64_t missingBytes = 0;         // declared audio bytes the file did not hold (cut file)
     int64_t deliveredBytes = 0;       // PCM bytes handed out since the stream was opened
     AdpcmDecoder decoder;
 };
 
-// Prepares reading in from its beginning. Shows "Unable to open input file." (or the shape
-// problem) and returns false, with the stream finished, on failure.
-bool OpenInputStream(InputStream& stream, AudioStreamDesc& in, UserServices& services);
-// Copies up to wanted bytes of PCM; fewer only when the stream ends. 0 after a failed read.
+// Prepares reading in from its beginning, from source (the file at in.path when absent). Returns
+// the shape problem or "Unable to open input file." with the stream finished on failure.
+ReadStatus OpenInputStream(InputStream& stream, const AudioStreamDesc& in,
+                           std::unique_ptr<platform::ByteSource> source = nullptr);
+// Copies up to wanted bytes of PCM; fewer only when the stream ends. 0 after a failed read, with
+// failed set and stream.status saying why (the caller shows it).
 size_t ReadInputStream(InputStream& stream, uint8_t* dest, size_t wanted);
 bool InputStreamFinished(const InputStream& stream);
 // ADPCM streams only: instead of PCM, takes the next file chunk exactly as ReadInputStream would

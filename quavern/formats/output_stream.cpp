@@ -5,6 +5,7 @@
 
 #include "platform/system.h"
 #include "quavern/codec/adpcm_block.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/stream_rules.h"

@@ -25,66 +25,46 @@ bool IsPssAudioPacket(uint8_t type, uint8_t number) {
     return type == 0xA0 || type == 0xA1 || (type == 0x90 && number == 1);
 }
 
-bool ScanPssFile(StreamList& list, const std::string& path, const std::string& title, platform::File& file,
-                 const PlayerSettings& settings, UserServices& services) {
-    services.ShowProgressWindow(msg::kScanningPss);
-    int64_t fileSize = file.Size();
-    if (fileSize < 0) {
-        services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-        services.CloseProgressWindow();
-        return false;
-    }
-    ScanProgress progress(services, settings.PssFullScan ? fileSize : static_cast<int64_t>(settings.PssScanSize));
+ReadStatus ScanPssFile(StreamList& list, const std::string& path, const std::string& title,
+                       platform::ByteSource& source, const PlayerSettings& settings, const ScanObserver& observer) {
+    if (observer.started) observer.started(msg::kScanningPss);
+    int64_t fileSize = source.Size();
+    if (fileSize < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
+    ScanProgress progress(observer, settings.PssFullScan ? fileSize : static_cast<int64_t>(settings.PssScanSize));
     std::bitset<256> rejected;  // streams whose header was refused once are not tried again
     int64_t pos = 0;
     for (;;) {
         uint8_t head[6];
-        int64_t got = ReadAt(file, pos, head, sizeof head);
-        if (got < 0) {
-            services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-            services.CloseProgressWindow();
-            return false;
-        }
+        int64_t got = ReadZeroFilled(source, pos, head, sizeof head);
+        if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
         if (got < static_cast<int64_t>(sizeof head)) break;  // the file ends without a program end code
-        if (!IsStartCode(head)) {
-            services.ShowErrorWithReason(msg::kInvalidPss, file.LastError());
-            services.CloseProgressWindow();
-            return false;
-        }
+        if (!IsStartCode(head)) return ReadStatus::RefusedWithReason(msg::kInvalidPss, source.LastError());
         int64_t length = GetBe16(head + 4);
         uint8_t code = head[3];
         if (code == kPackHeader) {
             pos += 14;
         } else if (code == kPrivateStream1) {
             uint8_t sub[17];
-            if (ReadAt(file, pos + 6, sub, sizeof sub) < 0) {
-                services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-                services.CloseProgressWindow();
-                return false;
-            }
+            if (ReadZeroFilled(source, pos + 6, sub, sizeof sub) < 0)
+                return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
             int64_t h = sub[2];
             uint8_t type = sub[14], number = sub[16];
             bool known = std::find(list.ids, list.ids + list.count, number) != list.ids + list.count;
             if (IsPssAudioPacket(type, number) && !known && !rejected[number] && list.count < kMaxStreams) {
                 uint8_t header[kHeaderProbeSize];
-                if (ReadAt(file, pos + 13 + h, header, sizeof header) < 0) {
-                    services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-                    services.CloseProgressWindow();
-                    return false;
-                }
+                if (ReadZeroFilled(source, pos + 13 + h, header, sizeof header) < 0)
+                    return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
                 AudioStreamDesc desc{};
-                bool parsed = ParseSs2Header(desc, header, services);
+                ReadStatus parsed = ParseSs2Header(desc, header);
                 int64_t left = length - h - 7 - desc.dataOffset;
-                if (parsed && left < 0) {
-                    // The header does not fit its packet: the payload could not be found.
-                    services.ShowError(msg::kInvalidSs2);
-                    parsed = false;
-                }
-                if (!parsed) {
+                // A header that does not fit its packet leaves the payload unfound.
+                if (parsed.ok() && left < 0) parsed = ReadStatus::Refused(msg::kInvalidSs2);
+                if (!parsed.ok()) {
+                    if (observer.streamRefused) observer.streamRefused(parsed);
                     rejected[number] = true;
                 } else {
-                    CopyPathText(desc.path, path);
-                    CopyPathText(desc.fileTitle, title);
+                    desc.path = path;
+                    desc.fileTitle = title;
                     desc.streamId = number;
                     desc.pssPacketPos = pos + 13 + h + desc.dataOffset;
                     desc.pssPacketLeft = left;
@@ -102,70 +82,62 @@ bool ScanPssFile(StreamList& list, const std::string& path, const std::string& t
         progress.Report(pos);
         if (code == kProgramEnd) break;
     }
-    bool found = list.count != 0;
-    if (!found) services.ShowError(msg::kPssNoAudio);
-    services.CloseProgressWindow();
-    return found;
+    return list.count != 0 ? ReadStatus::Ok() : ReadStatus::Refused(msg::kPssNoAudio);
 }
 
-bool NextPssAudioPacket(AudioStreamDesc& in, platform::File& file, UserServices& services, bool& failed) {
+bool NextPssAudioPacket(const AudioStreamDesc& in, ReadCursor& at, platform::ByteSource& source, ReadStatus& status) {
     for (;;) {
         uint8_t head[6];
-        int64_t got = ReadAt(file, in.readPssPacketPos, head, sizeof head);
+        int64_t got = source.ReadAt(at.pssPacketPos, head, sizeof head);
         if (got < 0) {
-            services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-            failed = true;
+            status = ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
             return false;
         }
         // The end of the file, or bytes that are no packet, end the stream like a program end.
         if (got < static_cast<int64_t>(sizeof head) || !IsStartCode(head)) return false;
-        in.readPssPacketPos += 6;
-        in.readPssPacketLeft = GetBe16(head + 4);
+        at.pssPacketPos += 6;
+        at.pssPacketLeft = GetBe16(head + 4);
         if (head[3] == kProgramEnd) return false;
         if (head[3] == kPackHeader) {
-            in.readPssPacketPos += 8;
+            at.pssPacketPos += 8;
             continue;
         }
         if (head[3] == kPrivateStream1) {
             uint8_t sub[17];
-            if (ReadAt(file, in.readPssPacketPos, sub, sizeof sub) < 0) {
-                services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-                failed = true;
+            if (ReadZeroFilled(source, at.pssPacketPos, sub, sizeof sub) < 0) {
+                status = ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
                 return false;
             }
             int64_t h = sub[2];
-            if (IsPssAudioPacket(sub[14], sub[16]) && sub[16] == in.streamId && in.readPssPacketLeft >= h + 7) {
-                in.readPssPacketPos += h + 7;
-                in.readPssPacketLeft -= h + 7;
+            if (IsPssAudioPacket(sub[14], sub[16]) && sub[16] == in.streamId && at.pssPacketLeft >= h + 7) {
+                at.pssPacketPos += h + 7;
+                at.pssPacketLeft -= h + 7;
                 return true;
             }
         }
-        in.readPssPacketPos += in.readPssPacketLeft;
+        at.pssPacketPos += at.pssPacketLeft;
     }
 }
 
-bool ReadPssPayload(AudioStreamDesc& in, platform::File& file, uint8_t* dest, size_t count, size_t& copied,
-                    UserServices& services) {
+ReadStatus ReadPssPayload(const AudioStreamDesc& in, ReadCursor& at, platform::ByteSource& source, uint8_t* dest,
+                          size_t count, size_t& copied) {
     copied = 0;
-    bool failed = false;
+    ReadStatus status;
     while (copied < count) {
-        if (in.readPssPacketLeft <= 0) {
-            if (!NextPssAudioPacket(in, file, services, failed)) return !failed;
+        if (at.pssPacketLeft <= 0) {
+            if (!NextPssAudioPacket(in, at, source, status)) return status;
             continue;
         }
-        size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count - copied), in.readPssPacketLeft));
-        int64_t got = ReadAt(file, in.readPssPacketPos, dest + copied, take);
-        if (got < 0) {
-            services.ShowErrorWithReason(msg::kUnableReadInput, file.LastError());
-            return false;
-        }
+        size_t take = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count - copied), at.pssPacketLeft));
+        int64_t got = source.ReadAt(at.pssPacketPos, dest + copied, take);
+        if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
         copied += static_cast<size_t>(got);
-        in.readPssPacketPos += got;
-        in.readPssPacketLeft -= got;
-        if (got < static_cast<int64_t>(take)) return true;  // the file ends inside the packet
-        if (in.readPssPacketLeft == 0 && !NextPssAudioPacket(in, file, services, failed)) return !failed;
+        at.pssPacketPos += got;
+        at.pssPacketLeft -= got;
+        if (got < static_cast<int64_t>(take)) return status;  // the file ends inside the packet
+        if (at.pssPacketLeft == 0 && !NextPssAudioPacket(in, at, source, status)) return status;
     }
-    return true;
+    return status;
 }
 
 }  // namespace quavern

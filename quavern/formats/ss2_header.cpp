@@ -4,12 +4,9 @@
 
 namespace quavern {
 
-bool ParseSs2Header(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& services) {
+ReadStatus ParseSs2Header(AudioStreamDesc& desc, const uint8_t* bytes) {
     uint16_t type = GetLe16(bytes + 8);
-    if (type != 1 && type != 16) {
-        services.ShowError(msg::kSs2UnknownType);
-        return false;
-    }
+    if (type != 1 && type != 16) return ReadStatus::Refused(msg::kSs2UnknownType);
     desc.format = type == 16 ? FMT_SS2_ADPCM : FMT_SS2_PCM;
     desc.frequency = static_cast<int32_t>(GetLe32(bytes + 12));
     desc.channels = GetLe16(bytes + 16);
@@ -17,13 +14,10 @@ bool ParseSs2Header(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& s
     desc.interleave = GetLe32(bytes + 20);
     uint32_t h = GetLe32(bytes + 4);
     // "SSbd" and its size field must lie within the bytes given.
-    if (h > kHeaderProbeSize - 16 || !HasTag(bytes + 8 + h, "SSbd")) {
-        services.ShowError(msg::kInvalidSs2);
-        return false;
-    }
+    if (h > kHeaderProbeSize - 16 || !HasTag(bytes + 8 + h, "SSbd")) return ReadStatus::Refused(msg::kInvalidSs2);
     desc.dataSize = GetLe32(bytes + 12 + h);
     desc.dataOffset = 16 + static_cast<int64_t>(h);
-    return true;
+    return ReadStatus::Ok();
 }
 
 std::array<uint8_t, kSs2HeaderSize> MakeSs2Header(const AudioStreamDesc& out) {

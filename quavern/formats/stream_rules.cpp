@@ -1,5 +1,6 @@
 #include "quavern/formats/stream_rules.h"
 
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/messages.h"
 
 namespace quavern {

@@ -8,7 +8,7 @@
 
 namespace quavern {
 
-bool ParseVagHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices&) {
+ReadStatus ParseVagHeader(AudioStreamDesc& desc, const uint8_t* bytes) {
     desc.format = FMT_VAG;
     desc.frequency = static_cast<int32_t>(GetBe32(bytes + 16));
     desc.bitsPerSample = 16;
@@ -18,7 +18,7 @@ bool ParseVagHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices&) 
     // The size counts 16 bytes the audio does not have; a smaller field would wrap to about 4 GB
     // of invented audio, so such a file carries no audio at all.
     desc.dataSize = size < 16 ? 0 : static_cast<int64_t>(size - 16);
-    return true;
+    return ReadStatus::Ok();
 }
 
 std::array<uint8_t, kVagHeaderSize> MakeVagHeader(const AudioStreamDesc& out, uint32_t vagVersion) {
@@ -26,7 +26,7 @@ std::array<uint8_t, kVagHeaderSize> MakeVagHeader(const AudioStreamDesc& out, ui
     PutTag(&h[0], "VAGp");
     PutBe32(&h[4], vagVersion);
     PutBe32(&h[16], static_cast<uint32_t>(out.frequency));
-    std::string title(out.fileTitle, strnlen(out.fileTitle, kMaxPath));
+    std::string title = out.fileTitle;
     size_t dot = title.rfind('.');
     if (dot != std::string::npos) title.resize(dot);
     // Sixteen characters at most, then no terminator.

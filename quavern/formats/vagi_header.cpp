@@ -13,7 +13,7 @@ constexpr int64_t kVagiHeaderSize = 64;
 // one channel's audio bytes at 12 and the frequency at 16 (big-endian), the channel count as a
 // byte at 0x1E, the name at 0x20. The header is padded to a whole interleave, then left and right
 // runs of one interleave each alternate.
-bool ParseVagiHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices&) {
+ReadStatus ParseVagiHeader(AudioStreamDesc& desc, const uint8_t* bytes) {
     desc.format = FMT_VAGI;
     desc.frequency = static_cast<int32_t>(GetBe32(bytes + 16));
     desc.bitsPerSample = 16;
@@ -29,7 +29,7 @@ bool ParseVagiHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices&)
     }
     desc.dataOffset = start;
     desc.dataSize = static_cast<int64_t>(GetBe32(bytes + 12)) * std::max<int64_t>(1, desc.channels);
-    return true;
+    return ReadStatus::Ok();
 }
 
 }  // namespace quavern

@@ -52,12 +52,9 @@ bool StoredSampleFor(uint16_t tag, uint16_t bits, StoredSample& sample) {
 
 }  // namespace
 
-bool ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source, UserServices& services) {
+ReadStatus ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source) {
     int64_t size = source.Size();
-    if (size < 0) {
-        services.ShowErrorWithReason(msg::kUnableReadInput, source.LastError());
-        return false;
-    }
+    if (size < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
     uint8_t fmt[kFmtBytesRead] = {};
     uint32_t fmtSize = 0;
     bool haveFmt = false, haveData = false, broken = false;
@@ -67,10 +64,7 @@ bool ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source, UserServi
     while (!(haveFmt && haveData) && pos + 8 <= size) {
         uint8_t head[8];
         int64_t got = source.ReadAt(pos, head, sizeof head);
-        if (got < 0) {
-            services.ShowErrorWithReason(msg::kUnableReadInput, source.LastError());
-            return false;
-        }
+        if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
         if (got < 8 || !IsChunkId(head)) {
             broken = true;
             break;
@@ -84,10 +78,7 @@ bool ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source, UserServi
             }
             size_t want = std::min<size_t>(n, kFmtBytesRead);
             got = source.ReadAt(body, fmt, want);
-            if (got < 0) {
-                services.ShowErrorWithReason(msg::kUnableReadInput, source.LastError());
-                return false;
-            }
+            if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
             if (got < static_cast<int64_t>(want)) {
                 broken = true;
                 break;
@@ -103,33 +94,24 @@ bool ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source, UserServi
         }
         pos = body + static_cast<int64_t>(n) + (n & 1);
     }
-    if (broken || !haveFmt || !haveData) {
-        services.ShowError(msg::kInvalidWav);
-        return false;
-    }
+    if (broken || !haveFmt || !haveData) return ReadStatus::Refused(msg::kInvalidWav);
     uint16_t tag = EffectiveTag(fmt, fmtSize);
-    if (tag != kTagPcm && tag != kTagFloat) {
-        services.ShowError(msg::kWavCompressed);
-        return false;
-    }
+    if (tag != kTagPcm && tag != kTagFloat) return ReadStatus::Refused(msg::kWavCompressed);
     desc.format = FMT_WAV;
     desc.channels = GetLe16(fmt + 2);
     desc.frequency = static_cast<int32_t>(GetLe32(fmt + 4));
     desc.bitsPerSample = 16;  // what the reader delivers, whatever is stored
     StoredSample stored = SAMPLE_S16;
-    if (!StoredSampleFor(tag, GetLe16(fmt + 14), stored)) {
-        services.ShowError(msg::kWavSampleSize);
-        return false;
-    }
+    if (!StoredSampleFor(tag, GetLe16(fmt + 14), stored)) return ReadStatus::Refused(msg::kWavSampleSize);
     desc.storedSample = stored;
     desc.dataOffset = dataOffset;
     desc.dataSize = dataSize;
-    return true;
+    return ReadStatus::Ok();
 }
 
-bool ParseWavHeader(AudioStreamDesc& desc, const uint8_t* bytes, UserServices& services) {
+ReadStatus ParseWavHeader(AudioStreamDesc& desc, const uint8_t* bytes) {
     platform::MemoryByteSource probe(bytes, kHeaderProbeSize);
-    return ParseWavFile(desc, probe, services);
+    return ParseWavFile(desc, probe);
 }
 
 std::array<uint8_t, kWavHeaderSize> MakeWavHeader(const AudioStreamDesc& out) {

@@ -15,27 +15,6 @@ namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-struct OutputWord {
-    const char* word;
-    AudioFormatId format;
-};
-constexpr OutputWord kOutputWords[] = {
-    {"wavu", FMT_WAV}, {"ss2u", FMT_SS2_PCM}, {"ss2c", FMT_SS2_ADPCM},
-    {"vagc", FMT_VAG}, {"rawu", FMT_RAW_PCM}, {"rawc", FMT_RAW_ADPCM},
-};
-
-struct ValueOption {
-    const char* key;
-    OptionValue CommandLineRequest::*target;
-    bool hex;
-};
-constexpr ValueOption kValueOptions[] = {
-    {"if", &CommandLineRequest::inputFrequency, false},  {"ic", &CommandLineRequest::inputChannels, false},
-    {"ii", &CommandLineRequest::inputInterleave, true},  {"ih", &CommandLineRequest::inputHeaderSkip, true},
-    {"of", &CommandLineRequest::outputFrequency, false}, {"oc", &CommandLineRequest::outputChannels, false},
-    {"oi", &CommandLineRequest::outputInterleave, true},
-};
-
 std::string AfterLastBackslash(const std::string& path) {
     const size_t cut = path.find_last_of('\\');
     return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -126,33 +105,6 @@ bool ApplyOutputOptions(MainWindow& main, const CommandLineRequest& r) {
 
 }  // namespace
 
-bool ParseDecimalOption(std::string_view text, uint32_t& value) {
-    uint32_t v = 0;
-    for (char ch : text) {
-        if (ch < '0' || ch > '9') return false;
-        v = v * 10u + static_cast<uint32_t>(ch - '0');  // wraps in 32 bits
-    }
-    value = v;
-    return true;
-}
-
-bool ParseHexOption(std::string_view text, uint32_t& value) {
-    uint32_t v = 0;
-    for (char ch : text) {
-        uint32_t digit;
-        if (ch >= '0' && ch <= '9') {
-            digit = static_cast<uint32_t>(ch - '0');
-        } else if (ch >= 'a' && ch <= 'f') {
-            digit = static_cast<uint32_t>(ch - 'a' + 10);
-        } else {
-            return false;
-        }
-        v = v * 16u + digit;  // wraps in 32 bits
-    }
-    value = v;
-    return true;
-}
-
 CommandLineItem NextCommandLineItem(std::string_view text, size_t& pos) {
     while (pos < text.size() && text[pos] == ' ') ++pos;  // only spaces separate items
     if (pos >= text.size()) return {CommandLineItem::End, {}};
@@ -180,32 +132,6 @@ CommandLineItem NextCommandLineItem(std::string_view text, size_t& pos) {
     }
     pos = text.size();
     return {CommandLineItem::Invalid, {}};
-}
-
-OptionResult ApplyOptionToken(const std::string& token, CommandLineRequest& request) {
-    if (token == "?" || token == "h" || token == "help") return OptionResult::Help;
-    if (token.size() < 3) return OptionResult::Invalid;
-    const std::string key = token.substr(0, 2);
-    const std::string_view value = std::string_view(token).substr(2);
-    if (key == "ot") {
-        for (const OutputWord& w : kOutputWords) {
-            if (value == w.word) {
-                request.outputType = {true, static_cast<uint32_t>(w.format)};
-                return OptionResult::Applied;
-            }
-        }
-        return OptionResult::Invalid;
-    }
-    for (const ValueOption& option : kValueOptions) {
-        if (key != option.key) continue;
-        uint32_t parsed = 0;
-        if (!(option.hex ? ParseHexOption(value, parsed) : ParseDecimalOption(value, parsed))) {
-            return OptionResult::Invalid;
-        }
-        request.*option.target = {true, parsed};
-        return OptionResult::Applied;
-    }
-    return OptionResult::Invalid;
 }
 
 bool ParseCommandLine(MainWindow& main, const char* commandLine) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "quavern/engine/command_options.h"
 #include "quavern/formats/audio_stream_desc.h"
 
 namespace quavern::ui {
@@ -16,15 +17,8 @@ struct MainWindow;
 inline constexpr size_t kMaxCommandPath = kMaxPath - 1;
 inline constexpr size_t kMaxOptionToken = 263;
 
-struct OptionValue {
-    bool given = false;
-    uint32_t value = 0;
-};
-
-struct CommandLineRequest {
-    OptionValue inputFrequency, inputChannels, inputInterleave, inputHeaderSkip;
-    OptionValue outputType, outputFrequency, outputChannels, outputInterleave;
-};
+// The option tokens and their values come from the table quavern-cli shares.
+using CommandLineRequest = ValueOptions;
 
 // One item of the command line: an option token (lower-cased), the text of a quoted argument,
 // something invalid, or the end of the text.
@@ -34,14 +28,6 @@ struct CommandLineItem {
 };
 // Reads the item at pos (spaces before it skipped) and moves pos behind it.
 CommandLineItem NextCommandLineItem(std::string_view text, size_t& pos);
-
-enum class OptionResult { Applied, Help, Invalid };
-// Applies one lower-cased option token to the request; a later value replaces an earlier one.
-OptionResult ApplyOptionToken(const std::string& token, CommandLineRequest& request);
-
-// Digits of the base only, building the value in unsigned 32 bits that wrap without notice.
-bool ParseDecimalOption(std::string_view text, uint32_t& value);
-bool ParseHexOption(std::string_view text, uint32_t& value);
 
 // Reads the command line into the main window; false ends the program with exit code -1.
 bool ParseCommandLine(MainWindow& main, const char* commandLine);

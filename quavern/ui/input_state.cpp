@@ -2,27 +2,22 @@
 
 #include <cstdio>
 
+#include "quavern/formats/format_table.h"
 #include "quavern/ui/ui_strings.h"
 
 namespace quavern::ui {
 
 InputLayout InputLayoutFor(AudioFormatId format, uint16_t channels) {
     const FieldState stereoLocked = channels == 1 ? FieldState::Off : FieldState::Locked;
-    switch (format) {
-        case FMT_WAV:
+    const InputKind kind = format >= 0 && format < kFormatCount ? FormatTable[format].kind : InputKind::Raw;
+    switch (kind) {
+        case InputKind::Wav:
             return {true, true, true, true, FieldState::Off, FieldState::Off, false};
-        case FMT_SS2_PCM:
-        case FMT_SS2_ADPCM:
-        case FMT_VAG:
-        case FMT_VAGI:
+        case InputKind::Headed:
             return {true, true, true, true, stereoLocked, FieldState::Off, false};
-        case FMT_PSS_PCM:
-        case FMT_PSS_ADPCM:
-        case FMT_VAS:
-        case FMT_STZ:
+        case InputKind::Container:
             return {true, true, true, true, stereoLocked, FieldState::Off, true};
-        case FMT_RAW_PCM:
-        case FMT_RAW_ADPCM:
+        case InputKind::Raw:
         default:
             return {false, false, true, false, channels == 1 ? FieldState::Off : FieldState::Editable,
                     FieldState::Editable, false};

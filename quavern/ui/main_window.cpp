@@ -8,6 +8,7 @@
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/formats/detection.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/ui/input_state.h"
 #include "quavern/ui/text_fit.h"
 #include "quavern/ui/ui_strings.h"
@@ -18,11 +19,6 @@ namespace quavern::ui {
 namespace {
 
 MainWindow* StateOf(HWND window) { return reinterpret_cast<MainWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
-
-void CopyText(char (&target)[kMaxPath], const std::string& text) {
-    std::strncpy(target, text.c_str(), kMaxPath - 1);
-    target[kMaxPath - 1] = '\0';
-}
 
 void Enable(HWND control, bool on) { EnableWindow(control, on ? TRUE : FALSE); }
 
@@ -59,7 +55,7 @@ void SendSelectionChange(MainWindow& state, HWND list) {
 
 void FillFormatLists(MainWindow& state) {
     for (int id = 0; FormatTable[id].displayName != nullptr; ++id) {
-        const FormatInfo& info = FormatTable[id];
+        const FormatRow& info = FormatTable[id];
         for (auto [offered, list] : {std::pair {info.input, state.c.cboInputFormat},
                                      std::pair {info.output, state.c.cboOutputFormat}}) {
             if (!offered) continue;
@@ -283,16 +279,16 @@ void OnFieldCommitted(MainWindow& state, HWND field) {
 bool LoadInputFile(MainWindow& state, const std::string& path, const std::string& title) {
     PlayerState& player = state.player;
     if (!IdentifyInputFile(player.input, player.streams, path, title, player.settings, state.services)) return false;
-    CopyText(player.input.path, path);
-    CopyText(player.input.fileTitle, title);
+    player.input.path = path;
+    player.input.fileTitle = title;
     ShowBoundValue(state.c.txtInputFile);
     ApplyInputState(state, false);
     return true;
 }
 
 void SetOutputFile(MainWindow& state, const std::string& path, const std::string& title) {
-    CopyText(state.player.output.path, path);
-    CopyText(state.player.output.fileTitle, title);
+    state.player.output.path = path;
+    state.player.output.fileTitle = title;
     ShowBoundValue(state.c.txtOutputFile);
     Enable(state.c.cmdProcess, true);
 }

@@ -117,14 +117,14 @@ Bound BoundFor(Bind bind, PlayerState& player) {
     AudioStreamDesc& out = player.output;
     switch (bind) {
         case Bind::None: return {};
-        case Bind::InPath: return {BoundKind::Text, in.path, kMaxPath};
+        case Bind::InPath: return {BoundKind::Text, &in.path};
         case Bind::InFreq: return {BoundKind::Number, &in.frequency};
         case Bind::InSamples: return {BoundKind::Number, &in.bitsPerSample};
         case Bind::InChannels: return {BoundKind::Number, &in.channels};
         case Bind::InInterleave: return {BoundKind::Number, &in.interleave};
         // The field edits the low 32 bits of the 64-bit offset (little-endian: its first 4 bytes).
         case Bind::InHSkip: return {BoundKind::Number, &in.headerSkip};
-        case Bind::OutPath: return {BoundKind::Text, out.path, kMaxPath};
+        case Bind::OutPath: return {BoundKind::Text, &out.path};
         case Bind::OutFreq: return {BoundKind::Number, &out.frequency};
         case Bind::OutSamples: return {BoundKind::Number, &out.bitsPerSample};
         case Bind::OutChannels: return {BoundKind::Number, &out.channels};

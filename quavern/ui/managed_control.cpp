@@ -218,7 +218,7 @@ void ShowBoundValue(HWND window) {
             const FieldBase base = (record->Flags & CF_HEX) ? FieldBase::Hex : FieldBase::Decimal;
             SetWindowTextA(window, FormatFieldValue(ReadBoundNumber(*record), base).c_str());
         } else if (record->bound.kind == BoundKind::Text) {
-            SetWindowTextA(window, static_cast<const char*>(record->bound.target));
+            SetWindowTextA(window, static_cast<const std::string*>(record->bound.target)->c_str());
         }
     } else if (IsCheckBox(*record)) {
         uint32_t flag;

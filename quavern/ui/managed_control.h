@@ -28,12 +28,11 @@ enum : uint32_t {
 inline constexpr UINT UM_FIELD_COMMITTED = WM_USER + 0xFFF;
 
 // The variable a control shows and stores. Numbers are read and written as 32 or 16 bits at
-// target (CF_SHORT decides); a flag is 32 bits, 0 or 1; a text is a zero-terminated buffer.
+// target (CF_SHORT decides); a flag is 32 bits, 0 or 1; a text is a std::string, shown only.
 enum class BoundKind { None, Number, Flag, Text };
 struct Bound {
     BoundKind kind = BoundKind::None;
     void* target = nullptr;
-    size_t textCapacity = 0;  // Text only: buffer size including the zero
 };
 
 using Validator = std::function<bool(HWND)>;

@@ -9,8 +9,8 @@
 #include "platform/file.h"
 #include "platform/system.h"
 #include "quavern/formats/containers.h"
+#include "quavern/formats/file_access.h"
 #include "quavern/formats/input_stream.h"
-#include "quavern/formats/messages.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,29 +25,6 @@ namespace {
 
 constexpr int64_t kNoTime = -1;
 constexpr AVRational kMpegClock = {1, 90000};
-
-// Quavern's boxes become text: the first error is kept for the report, progress is not shown.
-class QuietServices : public quavern::UserServices {
-public:
-    void ShowErrorWithReason(const std::string& message, uint32_t systemError) override {
-        // The scan also reports bytes that are no packet this way; only failed reads are failures.
-        if (message != quavern::msg::kUnableReadInput) return Keep(message);
-        Keep(message + " (" + platform::SystemErrorText(systemError) + ")");
-        readFailed = true;
-    }
-    void ShowError(const std::string& message) override { Keep(message); }
-    void ShowProgressWindow(const std::string&) override {}
-    void SetProgress(int) override {}
-    void CloseProgressWindow() override {}
-
-    bool readFailed = false;
-    std::string first;
-
-private:
-    void Keep(const std::string& message) {
-        if (first.empty()) first = message;
-    }
-};
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -140,20 +117,28 @@ private:
     }
 
     bool FindSonyStreams() {
-        platform::File file;
-        if (!file.Open(inPath_, platform::OpenMode::Read)) {
-            return Fail("cannot open " + inPath_ + " (" + platform::SystemErrorText(file.LastError()) + ")");
+        auto file = std::make_unique<quavern::InputFileSource>();
+        if (!file->Open(inPath_)) {
+            return Fail("cannot open " + inPath_ + " (" + platform::SystemErrorText(file->LastError()) + ")");
         }
         auto list = std::make_unique<quavern::StreamList>();
         *list = quavern::StreamList{};
         quavern::PlayerSettings settings;
         settings.PssFullScan = 1;
-        QuietServices services;
         std::string title = std::filesystem::path(inPath_).filename().string();
+        // A skipped stream's refusal comes first in the report of a read that fails later.
+        std::string firstRefusal;
+        quavern::ScanObserver observer;
+        observer.streamRefused = [&firstRefusal](const quavern::ReadStatus& refusal) {
+            if (firstRefusal.empty()) firstRefusal = refusal.message;
+        };
         // A program stream without Sony audio is fine: the scan's refusal only matters for reads.
-        quavern::ScanPssFile(*list, inPath_, title, file, settings, services);
-        file.Close();
-        if (services.readFailed) return Fail(services.first);
+        quavern::ReadStatus status = quavern::ScanPssFile(*list, inPath_, title, *file, settings, observer);
+        file.reset();
+        if (status.error == quavern::ReadError::ReadFailed) {
+            if (!firstRefusal.empty()) return Fail(firstRefusal);
+            return Fail(status.message + " (" + platform::SystemErrorText(status.systemError) + ")");
+        }
         firstPts_ = FirstSonyAudioPts(inPath_);
         for (unsigned i = 0; i < list->count; ++i) {
             auto track = std::make_unique<SonyTrack>();
@@ -216,9 +201,8 @@ private:
         const AVCodec* flac = avcodec_find_encoder(AV_CODEC_ID_FLAC);
         if (!flac) return Fail("no FLAC encoder in libavcodec");
         for (auto& track : sony_) {
-            QuietServices services;
-            if (!quavern::OpenInputStream(track->reader, track->desc, services)) {
-                return Fail("cannot read Sony audio stream " + std::to_string(track->desc.streamId) + ": " + services.first);
+            if (quavern::ReadStatus status = quavern::OpenInputStream(track->reader, track->desc); !status.ok()) {
+                return Fail("cannot read Sony audio stream " + std::to_string(track->desc.streamId) + ": " + status.message);
             }
             track->encoder = avcodec_alloc_context3(flac);
             if (!track->encoder) return Fail("out of memory");

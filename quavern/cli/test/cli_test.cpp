@@ -91,7 +91,7 @@ TEST(CliOptions, LettersAnyCaseEitherPrefixAndValueRules) {
     EXPECT_EQ(r.outputFrequency.value, 11025u);
     EXPECT_EQ(r.outputChannels.value, 1u);
     EXPECT_EQ(r.outputInterleave.value, 0x800u);
-    EXPECT_EQ(r.outputType, FMT_RAW_ADPCM);
+    EXPECT_EQ(r.outputType.value, static_cast<uint32_t>(FMT_RAW_ADPCM));
     EXPECT_EQ(r.input, "/tmp/in.raw");
     EXPECT_EQ(r.output, "o.raw");
 }
@@ -261,6 +261,24 @@ TEST_F(CliTest, OutputFormatFollowsTypeOrExtension) {
         EXPECT_EQ(d.format, c.format);
         EXPECT_EQ(d.channels, c.channels);
         EXPECT_EQ(d.frequency, 32000);
+        std::filesystem::remove(dir.File(c.name));
+    }
+}
+
+// Of a PCM/ADPCM pair an extension names, an ADPCM input picks the ADPCM one.
+TEST_F(CliTest, ExtensionOfAPairFollowsAnAdpcmInput) {
+    const std::string in = dir.File("in.ss2");
+    ASSERT_EQ(Cli({"-OTss2c", Wav("in.wav", 32000, 2), in}).code, 0);
+    struct Case {
+        const char* name;
+        AudioFormatId format;
+    };
+    const Case cases[] = {{"o.ss2", FMT_SS2_ADPCM}, {"o.ADS", FMT_SS2_ADPCM}, {"o.wav", FMT_WAV}, {"o.vag", FMT_VAG}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun r = Cli({in, dir.File(c.name)});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Detect(dir.File(c.name)).format, c.format);
         std::filesystem::remove(dir.File(c.name));
     }
 }

@@ -1,5 +1,7 @@
 #include "quavern/engine/playback/playback.h"
 
+#include "quavern/formats/show_status.h"
+
 namespace quavern {
 
 namespace {
@@ -63,7 +65,7 @@ bool StartPlayback(PlaybackState& s, const AudioStreamDesc& input) {
         }
     }
     s.Source = input;
-    if (!OpenInputStream(s.Input, s.Source, s.Services)) {
+    if (!ShowStatus(OpenInputStream(s.Input, s.Source), s.Services)) {
         UnprepareFirst(s, kPlaybackBufferCount);
         s.Device.Close();
         ReleaseBuffers(s);
@@ -79,6 +81,7 @@ void OnBufferDone(PlaybackState& s, int index) {
     if (index < 0 || index >= kPlaybackBufferCount || !s.Buffers[index]) return;  // not one of ours, or retired
     if (s.Feeding) {
         const size_t got = ReadInputStream(s.Input, s.Buffers[index].get(), s.Lengths[index]);
+        if (s.Input.failed) ShowStatus(s.Input.status, s.Services);  // feeding stops below: shown once
         if (got < s.Lengths[index]) s.Lengths[index] = static_cast<uint32_t>(got);
         if (InputStreamFinished(s.Input)) s.Feeding = false;
         s.Device.Write(index, s.Lengths[index]);

@@ -8,6 +8,7 @@
 
 #include "quavern/engine/playback/wave_out_device.h"
 #include "quavern/formats/input_stream.h"
+#include "quavern/formats/user_services.h"
 
 namespace quavern {
 

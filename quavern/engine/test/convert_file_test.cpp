@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "quavern/formats/detection.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "tests/support/signals.h"

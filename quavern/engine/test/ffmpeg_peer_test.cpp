@@ -11,6 +11,7 @@
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "quavern/formats/test/pss_builder.h"
 #include "tests/support/run_command.h"
@@ -217,7 +218,7 @@ TEST_F(FfmpegPeer, SixChannelWavKeepsItsMessage) {
     ASSERT_TRUE(IdentifyInputFile(in, *list, wav, "six.wav", settings, services));
     EXPECT_EQ(in.channels, 6);
     InputStream reader;
-    EXPECT_FALSE(OpenInputStream(reader, in, services));
+    EXPECT_FALSE(ShowStatus(OpenInputStream(reader, in), services));
     EXPECT_EQ(services.LastError(), msg::kUnsupportedChannels);
 }
 

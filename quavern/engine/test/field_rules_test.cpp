@@ -1,3 +1,4 @@
+#include "quavern/engine/command_options.h"
 #include "quavern/engine/field_rules.h"
 
 #include <gtest/gtest.h>
@@ -97,8 +98,8 @@ TEST(FieldRules, OutputFollowsTheInput) {
         EXPECT_EQ(out.format, c.output);
         EXPECT_EQ(out.frequency, 22050);
         EXPECT_EQ(out.interleave, 0x800u);
-        EXPECT_STREQ(out.path, "/out/chosen.wav");
-        EXPECT_STREQ(out.fileTitle, "chosen.wav");
+        EXPECT_EQ(out.path, "/out/chosen.wav");
+        EXPECT_EQ(out.fileTitle, "chosen.wav");
     }
     // VAG forces mono; leaving VAG gives a stereo input its two channels back; ADPCM gets 0x10.
     AudioStreamDesc in = test::Desc(FMT_RAW_PCM, 48000, 2, 0);

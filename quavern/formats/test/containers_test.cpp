@@ -116,18 +116,16 @@ TEST(ReadPssPayload, OneReadSpansThreePackets) {
     Scan s = Identify(dir.File("movie.pss"), "movie.pss");
     ASSERT_TRUE(s.ok);
     AudioStreamDesc in = s.list->streams[0];
-    in.readPssPacketPos = in.pssPacketPos;
-    in.readPssPacketLeft = in.pssPacketLeft;
+    ReadCursor at{in.dataOffset, in.dataSize, in.pssPacketPos, in.pssPacketLeft};
     EXPECT_EQ(in.pssPacketLeft, 0x7E0 - 40);  // the first packet also carries the 40-byte header
-    platform::File file;
-    ASSERT_TRUE(file.Open(dir.File("movie.pss"), platform::OpenMode::Read));
+    platform::MemoryByteSource source(pss.bytes);
     std::vector<uint8_t> got(0x1000);
     size_t copied = 0;
-    ASSERT_TRUE(ReadPssPayload(in, file, got.data(), got.size(), copied, s.services));
+    ASSERT_TRUE(ReadPssPayload(in, at, source, got.data(), got.size(), copied).ok());
     EXPECT_EQ(copied, 0x1000u);
     EXPECT_EQ(got, std::vector<uint8_t>(pss.audio0.begin(), pss.audio0.begin() + 0x1000));
     // 0x7B8 from the first packet, 0x7E0 from the second, the rest from the third.
-    EXPECT_EQ(in.readPssPacketLeft, 0x7E0 - (0x1000 - 0x7B8 - 0x7E0));
+    EXPECT_EQ(at.pssPacketLeft, 0x7E0 - (0x1000 - 0x7B8 - 0x7E0));
 }
 
 TEST(ScanPssFile, Type90CarriesAudioOnlyForStreamOne) {

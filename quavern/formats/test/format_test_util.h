@@ -10,14 +10,15 @@
 
 #include "quavern/formats/input_stream.h"
 #include "quavern/formats/output_stream.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/test/recording_services.h"
 
 namespace quavern::test {
 
 inline void SetPath(AudioStreamDesc& d, const std::string& path) {
-    std::snprintf(d.path, sizeof d.path, "%s", path.c_str());
+    d.path = path;
     size_t cut = path.find_last_of("/\\");
-    std::snprintf(d.fileTitle, sizeof d.fileTitle, "%s", path.substr(cut == std::string::npos ? 0 : cut + 1).c_str());
+    d.fileTitle = path.substr(cut == std::string::npos ? 0 : cut + 1);
 }
 
 inline AudioStreamDesc Desc(AudioFormatId format, int32_t frequency, uint16_t channels, uint32_t interleave,
@@ -71,18 +72,20 @@ inline bool WriteStream(AudioStreamDesc& out, const std::vector<uint8_t>& pcm, s
     return CloseOutputStream(writer) && ok;
 }
 
-// Reads the whole stream in requests of `portion` bytes.
-inline std::vector<uint8_t> ReadStream(AudioStreamDesc& in, size_t portion, RecordingServices& services,
-                                       std::vector<size_t>* counts = nullptr) {
+// Reads the whole stream in requests of `portion` bytes; end (if given) gets where the reader stopped.
+inline std::vector<uint8_t> ReadStream(const AudioStreamDesc& in, size_t portion, RecordingServices& services,
+                                       std::vector<size_t>* counts = nullptr, ReadCursor* end = nullptr) {
     InputStream reader;
     std::vector<uint8_t> all;
-    if (!OpenInputStream(reader, in, services)) return all;
+    if (!ShowStatus(OpenInputStream(reader, in), services)) return all;
     std::vector<uint8_t> buffer(portion);
     for (int guard = 0; !InputStreamFinished(reader) && guard < 10000000; ++guard) {
         size_t n = ReadInputStream(reader, buffer.data(), portion);
+        if (reader.failed) ShowStatus(reader.status, services);
         if (counts) counts->push_back(n);
         all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
     }
+    if (end) *end = reader.cursor;
     CloseInputStream(reader);
     return all;
 }

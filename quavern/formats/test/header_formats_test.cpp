@@ -8,6 +8,7 @@
 
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -73,7 +74,7 @@ TEST(ParseWavHeader, AcceptsAndRejectsAsTheFormatRulesSay) {
         if (std::string(c.name) == "format chunk too long for the probe") PutLe32(&probe[16], 0xFFFFFFF0u);
         AudioStreamDesc d{};
         RecordingServices services;
-        bool ok = ParseWavHeader(d, probe.data(), services);
+        bool ok = ShowStatus(ParseWavHeader(d, probe.data()), services);
         if (!c.message) {
             ASSERT_TRUE(ok);
             EXPECT_EQ(d.format, FMT_WAV);
@@ -107,7 +108,7 @@ TEST(ParseVagHeader, SizeFieldCountsSixteenBytesMore) {
         PutBe32(&probe[16], 22050);
         AudioStreamDesc d{};
         RecordingServices services;
-        ASSERT_TRUE(ParseVagHeader(d, probe.data(), services));
+        ASSERT_TRUE(ShowStatus(ParseVagHeader(d, probe.data()), services));
         EXPECT_EQ(d.dataSize, c.dataSize) << c.sizeField;
         EXPECT_EQ(d.dataOffset, 64);
         EXPECT_EQ(d.frequency, 22050);
@@ -151,7 +152,7 @@ TEST(ParseSs2Header, TypeAndBodyChecks) {
         SCOPED_TRACE(c.name);
         AudioStreamDesc d{};
         RecordingServices services;
-        bool ok = ParseSs2Header(d, c.bytes.data(), services);
+        bool ok = ShowStatus(ParseSs2Header(d, c.bytes.data()), services);
         EXPECT_EQ(ok, c.message == nullptr);
         if (ok) {
             EXPECT_EQ(d.format, c.format);
@@ -177,7 +178,7 @@ TEST(MakeVagHeader, NameComesFromTheTitleUpToItsLastDot) {
     };
     for (const Case& c : cases) {
         AudioStreamDesc out = test::Desc(FMT_VAG, 44100, 1, 0);
-        std::snprintf(out.fileTitle, sizeof out.fileTitle, "%s", c.title);
+        out.fileTitle = c.title;
         auto h = MakeVagHeader(out, 3);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(&h[32]), 16), c.name) << c.title;
         EXPECT_EQ(GetBe32(&h[4]), 3u);
@@ -241,7 +242,7 @@ TEST(Ss2AndVagFiles, SizeFieldsCompletedOnClose) {
     ASSERT_EQ(v.size(), 64u + 11 * 16);
     EXPECT_EQ(GetBe32(&v[12]), v.size() - 48);
     AudioStreamDesc back{};
-    ASSERT_TRUE(ParseVagHeader(back, v.data(), services));
+    ASSERT_TRUE(ShowStatus(ParseVagHeader(back, v.data()), services));
     EXPECT_EQ(back.dataOffset, 64);
     EXPECT_EQ(back.dataSize, 11 * 16);
     EXPECT_TRUE(services.errors.empty());

@@ -9,6 +9,7 @@
 #include "quavern/codec/adpcm_decoder.h"
 #include "quavern/codec/adpcm_encoder.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/stream_rules.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "tests/support/signals.h"
@@ -81,10 +82,10 @@ TEST(InputStream, MonoAdpcmKeepsUndeliveredBytesForTheNextCall) {
     AudioStreamDesc in = InputOf(dir.File("a.raw"), FMT_RAW_ADPCM, 1, 16, 0, static_cast<int64_t>(blocks.size()));
     RecordingServices services;
     InputStream reader;
-    ASSERT_TRUE(OpenInputStream(reader, in, services));
+    ASSERT_TRUE(ShowStatus(OpenInputStream(reader, in), services));
     std::vector<uint8_t> first(100), rest(200);
     EXPECT_EQ(ReadInputStream(reader, first.data(), 100), 100u);
-    EXPECT_EQ(in.readPos, 32);  // two blocks taken, 12 bytes kept
+    EXPECT_EQ(reader.cursor.pos, 32);  // two blocks taken, 12 bytes kept
     EXPECT_FALSE(InputStreamFinished(reader));
     EXPECT_EQ(ReadInputStream(reader, rest.data(), 200), 124u);  // 12 kept + two more blocks
     EXPECT_TRUE(InputStreamFinished(reader));
@@ -142,9 +143,10 @@ TEST(InputStream, StereoAdpcmWithPartialLastChunkEndsAfterIt) {
     test::WriteBytes(dir.File("a.raw"), file);
     AudioStreamDesc in = InputOf(dir.File("a.raw"), FMT_RAW_ADPCM, 2, 0x20, 0, 0x40 * 2 + 0x20);
     RecordingServices services;
-    auto got = test::ReadStream(in, 1000, services);
+    ReadCursor end;
+    auto got = test::ReadStream(in, 1000, services, nullptr, &end);
     EXPECT_EQ(got.size(), 3u * 2 * 2 * 56);  // three chunks of 2 blocks per channel, each block 28 frames
-    EXPECT_EQ(in.readPos, 3 * 0x40);          // it did not read on
+    EXPECT_EQ(end.pos, 3 * 0x40);            // it did not read on
 }
 
 // The largest interleave the reader takes, on a file holding a few left blocks: one chunk of
@@ -170,7 +172,7 @@ TEST(InputStream, LargestInterleaveReadsOneZeroCompletedChunk) {
 
     in.interleave = kMaxInterleave + 16;
     InputStream reader;
-    EXPECT_FALSE(OpenInputStream(reader, in, services));
+    EXPECT_FALSE(ShowStatus(OpenInputStream(reader, in), services));
     EXPECT_EQ(services.LastError(), msg::kUnsupportedInterleave);
 }
 
@@ -223,7 +225,7 @@ TEST(InputStream, RefusesShapesTheReaderCannotHandle) {
         in.frequency = c.frequency;
         RecordingServices services;
         InputStream reader;
-        EXPECT_FALSE(OpenInputStream(reader, in, services));
+        EXPECT_FALSE(ShowStatus(OpenInputStream(reader, in), services));
         EXPECT_TRUE(InputStreamFinished(reader));
         EXPECT_EQ(services.LastError(), c.message);
     }
@@ -234,7 +236,7 @@ TEST(InputStream, MissingFileIsReportedWithItsReason) {
     AudioStreamDesc in = InputOf(dir.File("gone.wav"), FMT_WAV, 2, 0, 44, 100);
     RecordingServices services;
     InputStream reader;
-    EXPECT_FALSE(OpenInputStream(reader, in, services));
+    EXPECT_FALSE(ShowStatus(OpenInputStream(reader, in), services));
     ASSERT_EQ(services.errors.size(), 1u);
     EXPECT_EQ(services.errors[0].message, msg::kUnableOpenInput);
     EXPECT_TRUE(services.errors[0].withReason);

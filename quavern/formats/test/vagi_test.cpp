@@ -11,7 +11,9 @@
 
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
+#include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
@@ -50,7 +52,7 @@ TEST(ParseVagiHeader, FieldsAndTheAudioStartPaddedToAWholeInterleave) {
         head.resize(kHeaderProbeSize, 0);
         AudioStreamDesc d{};
         RecordingServices services;
-        ASSERT_TRUE(ParseVagiHeader(d, head.data(), services));
+        ASSERT_TRUE(ShowStatus(ParseVagiHeader(d, head.data()), services));
         EXPECT_EQ(d.format, FMT_VAGI);
         EXPECT_EQ(d.frequency, 48000);
         EXPECT_EQ(d.bitsPerSample, 16);

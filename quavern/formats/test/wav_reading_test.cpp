@@ -12,6 +12,7 @@
 #include "quavern/formats/detection.h"
 #include "quavern/formats/header_formats.h"
 #include "quavern/formats/messages.h"
+#include "quavern/formats/show_status.h"
 #include "quavern/formats/test/format_test_util.h"
 #include "quavern/formats/wav_samples.h"
 #include "tests/support/temp_dir.h"
@@ -306,7 +307,7 @@ TEST_F(WavFiles, ACutFileDeliversWhatIsThereAndCountsTheRest) {
         ASSERT_TRUE(IdentifyInputFile(in, *list, path, "cut.wav", settings, services));
         EXPECT_EQ(in.dataSize, static_cast<int64_t>(data.size()));
         InputStream reader;
-        ASSERT_TRUE(OpenInputStream(reader, in, services));
+        ASSERT_TRUE(ShowStatus(OpenInputStream(reader, in), services));
         std::vector<uint8_t> buffer(4096);
         size_t total = 0;
         while (!InputStreamFinished(reader)) total += ReadInputStream(reader, buffer.data(), buffer.size());

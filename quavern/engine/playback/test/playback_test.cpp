@@ -185,7 +185,7 @@ TEST(Playback, DeviceFailuresShowTheirCodeAndLeaveNothingOpen) {
 TEST(Playback, MissingInputFileShowsTheReaderMessageAndClosesTheDevice) {
     PcmFile file(30000, 1, 22050);
     AudioStreamDesc gone = file.desc;
-    std::snprintf(gone.path, sizeof gone.path, "%s", file.dir.File("gone.wav").c_str());
+    gone.path = file.dir.File("gone.wav");
     Player p;
     EXPECT_FALSE(StartPlayback(p.state, gone));
     ASSERT_EQ(p.services.errors.size(), 1u);
