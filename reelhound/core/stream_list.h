@@ -58,7 +58,7 @@ public:
     void CheckNone();      // cmdCNone
     void InvertChecks();   // cmdCInvert
     void CheckSelected();  // cmdCSel
-    void Clear();          // Command3
+    void Clear();          // cmdClearList
 
     void SetObserver(StreamListObserver* observer) { observer_ = observer; }
 
