@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "platform/system.h"
-#include "reelhound/core/jobs.h"
 #include "reelhound/core/list_file.h"
 #include "reelhound/win/control_ids.h"
 #include "reelhound/win/list_file_dialog.h"
@@ -247,7 +246,7 @@ bool MainWindow::OnCreate() {
     folder_ = ProgramFolder();
     cdvd_ = std::make_unique<ReaderCdvd>(reader_);
     log_ = std::make_unique<LogConsole>(Item(txtLog), [this] { return Checked(chkScrollCon); });
-    session_ = std::make_unique<reelhound::ReelhoundSession>(*cdvd_, *this, *log_, clock_);
+    session_ = std::make_unique<reelhound::ReelhoundSession>(*cdvd_, *log_, clock_);
     session_->numberFormat = LocaleNumberFormat();
     listView_ = std::make_unique<StreamListView>(Item(lvwStreams), session_->streams);
 
@@ -428,14 +427,14 @@ void MainWindow::PluginTest() {
     Box(text::kTestReturned + std::to_string(result), MB_OK);
 }
 
-void MainWindow::RunJob(void (*job)(reelhound::ReelhoundSession&)) {
+void MainWindow::RunJob(void (*job)(reelhound::ReelhoundSession&, WindowHost&)) {
     if (!session_->PluginInitialized) {
         Box(text::kNotInitialized, MB_OK);
         return;
     }
     jobRunning_ = true;
     cdvd_->failedReads = 0;
-    job(*session_);
+    job(*session_, *this);
     jobRunning_ = false;
     if (cdvd_->failedReads > 0) {
         reelhound::LogPrint(*session_, text::kFailedReads + std::to_string(cdvd_->failedReads) +
@@ -576,7 +575,7 @@ int MainWindow::Box(const std::string& message, UINT flags, const char* title) {
     return MessageBoxA(window_, message.c_str(), title ? title : text::kProgramName, flags);
 }
 
-// JobHost
+// WindowHost
 
 std::string MainWindow::FirstSectorText() { return TextOf(Item(txtFSect)); }
 std::string MainWindow::LastSectorText() { return TextOf(Item(txtLSect)); }
