@@ -171,11 +171,16 @@ bool CopyStream(ImageCdvd& image, const Row& row, const std::string& dir, const 
         error = events.message;
         return false;
     }
-    if (result.outcomes.front() == CopyOutcome::Copied) return true;
     const std::string reason =
         result.failedFileError != 0 ? " (" + platform::SystemErrorText(result.failedFileError) + ")" : "";
-    error = (result.error == text::kCannotOpenFile ? "cannot create " : "cannot write ") + path + reason;
-    if (result.failedFile.empty()) error = result.error;
+    switch (result.outcomes.front()) {
+        case CopyOutcome::Copied: return true;
+        case CopyOutcome::NotCreated: error = "cannot create " + path + reason; break;
+        case CopyOutcome::NotWritten: error = "cannot write " + path + reason; break;
+        case CopyOutcome::NoData:
+        case CopyOutcome::Refused:
+        case CopyOutcome::NotReached: error = result.error; break;
+    }
     return false;
 }
 

@@ -94,7 +94,7 @@ CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResu
     }
     LogPrint(session, text::kExtractingTo + name + "'...");
     platform::File file;
-    if (!OpenPartFile(session, result, file, name)) return CopyOutcome::Failed;
+    if (!OpenPartFile(session, result, file, name)) return CopyOutcome::NotCreated;
     uint8_t sectorBuffer[kUserDataSectorSize];
     int64_t current = stream.sector;
     int64_t position = stream.offset;
@@ -105,7 +105,7 @@ CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResu
         const uint8_t* data = SectorData(session, current);
         if (data == nullptr) {
             AbandonPartFile(result, file, name);
-            return CopyOutcome::Failed;
+            return CopyOutcome::NoData;
         }
         std::memcpy(sectorBuffer, data, sizeof sectorBuffer);
         int64_t take = kUserDataSectorSize - position;
@@ -122,7 +122,7 @@ CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResu
         if (!session.KeepRunning) break;
         if (!written) break;
     }
-    return FinishPartFile(session, result, file, name, written) ? CopyOutcome::Copied : CopyOutcome::Failed;
+    return FinishPartFile(session, result, file, name, written) ? CopyOutcome::Copied : CopyOutcome::NotWritten;
 }
 
 }  // namespace
@@ -155,9 +155,13 @@ ExtractResult ExtractStreams(ReelhoundSession& session, const ExtractRequest& re
             if (turn == StreamTurn::Copy) {
                 CopyOutcome outcome = CopyStream(session, events, result, request.streams[i]);
                 result.outcomes[i] = outcome;
-                if (outcome == CopyOutcome::Copied) ++result.copied;
-                if (outcome == CopyOutcome::Refused) ++result.refused;
-                if (outcome == CopyOutcome::Failed) ++result.failed;
+                if (outcome == CopyOutcome::Copied) {
+                    ++result.copied;
+                } else if (outcome == CopyOutcome::Refused) {
+                    ++result.refused;
+                } else {
+                    ++result.failed;
+                }
             }
             if (!session.KeepRunning) {
                 result.status = JobStatus::Stopped;

@@ -38,7 +38,9 @@ struct SearchResult : JobOutcome {
 enum class CopyOutcome {
     NotReached,  // the job ended before this stream's turn (or the front end skipped it)
     Refused,     // a cell was unreadable or out of range
-    Failed,      // the file could not be opened or written, or the disc gave no data
+    NotCreated,  // the output file could not be created (or is protected, or a folder)
+    NotWritten,  // writing or finishing the file failed (a full disk); an older file stays
+    NoData,      // the disc gave no data for a sector of the stream; no file was left
     Copied,      // the file holds the stream (cut short when the job was stopped in it)
 };
 
@@ -46,7 +48,7 @@ struct ExtractResult : JobOutcome {
     std::vector<CopyOutcome> outcomes;  // one per requested stream
     int copied = 0;
     int refused = 0;
-    int failed = 0;
+    int failed = 0;  // not created, not written or no data
 };
 
 struct RangeResult : JobOutcome {

@@ -245,7 +245,7 @@ TEST(ExtractStreams, PathsFromTheFrontEndReplaceTheDefaultOnlyWhereGiven) {
     // A given path that is a protected file is refused like a default one.
     rig.session.protectedFiles.push_back(named);
     result = ExtractStreams(rig.session, request, rig.host);
-    EXPECT_EQ(result.outcomes, (std::vector<CopyOutcome>{CopyOutcome::Failed, CopyOutcome::Copied}));
+    EXPECT_EQ(result.outcomes, (std::vector<CopyOutcome>{CopyOutcome::NotCreated, CopyOutcome::Copied}));
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.error, "ERROR: Cannot Open file.");
     EXPECT_EQ(result.failedFile, named);
@@ -337,7 +337,7 @@ TEST(ExtractStreams, FullDiskKeepsTheOlderFile) {
     EXPECT_EQ(result.failedFile, "mem:full.mpg");
     EXPECT_NE(result.failedFileError, 0u);
     EXPECT_EQ(result.error, "ERROR: Cannot Write file.");
-    EXPECT_EQ(result.outcomes, (std::vector<CopyOutcome>{CopyOutcome::Failed, CopyOutcome::Copied}));
+    EXPECT_EQ(result.outcomes, (std::vector<CopyOutcome>{CopyOutcome::NotWritten, CopyOutcome::Copied}));
     // The next row still goes to its file, whole.
     ASSERT_NE(platform::MemoryFiles::Find("mem:room.mpg"), nullptr);
     EXPECT_EQ(platform::MemoryFiles::Find("mem:room.mpg")->bytes, Pattern(5 * 2048, 300));

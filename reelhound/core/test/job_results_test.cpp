@@ -124,16 +124,21 @@ TEST(ExtractResults, OneOutcomePerStreamAndTheCounts) {
         StreamToCopy{0, 0, 0, UnreadableCell::Offset, ""},
         StreamToCopy{-1, 0, 10, UnreadableCell::None, ""},
         StreamToCopy{3, 5, 10, UnreadableCell::None, (dir.path() / "named.mpg").string()},
+        StreamToCopy{10, 0, 3000, UnreadableCell::None, ""},  // its second sector gives no data
     };
+    rig.cdvd.noBufferFrom = 11;
     RecordingEvents events;
     ExtractResult result = ExtractStreams(rig.session, request, events);
     EXPECT_EQ(result.status, JobStatus::Done);
     EXPECT_EQ(result.outcomes, (std::vector<CopyOutcome>{CopyOutcome::Copied, CopyOutcome::Refused,
-                                                          CopyOutcome::Refused, CopyOutcome::Copied}));
+                                                          CopyOutcome::Refused, CopyOutcome::Copied,
+                                                          CopyOutcome::NoData}));
     EXPECT_EQ(result.copied, 2);
     EXPECT_EQ(result.refused, 2);
-    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.error, "ERROR: Incorrect Offset.");
+    EXPECT_EQ(result.failedFile, (dir.path() / "stream_10_0.mpg").string());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "stream_10_0.mpg"));
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "stream_2_0.mpg"), 100u);
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "named.mpg"), 10u);
 }
