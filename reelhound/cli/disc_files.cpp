@@ -46,14 +46,8 @@ fs::Volume ReadDiscFiles(const std::string& imagePath) {
 }
 
 void PrintRowsWithFiles(const StreamList& rows, const fs::Volume& volume, std::ostream& out) {
-    // The lines and the records they parse back to correspond one to one.
-    std::string text = FormatListFile(rows);
-    std::vector<ListRecord> records = ParseListFile(text);
-    size_t pos = 0;
-    for (const ListRecord& record : records) {
-        size_t end = text.find("\r\n", pos);
-        out << text.substr(pos, end - pos);
-        pos = end + 2;
+    for (const ListRecord& record : ListRecords(rows)) {
+        out << FormatListRecord(record);
         if (volume.ok) {
             std::optional<fs::FilePosition> place = fs::LocateByte(volume, record.segment, record.offset);
             if (place) out << '\t' << fs::FilePath(volume, volume.files[place->file]) << '\t' << place->offset;
