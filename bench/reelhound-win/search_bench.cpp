@@ -1,4 +1,4 @@
-// Search method 1 over one disc image, twice in one process under Wine: through the engine's own
+// The start-pattern search (the window's method 1) over one disc image, twice in one process under Wine: through the engine's own
 // image backend, and as Reelhound.exe runs it, through reader.dll, the image plugin and the
 // window's per-sector yield. Prints both speeds and their ratio.
 //
@@ -26,15 +26,9 @@ public:
     void WriteLine(const std::string&) override {}
 };
 
-class BenchHost : public reelhound::JobHost {
+class BenchHost : public reelhound::JobEvents {
 public:
     explicit BenchHost(bool pump) : pump_(pump) {}
-    std::string FirstSectorText() override { return "0"; }
-    std::string LastSectorText() override { return lastSector_; }
-    void SetLastSectorText(const std::string& text) override { lastSector_ = text; }
-    std::string DestinationPathText() override { return ""; }
-    bool DetectSectorsChecked() override { return true; }
-    bool FullSectorsSelected() override { return false; }
     void SetCaption(const std::string&) override {}
     void SetBusy(bool) override {}
     void Yield() override {
@@ -45,12 +39,10 @@ public:
         std::fprintf(stderr, "%s\n", text.c_str());
         return reelhound::MessageAnswer::No;
     }
-    const std::string& LastSector() const { return lastSector_; }
 
 private:
     bool pump_;
     rhwin::SectorYield yield_;
-    std::string lastSector_ = "0";
 };
 
 struct Run {
@@ -63,17 +55,18 @@ Run Search(reelhound::Cdvd& cdvd, bool pump) {
     NullSink sink;
     BenchHost host(pump);
     reelhound::SystemClock clock;
-    reelhound::ReelhoundSession session(cdvd, host, sink, clock);
+    reelhound::ReelhoundSession session(cdvd, sink, clock);
     session.PluginInitialized = true;
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    reelhound::SearchStreamsMethod1(session);
+    reelhound::SectorBounds fromVolume;  // the last sector from the volume descriptor
+    const reelhound::SearchResult found = reelhound::SearchForStartPattern(session, fromVolume, host);
     QueryPerformanceCounter(&end);
     Run run;
     run.seconds = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
     run.bytes = static_cast<double>(session.LastSector) * 2048.0;
-    run.streams = session.streams.Count();
+    run.streams = found.streams.size();
     return run;
 }
 

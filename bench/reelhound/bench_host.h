@@ -1,25 +1,18 @@
 #pragma once
-// A job host for the benchmarks: no window, the sector range fixed, every message answered Ok.
+// Job events for the benchmarks: no window, every message answered Ok; and the bounds they search.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
-#include "reelhound/core/job_host.h"
+#include "reelhound/core/job_events.h"
+#include "reelhound/core/job_requests.h"
 
 namespace reelhound::bench {
 
-class QuietHost : public JobHost {
+class QuietHost : public JobEvents {
 public:
-    explicit QuietHost(std::string last) : last_(std::move(last)) {}
-    std::string FirstSectorText() override { return "0"; }
-    std::string LastSectorText() override { return last_; }
-    void SetLastSectorText(const std::string& text) override { last_ = text; }
-    std::string DestinationPathText() override { return ""; }
-    bool DetectSectorsChecked() override { return false; }
-    bool FullSectorsSelected() override { return false; }
     void SetCaption(const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
     void SetBusy(bool) override {}
     void Yield() override { ++yields; }
@@ -27,9 +20,15 @@ public:
         return MessageAnswer::Ok;
     }
     int64_t yields = 0;
-
-private:
-    std::string last_;
 };
+
+// Sectors 0 up to last.
+inline SectorBounds BenchBounds(int64_t last) {
+    SectorBounds bounds;
+    bounds.first = 0;
+    bounds.lastFromVolume = false;
+    bounds.last = static_cast<int32_t>(last);
+    return bounds;
+}
 
 }  // namespace reelhound::bench

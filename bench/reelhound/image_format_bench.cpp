@@ -22,6 +22,7 @@
 namespace {
 
 using namespace reelhound;
+using bench::BenchBounds;
 using bench::QuietHost;
 
 class NoLog : public LogSink {
@@ -80,13 +81,13 @@ void BM_Search(benchmark::State& state, const char* extension) {
     const int64_t sectors = (Megabytes() << 20) / 2048;
     for (auto _ : state) {
         ImageCdvd image(path);
-        QuietHost host(std::to_string(sectors));
+        QuietHost host;
         NoLog log;
         SystemClock clock;
-        ReelhoundSession session(image, host, log, clock);
+        ReelhoundSession session(image, log, clock);
         session.PluginInitialized = true;
-        SearchStreamsMethod1(session);
-        if (session.streams.Count() == 0) state.SkipWithError("no stream found: the image did not open");
+        const SearchResult found = SearchForStartPattern(session, BenchBounds(sectors), host);
+        if (found.streams.empty()) state.SkipWithError("no stream found: the image did not open");
     }
     state.SetBytesProcessed(state.iterations() * (Megabytes() << 20));
 }

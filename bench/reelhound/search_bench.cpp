@@ -26,6 +26,7 @@
 namespace {
 
 using namespace reelhound;
+using bench::BenchBounds;
 using bench::QuietHost;
 
 class KeepLog : public LogSink {
@@ -63,27 +64,27 @@ std::string MpegImage() {
 
 int64_t MpegSectors() { return platform::FileSizeOf(MpegImage()) / 2048; }
 
-struct SearchResult {
+struct SearchTrace {
     std::vector<std::string> log;
     std::vector<std::string> rows;
 };
 
-SearchResult Search(bool reference, bool methodTwo, const std::string& path, int64_t sectors) {
+SearchTrace Search(bool reference, bool methodTwo, const std::string& path, int64_t sectors) {
     ImageCdvd image(path);
-    QuietHost host(std::to_string(sectors));
+    QuietHost host;
     KeepLog log;
     SystemClock clock;
-    ReelhoundSession session(image, host, log, clock);
+    ReelhoundSession session(image, log, clock);
     session.PluginInitialized = true;
     session.referenceScan = reference;
-    if (methodTwo) {
-        SearchStreamsMethod2(session);
-    } else {
-        SearchStreamsMethod1(session);
-    }
-    SearchResult result;
+    const SearchResult found = methodTwo ? SearchForPackStartCodes(session, BenchBounds(sectors), host)
+                                         : SearchForStartPattern(session, BenchBounds(sectors), host);
+    SearchTrace result;
     result.log = std::move(log.lines);
-    for (const StreamRow& row : session.streams.Rows()) result.rows.push_back(row.key + "," + row.length);
+    for (const FoundStream& stream : found.streams) {
+        result.rows.push_back(StreamRowKey(stream.sector, stream.offset) + "," +
+                              (stream.length ? std::to_string(*stream.length) : std::string("?")));
+    }
     return result;
 }
 
@@ -94,8 +95,8 @@ void CheckSameResults() {
     checked = true;
     for (bool methodTwo : {false, true}) {
         const int64_t sectors = (ImageMegabytes() << 20) / 2048;
-        SearchResult fast = Search(false, methodTwo, Image(), sectors);
-        SearchResult reference = Search(true, methodTwo, Image(), sectors);
+        SearchTrace fast = Search(false, methodTwo, Image(), sectors);
+        SearchTrace reference = Search(true, methodTwo, Image(), sectors);
         if (fast.log != reference.log || fast.rows != reference.rows || fast.rows.empty()) {
             std::fprintf(stderr, "the machines disagree (method %d)\n", methodTwo ? 2 : 1);
             std::exit(1);
@@ -106,7 +107,7 @@ void CheckSameResults() {
 void BM_Search(benchmark::State& state, bool reference, bool methodTwo) {
     CheckSameResults();
     for (auto _ : state) {
-        SearchResult result = Search(reference, methodTwo, Image(), (ImageMegabytes() << 20) / 2048);
+        SearchTrace result = Search(reference, methodTwo, Image(), (ImageMegabytes() << 20) / 2048);
         benchmark::DoNotOptimize(result.rows.data());
     }
     state.SetBytesProcessed(state.iterations() * (ImageMegabytes() << 20));
@@ -123,15 +124,15 @@ void BM_SearchMpeg(benchmark::State& state, bool methodTwo) {
     static bool checked[2] = {false, false};
     if (!checked[methodTwo]) {
         checked[methodTwo] = true;
-        SearchResult fast = Search(false, methodTwo, MpegImage(), sectors);
-        SearchResult reference = Search(true, methodTwo, MpegImage(), sectors);
+        SearchTrace fast = Search(false, methodTwo, MpegImage(), sectors);
+        SearchTrace reference = Search(true, methodTwo, MpegImage(), sectors);
         if (fast.log != reference.log || fast.rows != reference.rows || fast.rows.empty()) {
             std::fprintf(stderr, "the machines disagree on the MPEG image (method %d)\n", methodTwo ? 2 : 1);
             std::exit(1);
         }
     }
     for (auto _ : state) {
-        SearchResult result = Search(false, methodTwo, MpegImage(), sectors);
+        SearchTrace result = Search(false, methodTwo, MpegImage(), sectors);
         benchmark::DoNotOptimize(result.rows.data());
     }
     state.SetBytesProcessed(state.iterations() * sectors * 2048);
@@ -172,7 +173,7 @@ void BM_Machine(benchmark::State& state, Kind kind, bool reference, bool methodT
         return;
     }
     auto scan = reference ? ScanSectorReference : ScanSectorFast;
-    const SearchMethod method = methodTwo ? SearchMethod::Method2 : SearchMethod::Method1;
+    const SearchKind method = methodTwo ? SearchKind::AnyPackStartCode : SearchKind::WholeStartPattern;
     const auto sectors = static_cast<int32_t>(disc.size() / 2048);
     for (auto _ : state) {
         ScanState scanState;
@@ -214,16 +215,16 @@ void BM_ReadOnly(benchmark::State& state) {
 void BM_FrameOnly(benchmark::State& state) {
     ImageCdvd image(Image());
     int64_t sectors = (ImageMegabytes() << 20) / 2048;
-    QuietHost host(std::to_string(sectors));
+    QuietHost host;
     KeepLog log;
     SystemClock clock;
-    ReelhoundSession session(image, host, log, clock);
+    ReelhoundSession session(image, log, clock);
     session.LastSector = static_cast<int32_t>(sectors);
     for (auto _ : state) {
         StartProgress(session);
         for (int64_t s = 0; s < sectors; ++s) {
-            ProgressCheck(session, s, 2.0, [&](const std::string& p, const std::string& v) { return p + v; });
-            session.host.Yield();
+            ProgressCheck(session, host, s, 2.0, [&](const std::string& p, const std::string& v) { return p + v; });
+            host.Yield();
             benchmark::DoNotOptimize(session.KeepRunning);
         }
     }

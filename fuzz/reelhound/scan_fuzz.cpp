@@ -26,10 +26,10 @@ struct Recorder : reelhound::ScanListener {
     std::vector<int64_t> trace;
 };
 
-using ScanFunction = reelhound::ScanOutcome (*)(reelhound::SearchMethod, reelhound::ScanState&, const uint8_t*, int32_t,
+using ScanFunction = reelhound::ScanOutcome (*)(reelhound::SearchKind, reelhound::ScanState&, const uint8_t*, int32_t,
                                                 int32_t, reelhound::ScanListener&);
 
-std::vector<int64_t> Drive(ScanFunction scan, reelhound::SearchMethod method, const std::vector<uint8_t>& disc,
+std::vector<int64_t> Drive(ScanFunction scan, reelhound::SearchKind method, const std::vector<uint8_t>& disc,
                            int32_t sectors, reelhound::ScanState& state) {
     Recorder recorder;
     std::vector<uint8_t> buffer(2048);
@@ -100,7 +100,7 @@ std::vector<uint8_t> TokenDisc(const uint8_t* data, size_t size, uint8_t fill) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    reelhound::SearchMethod method = (data[0] & 1) ? reelhound::SearchMethod::Method2 : reelhound::SearchMethod::Method1;
+    reelhound::SearchKind method = (data[0] & 1) ? reelhound::SearchKind::AnyPackStartCode : reelhound::SearchKind::WholeStartPattern;
     std::vector<uint8_t> disc;
     if (data[0] & 2) {
         disc = TokenDisc(data + 1, size - 1, (data[0] & 4) ? 0x00 : 0xFF);

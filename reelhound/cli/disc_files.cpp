@@ -46,14 +46,8 @@ fs::Volume ReadDiscFiles(const std::string& imagePath) {
 }
 
 void PrintRowsWithFiles(const StreamList& rows, const fs::Volume& volume, std::ostream& out) {
-    // The lines and the records they parse back to correspond one to one.
-    std::string text = FormatListFile(rows);
-    std::vector<ListRecord> records = ParseListFile(text);
-    size_t pos = 0;
-    for (const ListRecord& record : records) {
-        size_t end = text.find("\r\n", pos);
-        out << text.substr(pos, end - pos);
-        pos = end + 2;
+    for (const ListRecord& record : ListRecords(rows)) {
+        out << FormatListRecord(record);
         if (volume.ok) {
             std::optional<fs::FilePosition> place = fs::LocateByte(volume, record.segment, record.offset);
             if (place) out << '\t' << fs::FilePath(volume, volume.files[place->file]) << '\t' << place->offset;
@@ -62,27 +56,24 @@ void PrintRowsWithFiles(const StreamList& rows, const fs::Volume& volume, std::o
     }
 }
 
-void NameStreamFilesAfterDiscFiles(ReelhoundSession& session, const fs::Volume& volume,
-                                   const std::string& typedDestination) {
-    std::string typedPrefix = SplitDestination(typedDestination).prefix;
-    bool blank = typedPrefix.find_first_not_of(' ') == std::string::npos;
+std::map<std::string, std::string> StreamPathsAfterDiscFiles(const StreamList& rows, const fs::Volume& volume,
+                                                             const std::string& typedDestination) {
+    DestinationParts typed = SplitDestination(typedDestination);
+    bool blank = typed.prefix.find_first_not_of(' ') == std::string::npos;
     std::vector<fs::StreamPlace> places;
-    for (const StreamRow& row : session.streams.Rows()) {
-        fs::StreamPlace place;
-        place.key = row.key;
+    for (const StreamRow& row : rows.Rows()) {
+        StreamToCopy stream = RowToCopy(row);
         // Rows the extraction refuses are left out: they keep the default name (and are refused).
-        if (!ParseCellNumber(row.segment, place.sector) || !ParseCellNumber(row.offset, place.offset)) continue;
-        places.push_back(place);
+        if (stream.unreadable == UnreadableCell::Sector || stream.unreadable == UnreadableCell::Offset) continue;
+        places.push_back(fs::StreamPlace{row.key, stream.sector, stream.offset});
     }
-    auto names = fs::NameStreamsAfterFiles(volume, places, blank ? "" : typedPrefix,
-                                           blank ? text::kDefaultStreamPrefix : typedPrefix);
-    session.streamFileName = [&session, names](const StreamRow& row) {
-        auto found = names.find(row.key);
-        if (found == names.end()) return std::string();
-        // DestinationBase is the folder, its separator and the prefix.
-        DestinationParts parts = SplitDestination(session.DestinationBase);
-        return session.DestinationBase.substr(0, parts.directory.size() + 1) + found->second;
-    };
+    auto names = fs::NameStreamsAfterFiles(volume, places, blank ? "" : typed.prefix,
+                                           blank ? text::kDefaultStreamPrefix : typed.prefix);
+    // The folder with the separator typed after it; a destination without one is refused anyway.
+    const std::string folder = typed.valid ? typedDestination.substr(0, typed.directory.size() + 1) : std::string();
+    std::map<std::string, std::string> paths;
+    for (const auto& [key, name] : names) paths[key] = folder + name;
+    return paths;
 }
 
 int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream& err) {

@@ -2,10 +2,11 @@
 // The disc's files for the command line: rows named by the file holding them, stream files
 // named after disc files, and the ls listing.
 
+#include <map>
 #include <ostream>
 #include <string>
 
-#include "reelhound/core/session.h"
+#include "reelhound/core/stream_list.h"
 #include "reelhound/fs/iso9660.h"
 
 namespace reelhound::cli {
@@ -17,10 +18,11 @@ fs::Volume ReadDiscFiles(const std::string& imagePath);
 // tab, the file's path, a tab and the byte's offset in the file.
 void PrintRowsWithFiles(const StreamList& rows, const fs::Volume& volume, std::ostream& out);
 
-// Sets the session's naming of stream files after the disc's files. typedDestination is the
-// --dest text: a prefix typed after its last separator goes in front of each name.
-void NameStreamFilesAfterDiscFiles(ReelhoundSession& session, const fs::Volume& volume,
-                                   const std::string& typedDestination);
+// The output paths of the rows whose streams lie in the disc's files, by row key: the --dest
+// folder and the name after the file. typedDestination is the --dest text: a prefix typed after
+// its last separator goes in front of each name.
+std::map<std::string, std::string> StreamPathsAfterDiscFiles(const StreamList& rows, const fs::Volume& volume,
+                                                             const std::string& typedDestination);
 
 // The ls listing; returns the exit code (1 when the file system cannot be read or is damaged).
 int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream& err);

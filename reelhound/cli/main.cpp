@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/command_line.h"
 #include "reelhound/cli/disc_files.h"
+#include "reelhound/cli/option_requests.h"
 #include "reelhound/cli/read_watch.h"
 #ifdef REELHOUND_MOVIES
 #include "reelhound/cli/movies_command.h"
@@ -39,19 +41,22 @@ int Fail(const std::string& message) {
 
 std::string Reason(uint32_t code) { return code == 0 ? std::string() : " (" + platform::SystemErrorText(code) + ")"; }
 
-void RunInfo(ReelhoundSession& session, ImageCdvd& image) {
-    session.host.SetBusy(true);
-    if (OpenDisc(session)) {
+// The first error the job reported, empty when none.
+std::string RunInfo(ReelhoundSession& session, TerminalHost& host, ImageCdvd& image, const Options& options) {
+    session.jobError.clear();
+    host.SetBusy(true);
+    if (OpenDisc(session, host)) {
         ReportDiscType(session, DiscTypeForm::Named);
         ReportTrackList(session, TrackListForm::Long);
         LogPrint(session, kImageFormat + image.FormatName());
         LogPrint(session, kImageSize + std::to_string(image.SectorCount()) + kImageSectorsOf +
                               std::to_string(image.SectorSize()) + kImageBytes + " (" +
                               FormatByteSize(image.SectorCount() * image.SectorSize(), session.numberFormat) + ")");
-        DetermineLastSector(session);
+        DetermineLastSector(session, BoundsFromOptions(options), host);
         CloseDisc(session);
     }
-    session.host.SetBusy(false);
+    host.SetBusy(false);
+    return session.jobError;
 }
 
 int Run(const Options& options) {
@@ -64,13 +69,7 @@ int Run(const Options& options) {
 #endif
     }
     ImageCdvd image(options.image);
-    HostValues values;
-    if (options.first) values.firstSector = *options.first;
-    if (options.last) values.lastSector = *options.last;
-    values.detectSectors = !options.last.has_value();
-    values.fullSectors = options.raw;
-    if (options.dest) values.destination = *options.dest;
-    TerminalHost host(values);
+    TerminalHost host;
     TerminalLog terminal;
     LogFile logFile;
     // Opening the log or writing the found list replaces a file: never one the job reads.
@@ -90,7 +89,7 @@ int Run(const Options& options) {
     TeeLogSink sink(terminal, options.log ? &logFile : nullptr);
     SystemClock clock;
     ReadWatch watchedImage(image);
-    ReelhoundSession session(watchedImage, host, sink, clock);
+    ReelhoundSession session(watchedImage, sink, clock);
     host.Attach(&session);
     session.PluginInitialized = true;
     session.protectedFiles.push_back(options.image);
@@ -105,13 +104,15 @@ int Run(const Options& options) {
     image.Close();
 
     bool rowsLeftOut = false;
+    // The job's first reported error and the output it could not write.
+    JobOutcome outcome;
     switch (options.command) {
         case Command::Search: {
-            if (options.method == 2) {
-                SearchStreamsMethod2(session);
-            } else {
-                SearchStreamsMethod1(session);
-            }
+            const SectorBounds bounds = BoundsFromOptions(options);
+            SearchResult found = options.method == 2 ? SearchForPackStartCodes(session, bounds, host)
+                                                     : SearchForStartPattern(session, bounds, host);
+            ListFoundStreams(found, session.streams);
+            outcome = found;
             // A stream longer than the list's 32-bit length holds is not left out silently.
             for (const StreamRow& row : session.streams.Rows()) {
                 if (RowFitsListFile(row)) continue;
@@ -147,17 +148,27 @@ int Run(const Options& options) {
                     session.streams.SetChecked(index, true);
                 }
             }
+            std::map<std::string, std::string> paths;
             if (options.names) {
                 fs::Volume volume = ReadDiscFiles(options.image);
                 if (!volume.ok) return Fail(kNoFileSystem + volume.error);
                 for (const std::string& warning : volume.warnings) std::cerr << kProgram << kFileSystemNote << warning << "\n";
-                NameStreamFilesAfterDiscFiles(session, volume, *options.dest);
+                paths = StreamPathsAfterDiscFiles(session.streams, volume, *options.dest);
             }
-            ExtractCheckedStreams(session);
+            ExtractRequest request;
+            request.destination = *options.dest;
+            for (const StreamRow& row : session.streams.Rows()) {
+                if (!row.checked) continue;
+                StreamToCopy stream = RowToCopy(row);
+                auto named = paths.find(row.key);
+                if (named != paths.end()) stream.path = named->second;
+                request.streams.push_back(stream);
+            }
+            outcome = ExtractStreams(session, request, host);
             break;
         }
-        case Command::Range: ExtractSectorRange(session); break;
-        case Command::Info: RunInfo(session, image); break;
+        case Command::Range: outcome = ExtractRange(session, RangeFromOptions(options), host); break;
+        case Command::Info: outcome.error = RunInfo(session, host, image, options); break;
         case Command::Ls: break;
         case Command::Movies:
         case Command::Help:
@@ -169,13 +180,13 @@ int Run(const Options& options) {
         std::cerr << kProgram << kStopped << "\n";
         return kExitStopped;
     }
-    if (!session.failedFile.empty())
-        std::cerr << kProgram << kOutputNotWritten << session.failedFile << Reason(session.failedFileError) << "\n";
+    if (!outcome.failedFile.empty())
+        std::cerr << kProgram << kOutputNotWritten << outcome.failedFile << Reason(outcome.failedFileError) << "\n";
     if (watchedImage.FailedReads() > 0)
         std::cerr << kProgram << kReadsFailed << watchedImage.FailedReads() << kReadsFailedFrom
                   << watchedImage.FirstFailedSector() << "\n";
     if (host.MessageShown()) return kExitFailed;
-    if (terminal.ErrorLogged()) return Fail(terminal.FirstError());
+    if (!outcome.error.empty()) return Fail(outcome.error);
     if (options.log && logFile.Failed()) return kExitFailed;
     if (rowsLeftOut) return kExitFailed;
     if (watchedImage.FailedReads() > 0) return kExitFailed;

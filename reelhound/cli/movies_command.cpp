@@ -15,6 +15,8 @@
 #include "platform/system.h"
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/disc_files.h"
+#include "reelhound/cli/option_requests.h"
+#include "reelhound/cli/read_watch.h"
 #include "reelhound/cli/terminal_host.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/list_file.h"
@@ -35,18 +37,36 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The search's log lines are not the movies' business; errors are kept for the exit code.
+// The jobs' log lines are not the movies' business.
 class QuietLog : public LogSink {
 public:
-    void WriteLine(const std::string& stampedLine) override {
-        if (stampedLine.find("ERROR: ") != std::string::npos && first.empty()) first = stampedLine;
+    void WriteLine(const std::string&) override {}
+};
+
+// The copy of one stream: no window, no Ctrl-C inside a stream (it stops after the current one),
+// the bar moved on as sectors go by.
+class CopyEvents : public JobEvents {
+public:
+    explicit CopyEvents(std::function<void(int64_t)> progress) : progress_(std::move(progress)) {}
+    void SetCaption(const std::string&) override {}
+    void SetBusy(bool) override {}
+    void Yield() override {
+        if (++sectors_ % 512 == 0) progress_(sectors_ * kUserDataSectorSize);
     }
-    std::string first;
+    MessageAnswer ShowMessage(const std::string& text, const std::string&, MessageButtons, MessageIcon) override {
+        if (message.empty()) message = text;
+        return MessageAnswer::Ok;
+    }
+    std::string message;
+
+private:
+    std::function<void(int64_t)> progress_;
+    int64_t sectors_ = 0;
 };
 
 struct Row {
     std::string name;  // file name without folder, ending .mkv
-    int32_t sector = 0, offset = 0, length = 0;
+    StreamToCopy stream;
     bool valid = false;
 };
 
@@ -128,39 +148,40 @@ void PrintSummary(const std::vector<Done>& done, int64_t discBytes, double secon
     std::cout << total << "\n";
 }
 
-// Copies the stream's bytes from the disc into path; false on a read or write failure.
-// progress gets the bytes copied so far now and then.
-bool CopyStream(ImageCdvd& image, const Row& row, const std::string& path, std::string& error,
+// Copies the stream's bytes from the disc into path with the engine's extraction; false on a read
+// or write failure. progress gets the bytes copied so far now and then.
+bool CopyStream(ImageCdvd& image, const Row& row, const std::string& dir, const std::string& path, std::string& error,
                 const std::function<void(int64_t)>& progress) {
-    platform::File file;
-    if (!file.Open(path, platform::OpenMode::CreateWrite)) {
-        error = "cannot create " + path + " (" + platform::SystemErrorText(file.LastError()) + ")";
+    ReadWatch watched(image);
+    QuietLog log;
+    SystemClock clock;
+    ReelhoundSession session(watched, log, clock);
+    session.PluginInitialized = true;
+    CopyEvents events(progress);
+    ExtractRequest request;
+    request.destination = dir + NativePathSeparator();
+    request.streams.push_back(row.stream);
+    request.streams.back().path = path;
+    const ExtractResult result = ExtractStreams(session, request, events);
+    if (watched.FailedReads() > 0) {
+        error = "cannot read sector " + std::to_string(watched.FirstFailedSector()) + " of the disc image";
         return false;
     }
-    int64_t remaining = row.length;
-    int64_t sector = row.sector;
-    int64_t position = row.offset;
-    while (remaining > 0) {
-        if (image.ReadTrack(static_cast<uint32_t>(sector), kCdvdModeUserData) != 0) {
-            error = "cannot read sector " + std::to_string(sector) + " of the disc image";
-            file.Close();
-            return false;
-        }
-        int64_t take = std::min<int64_t>(kUserDataSectorSize - position, remaining);
-        if (!file.Write(image.GetBuffer() + position, static_cast<size_t>(take))) {
-            error = "cannot write " + path + " (" + platform::SystemErrorText(file.LastError()) + ")";
-            file.Close();
-            return false;
-        }
-        remaining -= take;
-        position = 0;
-        if (++sector % 512 == 0) progress(row.length - remaining);
-    }
-    if (!file.Close()) {
-        error = "cannot write " + path + " (" + platform::SystemErrorText(file.LastError()) + ")";
+    if (result.status == JobStatus::DiscNotOpened) {
+        error = events.message;
         return false;
     }
-    return true;
+    const std::string reason =
+        result.failedFileError != 0 ? " (" + platform::SystemErrorText(result.failedFileError) + ")" : "";
+    switch (result.outcomes.front()) {
+        case CopyOutcome::Copied: return true;
+        case CopyOutcome::NotCreated: error = "cannot create " + path + reason; break;
+        case CopyOutcome::NotWritten: error = "cannot write " + path + reason; break;
+        case CopyOutcome::NoData:
+        case CopyOutcome::Refused:
+        case CopyOutcome::NotReached: error = result.error; break;
+    }
+    return false;
 }
 
 // THE NAMING SEAM: the movie's file name for a row. After the disc file holding the stream when
@@ -170,11 +191,12 @@ std::vector<Row> NameMovies(const StreamList& rows, const fs::Volume& volume, co
     std::vector<Row> named;
     for (const StreamRow& stream : rows.Rows()) {
         Row row;
-        row.valid = ParseCellNumber(stream.segment, row.sector) && row.sector >= 0 &&
-                    ParseCellNumber(stream.offset, row.offset) && row.offset >= 0 &&
-                    row.offset < kUserDataSectorSize && ParseCellNumber(stream.length, row.length) && row.length > 0;
+        row.stream = RowToCopy(stream);
+        const StreamToCopy& place = row.stream;
+        row.valid = place.unreadable == UnreadableCell::None && place.sector >= 0 && place.offset >= 0 &&
+                    place.offset < kUserDataSectorSize && place.length > 0;
         row.name = prefix + "_" + stream.segment + "_" + stream.offset + ".mkv";
-        if (row.valid) places.push_back(fs::StreamPlace{stream.key, row.sector, row.offset});
+        if (row.valid) places.push_back(fs::StreamPlace{stream.key, place.sector, place.offset});
         named.push_back(row);
     }
     if (volume.ok) {
@@ -228,34 +250,32 @@ int MoviesFromImage(const Options& options) {
         return 1;
     }
     image.Close();
-    HostValues values;
-    if (options.first) values.firstSector = *options.first;
-    if (options.last) values.lastSector = *options.last;
-    values.detectSectors = !options.last.has_value();
-    TerminalHost host(values);
+    TerminalHost host;
     QuietLog log;
     SystemClock clock;
-    ReelhoundSession session(image, host, log, clock);
+    ReelhoundSession session(image, log, clock);
     host.Attach(&session);
     session.PluginInitialized = true;
+    std::string searchError;
     if (options.list) {
         ListFileResult read = ImportStreamList(session.streams, *options.list);
         if (!read.ok) {
             std::cerr << kProgram << (read.tooLarge ? kListTooLarge : kCannotReadList) << *options.list << "\n";
             return 1;
         }
-    } else if (options.method == 2) {
-        SearchStreamsMethod2(session);
     } else {
-        SearchStreamsMethod1(session);
+        const SectorBounds bounds = BoundsFromOptions(options);
+        SearchResult found = options.method == 2 ? SearchForPackStartCodes(session, bounds, host)
+                                                 : SearchForStartPattern(session, bounds, host);
+        ListFoundStreams(found, session.streams);
+        searchError = found.error;
     }
     if (stopRequested != 0) {
         std::cerr << kProgram << kStopped << "\n";
         return 130;
     }
-    if (!log.first.empty()) {
-        size_t close = log.first.find("] ");
-        std::cerr << kProgram << (close == std::string::npos ? log.first : log.first.substr(close + 2)) << "\n";
+    if (!searchError.empty()) {
+        std::cerr << kProgram << searchError << "\n";
         return 1;
     }
     if (!platform::MakeDirectories(dir)) {
@@ -264,10 +284,6 @@ int MoviesFromImage(const Options& options) {
     }
     fs::Volume volume = ReadDiscFiles(options.image);
     std::vector<Row> rows = NameMovies(session.streams, volume, text::kDefaultStreamPrefix);
-    if (image.Open() != 0) {
-        std::cerr << kProgram << kCannotOpenImage << options.image << "\n";
-        return 1;
-    }
     ProgressBar bar(rows.size());
     std::vector<Done> done;
     int64_t discBytes = 0;
@@ -280,16 +296,17 @@ int MoviesFromImage(const Options& options) {
         Clock::time_point began = Clock::now();
         std::string out = (std::filesystem::path(dir) / row.name).string();
         // The extracted program stream waits beside the movie under a name no movie has.
-        std::string extracted = out + ".mpg.part";
+        std::string extracted = out + ".mpg";
         if (!row.valid) {
             movie.error = "the row's sector, offset or length is not a valid number";
         } else if (platform::SameFile(out, options.image) || platform::SameFile(extracted, options.image) ||
+                   platform::SameFile(extracted + ".part", options.image) ||
                    platform::SameFile(out + ".part", options.image)) {
             movie.error = kMovieIsInput + out;
-        } else if (CopyStream(image, row, extracted, movie.error, [&](int64_t copied) {
-                       bar.Show(done.size(), discBytes + copied, SecondsSince(start));
+        } else if (CopyStream(image, row, dir, extracted, movie.error, [&](int64_t copied) {
+                       bar.Show(done.size(), discBytes + std::min(copied, row.stream.length), SecondsSince(start));
                    })) {
-            movie.discBytes = row.length;
+            movie.discBytes = row.stream.length;
             movies::MovieResult result = movies::WriteMovie(extracted, out);
             movie.ok = result.ok;
             movie.error = result.error;
@@ -301,7 +318,6 @@ int MoviesFromImage(const Options& options) {
         done.push_back(movie);
         bar.Show(done.size(), discBytes, SecondsSince(start));
     }
-    image.Close();
     bar.Clear();
     PrintSummary(done, discBytes, SecondsSince(start));
     bool failed = false;

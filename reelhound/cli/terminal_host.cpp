@@ -57,14 +57,6 @@ MessageAnswer TerminalHost::ShowMessage(const std::string& text, const std::stri
     return MessageAnswer::Ok;
 }
 
-void TerminalLog::WriteLine(const std::string& stampedLine) {
-    std::cout << stampedLine << "\n";
-    size_t close = stampedLine.find("] ");
-    std::string message = close == std::string::npos ? stampedLine : stampedLine.substr(close + 2);
-    if (message.rfind("ERROR: ", 0) == 0 || message.rfind("FATAL ERROR: ", 0) == 0) {
-        if (!errorLogged_) firstError_ = message;
-        errorLogged_ = true;
-    }
-}
+void TerminalLog::WriteLine(const std::string& stampedLine) { std::cout << stampedLine << "\n"; }
 
 }  // namespace reelhound::cli

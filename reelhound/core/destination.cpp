@@ -36,11 +36,11 @@ DestinationParts SplitDestination(const std::string& text) {
     return parts;
 }
 
-bool CheckDestinationPath(ReelhoundSession& session, const std::string& defaultPrefix) {
-    std::string typed = session.host.DestinationPathText();
+bool CheckDestinationPath(ReelhoundSession& session, JobEvents& events, const std::string& typed,
+                          const std::string& defaultPrefix) {
     DestinationParts parts = SplitDestination(typed);
     if (!parts.valid) {
-        session.host.ShowMessage(text::kInvalidPath, text::kProgramName, MessageButtons::Ok, MessageIcon::None);
+        events.ShowMessage(text::kInvalidPath, text::kProgramName, MessageButtons::Ok, MessageIcon::None);
         return false;
     }
     // Joined again with the separator the user typed.
@@ -54,7 +54,7 @@ bool CheckDestinationPath(ReelhoundSession& session, const std::string& defaultP
     bool exists = std::filesystem::exists(std::filesystem::path(folder), error) ||
                   (!parts.directory.empty() && std::filesystem::exists(std::filesystem::path(parts.directory), error));
     if (!exists) {
-        if (session.host.ShowMessage(text::kCreatePath, text::kPathCheckTitle, MessageButtons::YesNo,
+        if (events.ShowMessage(text::kCreatePath, text::kPathCheckTitle, MessageButtons::YesNo,
                                      MessageIcon::Question) != MessageAnswer::Yes) {
             return false;
         }

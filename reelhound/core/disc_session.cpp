@@ -19,13 +19,13 @@ std::string Padded(unsigned value, int width) {
 
 // An image knows how many sectors it holds: a volume size or a box naming sectors past them
 // would have the job read zeros beyond the end of the file, for hours on a large one.
-void BoundByImage(ReelhoundSession& session) {
+void BoundByImage(ReelhoundSession& session, JobEvents& events) {
     const int64_t known = session.cdvd.KnownSectorCount();
     if (known < 0 || session.LastSector <= known - 1) return;
     session.LastSector = static_cast<int32_t>(known - 1);
     LogPrint(session, text::kImageBound + std::to_string(known) + text::kImageBoundLast +
                           std::to_string(session.LastSector) + ".");
-    session.host.SetLastSectorText(std::to_string(session.LastSector));
+    events.LastSectorSettled(session.LastSector);
 }
 
 }  // namespace
@@ -59,11 +59,11 @@ std::string TrackTypeName(uint8_t type) {
     }
 }
 
-bool OpenDisc(ReelhoundSession& session) {
+bool OpenDisc(ReelhoundSession& session, JobEvents& events) {
     LogPrint(session, text::kOpeningDisc);
     if (session.cdvd.Open() != 0) {
-        LogPrint(session, text::kOpenFailedLog);
-        session.host.ShowMessage(text::kOpenFailedBox, text::kOpenFailedTitle, MessageButtons::Ok,
+        LogError(session, text::kOpenFailedLog);
+        events.ShowMessage(text::kOpenFailedBox, text::kOpenFailedTitle, MessageButtons::Ok,
                                  MessageIcon::Error);
         session.cdvd.Close();
         return false;
@@ -105,8 +105,8 @@ void ReportTrackList(ReelhoundSession& session, TrackListForm form) {
     LogPrint(session, text::kTrackEnd);
 }
 
-bool DetermineLastSector(ReelhoundSession& session) {
-    if (session.host.DetectSectorsChecked()) {
+bool DetermineLastSector(ReelhoundSession& session, const SectorBounds& bounds, JobEvents& events) {
+    if (bounds.lastFromVolume) {
         session.cdvd.ReadTrack(16, kCdvdModeUserData);
         const uint8_t* buffer = SectorData(session, 16);
         if (buffer == nullptr) return false;
@@ -117,24 +117,23 @@ bool DetermineLastSector(ReelhoundSession& session) {
         // size - 1 in 64 bits: a size of INT32_MIN from a bad descriptor must not overflow.
         int64_t last = static_cast<int64_t>(size) - 1;
         session.LastSector = last < INT32_MIN ? INT32_MIN : static_cast<int32_t>(last);
-        session.host.SetLastSectorText(std::to_string(session.LastSector));
-        BoundByImage(session);
+        events.LastSectorSettled(session.LastSector);
+        BoundByImage(session, events);
         return true;
     }
-    int32_t value = 0;
-    if (!ParseWholeNumber(session.host.LastSectorText(), value)) {
-        LogPrint(session, text::kBadLastSector);
+    if (!bounds.last) {
+        LogError(session, text::kBadLastSector);
         return false;
     }
-    session.LastSector = value;
-    BoundByImage(session);
+    session.LastSector = *bounds.last;
+    BoundByImage(session, events);
     return true;
 }
 
 const uint8_t* SectorData(ReelhoundSession& session, int64_t sector) {
     const uint8_t* buffer = session.cdvd.GetBuffer();
     if (session.cdvd.BufferGiven()) return buffer;
-    LogPrint(session, text::kNoSectorData + std::to_string(sector) + ".");
+    LogError(session, text::kNoSectorData + std::to_string(sector) + ".");
     return nullptr;
 }
 

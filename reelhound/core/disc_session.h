@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "reelhound/core/job_events.h"
+#include "reelhound/core/job_requests.h"
 #include "reelhound/core/session.h"
 
 namespace reelhound {
@@ -15,12 +17,12 @@ enum class TrackListForm { Long, Short };
 std::string DiscTypeName(int32_t type);
 std::string TrackTypeName(uint8_t type);
 
-bool OpenDisc(ReelhoundSession& session);
+bool OpenDisc(ReelhoundSession& session, JobEvents& events);
 void ReportDiscType(ReelhoundSession& session, DiscTypeForm form);
 void ReportTrackList(ReelhoundSession& session, TrackListForm form);
-// False (with an "ERROR: " line) when txtLSect must be read and is not a signed 32-bit whole number,
-// or when the plugin gives no data for the volume descriptor.
-bool DetermineLastSector(ReelhoundSession& session);
+// Sets LastSector from the bounds; false (with an "ERROR: " line) when the given last sector is
+// no number, or when the plugin gives no data for the volume descriptor.
+bool DetermineLastSector(ReelhoundSession& session, const SectorBounds& bounds, JobEvents& events);
 void CloseDisc(ReelhoundSession& session);
 // The buffer of the sector just read, or nullptr (with an "ERROR: " line) when the plugin gave
 // none: its zeros must not pass for the disc's data.
@@ -38,12 +40,13 @@ double ProgressSpeed(ReelhoundSession& session, double now, int64_t sector, doub
 // The progress check after each sector: when a report is due, the caption gets
 // makeLine(percentage text, speed text) and the reference moves to (now, sector).
 template <typename MakeLine>
-void ProgressCheck(ReelhoundSession& session, int64_t sector, double kilobytesPerSector, MakeLine makeLine) {
+void ProgressCheck(ReelhoundSession& session, JobEvents& events, int64_t sector, double kilobytesPerSector,
+                   MakeLine makeLine) {
     double now = session.clock.Seconds();
     if (!ProgressDue(session, now)) return;
     std::string percentage = FormatFixed2(ProgressPercentage(session, sector), session.numberFormat);
     std::string speed = FormatFixed2(ProgressSpeed(session, now, sector, kilobytesPerSector), session.numberFormat);
-    session.host.SetCaption(makeLine(percentage, speed));
+    events.SetCaption(makeLine(percentage, speed));
 }
 
 // Strict signed 32-bit whole number (optional sign, digits, nothing else).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "reelhound/core/job_results.h"
 #include "reelhound/core/session.h"
 
 namespace reelhound {
@@ -15,14 +16,15 @@ bool IsProtectedFile(const ReelhoundSession& session, const std::string& path);
 // Output files are written beside their name (name + kPartSuffix) and take it once complete, so a
 // full disk leaves a file already under that name whole.
 inline constexpr char kPartSuffix[] = ".part";
-// Creates the file beside name; false (the failure logged) when name is protected or a folder, or
-// the file cannot be created.
-bool OpenPartFile(ReelhoundSession& session, platform::File& file, const std::string& name);
+// Creates the file beside name; false (the failure logged and kept in outcome) when name is
+// protected or a folder, or the file cannot be created.
+bool OpenPartFile(ReelhoundSession& session, JobOutcome& outcome, platform::File& file, const std::string& name);
 // Ends a file written beside name: renamed over name when written, else removed. Logs the failure
-// and remembers it in the session; returns whether name now holds the whole output.
-bool FinishPartFile(ReelhoundSession& session, platform::File& file, const std::string& name, bool written);
+// and keeps it in outcome; returns whether name now holds the whole output.
+bool FinishPartFile(ReelhoundSession& session, JobOutcome& outcome, platform::File& file, const std::string& name,
+                    bool written);
 // Ends a file whose data could not be read: the part written so far is removed, an older file under
-// name stays, and the session remembers name. The caller has logged why.
-void AbandonPartFile(ReelhoundSession& session, platform::File& file, const std::string& name);
+// name stays, and outcome names it. The caller has logged why.
+void AbandonPartFile(JobOutcome& outcome, platform::File& file, const std::string& name);
 
 }  // namespace reelhound

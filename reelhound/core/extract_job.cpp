@@ -8,7 +8,6 @@
 #include "reelhound/core/extract_common.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/messages.h"
-#include "reelhound/core/numbers.h"
 
 namespace reelhound {
 
@@ -25,21 +24,22 @@ bool IsProtectedFile(const ReelhoundSession& session, const std::string& path) {
     return false;
 }
 
-bool OpenPartFile(ReelhoundSession& session, platform::File& file, const std::string& name) {
+bool OpenPartFile(ReelhoundSession& session, JobOutcome& outcome, platform::File& file, const std::string& name) {
     std::error_code error;
     // A folder under the name could never be replaced by the finished file.
     bool folder = std::filesystem::is_directory(std::filesystem::path(name), error);
     if (folder || IsProtectedFile(session, name) || IsProtectedFile(session, name + kPartSuffix) ||
         !file.Open(name + kPartSuffix, platform::OpenMode::CreateWrite)) {
-        session.failedFile = name;
-        session.failedFileError = folder ? 0 : file.LastError();
-        LogPrint(session, text::kCannotOpenFile);
+        outcome.failedFile = name;
+        outcome.failedFileError = folder ? 0 : file.LastError();
+        LogError(session, text::kCannotOpenFile);
         return false;
     }
     return true;
 }
 
-bool FinishPartFile(ReelhoundSession& session, platform::File& file, const std::string& name, bool written) {
+bool FinishPartFile(ReelhoundSession& session, JobOutcome& outcome, platform::File& file, const std::string& name,
+                    bool written) {
     uint32_t error = written ? 0 : file.LastError();
     const std::string part = name + kPartSuffix;
     if (!file.Close() && written) {
@@ -55,56 +55,57 @@ bool FinishPartFile(ReelhoundSession& session, platform::File& file, const std::
     }
     if (written) return true;
     platform::RemoveFile(part);
-    session.failedFile = name;
-    session.failedFileError = error;
+    outcome.failedFile = name;
+    outcome.failedFileError = error;
     // A full disk must not pass for a complete file.
-    LogPrint(session, text::kCannotWriteFile);
+    LogError(session, text::kCannotWriteFile);
     return false;
 }
 
-void AbandonPartFile(ReelhoundSession& session, platform::File& file, const std::string& name) {
+void AbandonPartFile(JobOutcome& outcome, platform::File& file, const std::string& name) {
     file.Close();
     platform::RemoveFile(name + kPartSuffix);
-    session.failedFile = name;
-    session.failedFileError = 0;
+    outcome.failedFile = name;
+    outcome.failedFileError = 0;
 }
 
 namespace {
 
-void ExtractRow(ReelhoundSession& session, const StreamRow& row) {
-    int32_t sector = 0, offset = 0, length = 0;
+CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResult& result,
+                       const StreamToCopy& stream) {
     // Offsets outside the sector and negative sectors would read or copy outside the sector
-    // buffer or address no disc sector: such rows are refused like non-numeric cells.
-    if (!ParseCellNumber(row.segment, sector) || sector < 0) {
-        LogPrint(session, text::kIncorrectSector);
-        return;
+    // buffer or address no disc sector: such rows are refused like unreadable cells.
+    if (stream.unreadable == UnreadableCell::Sector || stream.sector < 0) {
+        LogError(session, text::kIncorrectSector);
+        return CopyOutcome::Refused;
     }
-    if (!ParseCellNumber(row.offset, offset) || offset < 0 || offset >= kUserDataSectorSize) {
-        LogPrint(session, text::kIncorrectOffset);
-        return;
+    if (stream.unreadable == UnreadableCell::Offset || stream.offset < 0 || stream.offset >= kUserDataSectorSize) {
+        LogError(session, text::kIncorrectOffset);
+        return CopyOutcome::Refused;
     }
-    if (!ParseCellNumber(row.length, length)) {
-        LogPrint(session, text::kIncorrectLength);
-        return;
+    if (stream.unreadable == UnreadableCell::Length) {
+        LogError(session, text::kIncorrectLength);
+        return CopyOutcome::Refused;
     }
-    std::string name = session.streamFileName ? session.streamFileName(row) : std::string();
+    std::string name = stream.path;
     if (name.empty()) {
-        name = session.DestinationBase + "_" + std::to_string(sector) + "_" + std::to_string(offset) + ".mpg";
+        name = session.DestinationBase + "_" + std::to_string(stream.sector) + "_" + std::to_string(stream.offset) +
+               ".mpg";
     }
     LogPrint(session, text::kExtractingTo + name + "'...");
     platform::File file;
-    if (!OpenPartFile(session, file, name)) return;
+    if (!OpenPartFile(session, result, file, name)) return CopyOutcome::NotCreated;
     uint8_t sectorBuffer[kUserDataSectorSize];
-    int64_t current = sector;
-    int64_t position = offset;
-    int64_t remaining = length;
+    int64_t current = stream.sector;
+    int64_t position = stream.offset;
+    int64_t remaining = stream.length;
     bool written = true;
     while (remaining > 0) {
         session.cdvd.ReadTrack(static_cast<uint32_t>(current), kCdvdModeUserData);
         const uint8_t* data = SectorData(session, current);
         if (data == nullptr) {
-            AbandonPartFile(session, file, name);
-            return;
+            AbandonPartFile(result, file, name);
+            return CopyOutcome::NoData;
         }
         std::memcpy(sectorBuffer, data, sizeof sectorBuffer);
         int64_t take = kUserDataSectorSize - position;
@@ -113,46 +114,66 @@ void ExtractRow(ReelhoundSession& session, const StreamRow& row) {
         remaining -= take;
         ++current;
         position = 0;
-        ProgressCheck(session, current, 2.0, [&](const std::string& percentage, const std::string& speed) {
+        ProgressCheck(session, events, current, 2.0, [&](const std::string& percentage, const std::string& speed) {
             return "Extracting... Sector " + std::to_string(current) + " --- " + percentage + "% --- Speed: " + speed +
                    " Kbytes/s";
         });
-        session.host.Yield();
+        events.Yield();
         if (!session.KeepRunning) break;
         if (!written) break;
     }
-    FinishPartFile(session, file, name, written);
+    return FinishPartFile(session, result, file, name, written) ? CopyOutcome::Copied : CopyOutcome::NotWritten;
 }
 
 }  // namespace
 
-void ExtractCheckedStreams(ReelhoundSession& session) {
-    if (!session.PluginInitialized) return;
-    session.host.SetBusy(true);
+ExtractResult ExtractStreams(ReelhoundSession& session, const ExtractRequest& request, JobEvents& events) {
+    ExtractResult result;
+    result.outcomes.assign(request.streams.size(), CopyOutcome::NotReached);
+    if (!session.PluginInitialized) return result;
+    session.jobError.clear();
+    events.SetBusy(true);
     LogPrint(session, text::kCheckingPath);
-    if (!CheckDestinationPath(session, text::kDefaultStreamPrefix)) {
+    if (!CheckDestinationPath(session, events, request.destination, text::kDefaultStreamPrefix)) {
         LogPrint(session, text::kCanceled);
-        session.host.SetBusy(false);
-        return;
+        events.SetBusy(false);
+        result.status = JobStatus::Cancelled;
+        return result;
     }
     LogDestination(session);
-    if (OpenDisc(session)) {
+    result.status = JobStatus::DiscNotOpened;
+    if (OpenDisc(session, events)) {
+        result.status = JobStatus::Done;
         ReportDiscType(session, DiscTypeForm::Number);
         LogPrint(session, text::kExtracting);
         session.KeepRunning = true;
         StartProgress(session);
-        const size_t count = session.streams.Count();
-        for (size_t i = 0; i < count; ++i) {
-            // The list may be cleared during a yield: the walk ends with it.
-            if (i >= session.streams.Count()) break;
-            StreamRow row = session.streams.Row(i);
-            if (row.checked) ExtractRow(session, row);
-            if (!session.KeepRunning) break;
+        for (size_t i = 0; i < request.streams.size(); ++i) {
+            // The front end may take a stream back during a yield (the window's list unchecked or cleared).
+            StreamTurn turn = events.TurnOf(i);
+            if (turn == StreamTurn::EndWalk) break;
+            if (turn == StreamTurn::Copy) {
+                CopyOutcome outcome = CopyStream(session, events, result, request.streams[i]);
+                result.outcomes[i] = outcome;
+                if (outcome == CopyOutcome::Copied) {
+                    ++result.copied;
+                } else if (outcome == CopyOutcome::Refused) {
+                    ++result.refused;
+                } else {
+                    ++result.failed;
+                }
+            }
+            if (!session.KeepRunning) {
+                result.status = JobStatus::Stopped;
+                break;
+            }
         }
         LogPrint(session, text::kExtractionFinished);
         CloseDisc(session);
     }
-    session.host.SetBusy(false);
+    events.SetBusy(false);
+    result.error = session.jobError;
+    return result;
 }
 
 }  // namespace reelhound

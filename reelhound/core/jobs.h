@@ -1,20 +1,30 @@
 #pragma once
-// The four disc jobs. Each returns at once when PluginInitialized is clear; otherwise it runs
-// inside the caller (a button handler or the command line) and yields once per sector.
+// The disc jobs. Each returns at once (status NotRun) when PluginInitialized is clear; otherwise it
+// runs inside the caller, writes its stamped log lines, yields once per sector and reports through
+// the events.
 
 #include <string>
 
+#include "reelhound/core/job_events.h"
+#include "reelhound/core/job_requests.h"
+#include "reelhound/core/job_results.h"
 #include "reelhound/core/session.h"
 
 namespace reelhound {
 
-void SearchStreamsMethod1(ReelhoundSession& session);
-void SearchStreamsMethod2(ReelhoundSession& session);
-void ExtractCheckedStreams(ReelhoundSession& session);
-void ExtractSectorRange(ReelhoundSession& session);
+// Streams that begin with the whole 8-byte start pattern (a pack header whose clock is zero) and
+// end with FF FF FF FF and the end code.
+SearchResult SearchForStartPattern(ReelhoundSession& session, const SectorBounds& bounds, JobEvents& events);
+// Streams that begin at any MPEG-2 or MPEG-1 pack start code and end at the end code.
+SearchResult SearchForPackStartCodes(ReelhoundSession& session, const SectorBounds& bounds, JobEvents& events);
+// Copies each stream to its own file.
+ExtractResult ExtractStreams(ReelhoundSession& session, const ExtractRequest& request, JobEvents& events);
+// Copies the sectors from the first to the last (both included) into one file.
+RangeResult ExtractRange(ReelhoundSession& session, const RangeRequest& request, JobEvents& events);
 
 // The destination check of both extractions; on true DestinationBase is set.
-bool CheckDestinationPath(ReelhoundSession& session, const std::string& defaultPrefix);
+bool CheckDestinationPath(ReelhoundSession& session, JobEvents& events, const std::string& typed,
+                          const std::string& defaultPrefix);
 
 // Directory and prefix parts of a destination text (split at its last path separator).
 struct DestinationParts {

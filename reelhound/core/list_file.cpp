@@ -79,17 +79,29 @@ bool RowFitsListFile(const StreamRow& row) {
     return ParseInt32(row.segment, number) && ParseInt32(row.offset, number) && ParseInt32(row.length, number);
 }
 
-std::string FormatListFile(const StreamList& list) {
-    std::string text;
+std::vector<ListRecord> ListRecords(const StreamList& list) {
+    std::vector<ListRecord> records;
     for (const StreamRow& row : list.Rows()) {
-        int32_t segment = 0, offset = 0, length = 0;
+        ListRecord record;
+        record.key = row.key;
         // A "Processing..." row (or any cell that is not a 32-bit integer) is left out.
-        if (!ParseInt32(row.segment, segment) || !ParseInt32(row.offset, offset) || !ParseInt32(row.length, length)) {
+        if (!ParseInt32(row.segment, record.segment) || !ParseInt32(row.offset, record.offset) ||
+            !ParseInt32(row.length, record.length)) {
             continue;
         }
-        text += "\"" + row.key + "\"," + std::to_string(segment) + "," + std::to_string(offset) + "," +
-                std::to_string(length) + "\r\n";
+        records.push_back(std::move(record));
     }
+    return records;
+}
+
+std::string FormatListRecord(const ListRecord& record) {
+    return "\"" + record.key + "\"," + std::to_string(record.segment) + "," + std::to_string(record.offset) + "," +
+           std::to_string(record.length);
+}
+
+std::string FormatListFile(const StreamList& list) {
+    std::string text;
+    for (const ListRecord& record : ListRecords(list)) text += FormatListRecord(record) + "\r\n";
     return text;
 }
 

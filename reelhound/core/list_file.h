@@ -18,6 +18,9 @@ struct ListRecord {
 
 // The file text of a list: rows whose three cells are not all 32-bit integers are left out.
 std::string FormatListFile(const StreamList& list);
+// The records that text holds, in order, and one record's line without its line end.
+std::vector<ListRecord> ListRecords(const StreamList& list);
+std::string FormatListRecord(const ListRecord& record);
 // Whether FormatListFile writes the row: its three cells are all 32-bit integers.
 bool RowFitsListFile(const StreamRow& row);
 // Records of a file text, in order; unreadable records are skipped (reading resumes at the next line).

@@ -76,4 +76,9 @@ void LogPrint(ReelhoundSession& session, const std::string& message) {
     session.log.WriteLine(TimeStamp(session.clock, session.numberFormat, message));
 }
 
+void LogError(ReelhoundSession& session, const std::string& message) {
+    LogPrint(session, message);
+    if (session.jobError.empty()) session.jobError = message;
+}
+
 }  // namespace reelhound

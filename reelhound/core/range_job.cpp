@@ -3,7 +3,6 @@
 #include "reelhound/core/extract_common.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/messages.h"
-#include "reelhound/core/numbers.h"
 
 namespace reelhound {
 
@@ -22,62 +21,96 @@ std::string NamePart(const std::string& typed) {
     return part;
 }
 
-void CopyRange(ReelhoundSession& session, bool fullSectors) {
-    int32_t first = 0;
-    if (!LeadingNumber(session.host.FirstSectorText(), first)) {
-        LogPrint(session, text::kBadFirstSector);
+void CopyRange(ReelhoundSession& session, const RangeRequest& request, const std::string& lastName,
+               JobEvents& events, RangeResult& result) {
+    if (!request.bounds.first) {
+        LogError(session, text::kBadFirstSector);
         return;
     }
+    const int32_t first = *request.bounds.first;
     LogPrint(session, text::kExtracting);
     session.KeepRunning = true;
     StartProgress(session);
-    std::string name = session.DestinationBase + "_" + NamePart(session.host.FirstSectorText()) + "_" +
-                       NamePart(session.host.LastSectorText()) + ".bin";
+    const std::string name =
+        session.DestinationBase + "_" + NamePart(request.firstName) + "_" + NamePart(lastName) + ".bin";
+    result.fileName = name;
     LogPrint(session, text::kExtractingTo + name + "'...");
     platform::File file;
-    if (!OpenPartFile(session, file, name)) return;
-    const int32_t mode = fullSectors ? kCdvdModeRaw : kCdvdModeUserData;
-    const size_t size = fullSectors ? kRawSectorSize : kUserDataSectorSize;
-    const double kilobytes = fullSectors ? 2.296875 : 2.0;
+    if (!OpenPartFile(session, result, file, name)) return;
+    const bool raw = request.mode == ReadMode::Raw;
+    const int32_t mode = raw ? kCdvdModeRaw : kCdvdModeUserData;
+    const size_t size = raw ? kRawSectorSize : kUserDataSectorSize;
+    const double kilobytes = raw ? 2.296875 : 2.0;
     bool written = true;
     // 64 bits: a LastSector of INT32_MAX must still end the loop.
     for (int64_t current = first; current <= session.LastSector; ++current) {
         session.cdvd.ReadTrack(static_cast<uint32_t>(current), mode);
         const uint8_t* data = SectorData(session, current);
         if (data == nullptr) {
-            AbandonPartFile(session, file, name);
+            AbandonPartFile(result, file, name);
             return;
         }
         written = file.Write(data, size);
-        ProgressCheck(session, current, kilobytes, [&](const std::string& percentage, const std::string& speed) {
+        if (written) ++result.sectorsCopied;
+        ProgressCheck(session, events, current, kilobytes, [&](const std::string& percentage, const std::string& speed) {
             return "Extracting sector " + std::to_string(current) + "... " + percentage + "% --- Speed: " + speed +
                    " Kbytes/s";
         });
-        session.host.Yield();
+        events.Yield();
         if (!session.KeepRunning || !written) break;
     }
-    FinishPartFile(session, file, name, written);
+    if (!session.KeepRunning) result.status = JobStatus::Stopped;
+    result.written = FinishPartFile(session, result, file, name, written);
     LogPrint(session, text::kExtractionFinished);
 }
 
+// Passes the events on and keeps the last sector the job settled, for the file name.
+class SettledLast : public JobEvents {
+public:
+    SettledLast(JobEvents& inner, std::string lastName) : name(std::move(lastName)), inner_(inner) {}
+    void SetCaption(const std::string& text) override { inner_.SetCaption(text); }
+    void SetBusy(bool busy) override { inner_.SetBusy(busy); }
+    void Yield() override { inner_.Yield(); }
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageButtons buttons,
+                              MessageIcon icon) override {
+        return inner_.ShowMessage(text, title, buttons, icon);
+    }
+    void LastSectorSettled(int32_t sector) override {
+        name = std::to_string(sector);
+        inner_.LastSectorSettled(sector);
+    }
+
+    std::string name;
+
+private:
+    JobEvents& inner_;
+};
+
 }  // namespace
 
-void ExtractSectorRange(ReelhoundSession& session) {
-    if (!session.PluginInitialized) return;
-    session.host.SetBusy(true);
-    const bool fullSectors = session.host.FullSectorsSelected();
+RangeResult ExtractRange(ReelhoundSession& session, const RangeRequest& request, JobEvents& events) {
+    RangeResult result;
+    if (!session.PluginInitialized) return result;
+    session.jobError.clear();
+    events.SetBusy(true);
     LogPrint(session, text::kCheckingPath);
-    if (!CheckDestinationPath(session, text::kDefaultRangePrefix)) {
+    if (!CheckDestinationPath(session, events, request.destination, text::kDefaultRangePrefix)) {
         LogPrint(session, text::kCanceled);
-        session.host.SetBusy(false);
-        return;
+        events.SetBusy(false);
+        result.status = JobStatus::Cancelled;
+        return result;
     }
     LogDestination(session);
-    if (OpenDisc(session)) {
-        if (DetermineLastSector(session)) CopyRange(session, fullSectors);
+    result.status = JobStatus::DiscNotOpened;
+    if (OpenDisc(session, events)) {
+        result.status = JobStatus::Done;
+        SettledLast settled(events, request.lastName);
+        if (DetermineLastSector(session, request.bounds, settled)) CopyRange(session, request, settled.name, events, result);
         CloseDisc(session);
     }
-    session.host.SetBusy(false);
+    events.SetBusy(false);
+    result.error = session.jobError;
+    return result;
 }
 
 }  // namespace reelhound

@@ -14,7 +14,7 @@ constexpr int32_t kSize = kUserDataSectorSize;
 enum class StepResult { Continue, PreviousSector };
 
 // One byte by the state tables. pos moves on, or back to just after the mark.
-inline StepResult Step(SearchMethod method, ScanState& st, const uint8_t* data, int32_t sectorNumber,
+inline StepResult Step(SearchKind method, ScanState& st, const uint8_t* data, int32_t sectorNumber,
                        int32_t& pos, ScanListener& listener) {
     const uint8_t b = data[pos];
     const int32_t s = st.state;
@@ -42,7 +42,7 @@ inline StepResult Step(SearchMethod method, ScanState& st, const uint8_t* data, 
         return StepResult::Continue;
     }
     if (s < 8) {
-        if (method == SearchMethod::Method1 || s < 4) {
+        if (method == SearchKind::WholeStartPattern || s < 4) {
             if (b != kStartPattern[s]) return resume(0);
             if (s == 7) {
                 found();
@@ -76,7 +76,7 @@ inline StepResult Step(SearchMethod method, ScanState& st, const uint8_t* data, 
     }
     if (s == 8) {
         ++st.streamLength;
-        if (method == SearchMethod::Method1) {
+        if (method == SearchKind::WholeStartPattern) {
             if (b == kEndPattern[0]) {
                 st.mark = ScanMark{sectorNumber, pos};
                 st.state = 9;
@@ -90,7 +90,7 @@ inline StepResult Step(SearchMethod method, ScanState& st, const uint8_t* data, 
     }
     if (b != kEndPattern[s - 8]) return resume(8);
     if (s == 15) {
-        st.streamLength += method == SearchMethod::Method1 ? 7 : 3;
+        st.streamLength += method == SearchKind::WholeStartPattern ? 7 : 3;
         listener.OnScanEvent(ScanEvent{ScanEventKind::StreamEnd, st.mark, st.streamLength});
         st.state = 0;
     } else {
@@ -137,19 +137,19 @@ int32_t SkipTo(const uint8_t* pattern, const uint8_t* data, int32_t pos) {
 
 // Method 1 waits for the whole start pattern; method 2 only for the pack start code (the byte after
 // it is judged by the state tables, with its events).
-int32_t SkipToStart(SearchMethod method, const uint8_t* data, int32_t pos) {
-    return method == SearchMethod::Method1 ? SkipTo<8, 3>(kStartPattern, data, pos)
+int32_t SkipToStart(SearchKind method, const uint8_t* data, int32_t pos) {
+    return method == SearchKind::WholeStartPattern ? SkipTo<8, 3>(kStartPattern, data, pos)
                                            : SkipTo<4, 3>(kStartPattern, data, pos);
 }
 
-int32_t SkipToEnd(SearchMethod method, const uint8_t* data, int32_t pos) {
-    return method == SearchMethod::Method1 ? SkipTo<8, 7>(kEndPattern, data, pos)
+int32_t SkipToEnd(SearchKind method, const uint8_t* data, int32_t pos) {
+    return method == SearchKind::WholeStartPattern ? SkipTo<8, 7>(kEndPattern, data, pos)
                                            : SkipTo<4, 3>(kEndPattern + 4, data, pos);
 }
 
 }  // namespace
 
-ScanOutcome ScanSectorReference(SearchMethod method, ScanState& state, const uint8_t* sector,
+ScanOutcome ScanSectorReference(SearchKind method, ScanState& state, const uint8_t* sector,
                                 int32_t sectorNumber, int32_t start, ScanListener& listener) {
     int32_t pos = start;
     while (pos < kSize) {
@@ -160,7 +160,7 @@ ScanOutcome ScanSectorReference(SearchMethod method, ScanState& state, const uin
     return ScanOutcome{};
 }
 
-ScanOutcome ScanSectorFast(SearchMethod method, ScanState& state, const uint8_t* sector,
+ScanOutcome ScanSectorFast(SearchKind method, ScanState& state, const uint8_t* sector,
                            int32_t sectorNumber, int32_t start, ScanListener& listener) {
     int32_t pos = start;
     while (pos < kSize) {

@@ -6,7 +6,9 @@
 
 namespace reelhound {
 
-enum class SearchMethod { Method1, Method2 };
+// What a stream's start is: the whole 8-byte start pattern (a pack header with a zero clock), or
+// any pack start code followed by an MPEG-2 or MPEG-1 pack header. The window calls them method 1 and 2.
+enum class SearchKind { WholeStartPattern, AnyPackStartCode };
 
 inline constexpr uint8_t kStartPattern[8] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00};
 inline constexpr uint8_t kEndPattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0xB9};
@@ -45,10 +47,10 @@ struct ScanOutcome {
 };
 
 // One byte at a time, exactly as the state tables read: the reference.
-ScanOutcome ScanSectorReference(SearchMethod method, ScanState& state, const uint8_t* sector,
+ScanOutcome ScanSectorReference(SearchKind kind, ScanState& state, const uint8_t* sector,
                                 int32_t sectorNumber, int32_t start, ScanListener& listener);
 // The same results, skipping with memchr in states 0 and 8 to where a pattern can begin.
-ScanOutcome ScanSectorFast(SearchMethod method, ScanState& state, const uint8_t* sector,
+ScanOutcome ScanSectorFast(SearchKind kind, ScanState& state, const uint8_t* sector,
                            int32_t sectorNumber, int32_t start, ScanListener& listener);
 
 }  // namespace reelhound

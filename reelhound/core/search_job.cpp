@@ -3,17 +3,17 @@
 #include "reelhound/core/disc_session.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/messages.h"
-#include "reelhound/core/numbers.h"
 #include "reelhound/core/scan_machine.h"
 
 namespace reelhound {
 
 namespace {
 
-// Turns the machine's events into log lines and rows.
+// Turns the machine's events into log lines, found streams and live events.
 class SearchListener : public ScanListener {
 public:
-    SearchListener(ReelhoundSession& session, SearchMethod method) : session_(session), method_(method) {}
+    SearchListener(ReelhoundSession& session, SearchKind kind, JobEvents& events, SearchResult& result)
+        : session_(session), kind_(kind), events_(events), result_(result) {}
 
     void OnScanEvent(const ScanEvent& event) override {
         const std::string where = std::to_string(event.mark.sector) + text::kAtOffset + std::to_string(event.mark.offset);
@@ -22,15 +22,12 @@ public:
             case ScanEventKind::PossibleMpeg1: LogPrint(session_, text::kPossibleMpeg1); break;
             case ScanEventKind::InvalidMpeg1: LogPrint(session_, text::kInvalidMpeg1); break;
             case ScanEventKind::StreamFound:
-                ++found;
                 LogPrint(session_, text::kStreamFound + where + "...");
-                // A key already in the list (a second search over the same sectors) is refreshed in place.
-                currentRow = session_.streams.AddOrUpdate(StreamRowKey(event.mark.sector, event.mark.offset),
-                                                          std::to_string(event.mark.sector),
-                                                          std::to_string(event.mark.offset), text::kProcessing);
+                result_.streams.push_back(FoundStream{event.mark.sector, event.mark.offset, std::nullopt});
+                events_.StreamFound(event.mark.sector, event.mark.offset);
                 break;
             case ScanEventKind::StreamEnd:
-                if (method_ == SearchMethod::Method1) {
+                if (kind_ == SearchKind::WholeStartPattern) {
                     std::string line = text::kStreamEnd + where + text::kStreamLength +
                                        FormatByteSize(event.streamLength, session_.numberFormat);
                     if (event.streamLength > 1024) line += " (" + std::to_string(event.streamLength) + " bytes)";
@@ -43,19 +40,21 @@ public:
         }
     }
 
-    // A row cleared from the list meanwhile is simply not updated.
-    void SetLength(int64_t length) { session_.streams.SetLength(currentRow, std::to_string(length)); }
-
-    int32_t found = 0;
-    RowId currentRow = kNoRow;
+    // The length of the stream found last.
+    void SetLength(int64_t length) {
+        if (!result_.streams.empty()) result_.streams.back().length = length;
+        events_.StreamLengthKnown(length);
+    }
 
 private:
     ReelhoundSession& session_;
-    SearchMethod method_;
+    SearchKind kind_;
+    JobEvents& events_;
+    SearchResult& result_;
 };
 
-void ScanSectors(ReelhoundSession& session, SearchMethod method, int32_t first) {
-    SearchListener listener(session, method);
+void ScanSectors(ReelhoundSession& session, SearchKind kind, int32_t first, JobEvents& events, SearchResult& result) {
+    SearchListener listener(session, kind, events, result);
     ScanState state;
     uint8_t sectorBuffer[kUserDataSectorSize];
     auto scan = session.referenceScan ? ScanSectorReference : ScanSectorFast;
@@ -76,7 +75,7 @@ void ScanSectors(ReelhoundSession& session, SearchMethod method, int32_t first) 
         if (!read(current)) break;
         int32_t start = 0;
         for (;;) {
-            ScanOutcome outcome = scan(method, state, sectorBuffer, static_cast<int32_t>(current), start, listener);
+            ScanOutcome outcome = scan(kind, state, sectorBuffer, static_cast<int32_t>(current), start, listener);
             if (!outcome.resumeInPreviousSector) break;
             // The failed match began in the sector before: scan it again from just after the mark.
             --current;
@@ -85,48 +84,57 @@ void ScanSectors(ReelhoundSession& session, SearchMethod method, int32_t first) 
             start = outcome.resumeOffset;
         }
         if (!readable) break;
-        ProgressCheck(session, current, 2.0, [&](const std::string& percentage, const std::string& speed) {
+        ProgressCheck(session, events, current, 2.0, [&](const std::string& percentage, const std::string& speed) {
             return text::kSearchProgress + std::to_string(current) + " of " + std::to_string(session.LastSector) +
                    " (" + percentage + "%) --- State: " + std::to_string(state.state) + " --- Speed: " + speed +
                    " Kbytes/s";
         });
-        session.host.Yield();
+        events.Yield();
         ++current;
     }
+    if (!session.KeepRunning) result.status = JobStatus::Stopped;
     if (state.state >= 8) {
         state.state = 0;
         LogPrint(session, text::kSectorLimit);
         listener.SetLength(state.streamLength);
     }
-    LogPrint(session, text::kDoneSearching + std::to_string(listener.found));
+    LogPrint(session, text::kDoneSearching + std::to_string(result.streams.size()));
 }
 
-void SearchStreams(ReelhoundSession& session, SearchMethod method) {
-    if (!session.PluginInitialized) return;
-    session.host.SetBusy(true);
-    if (OpenDisc(session)) {
-        bool one = method == SearchMethod::Method1;
-        ReportDiscType(session, one ? DiscTypeForm::Named : DiscTypeForm::Number);
-        ReportTrackList(session, one ? TrackListForm::Long : TrackListForm::Short);
-        if (DetermineLastSector(session)) {
+SearchResult SearchStreams(ReelhoundSession& session, SearchKind kind, const SectorBounds& bounds, JobEvents& events) {
+    SearchResult result;
+    if (!session.PluginInitialized) return result;
+    session.jobError.clear();
+    events.SetBusy(true);
+    result.status = JobStatus::DiscNotOpened;
+    if (OpenDisc(session, events)) {
+        result.status = JobStatus::Done;
+        bool named = kind == SearchKind::WholeStartPattern;
+        ReportDiscType(session, named ? DiscTypeForm::Named : DiscTypeForm::Number);
+        ReportTrackList(session, named ? TrackListForm::Long : TrackListForm::Short);
+        if (DetermineLastSector(session, bounds, events)) {
             LogPrint(session, text::kSearching);
-            // The first sector is read as the range extraction reads it: the number at the start
-            // of the text, blanks before it allowed, so one text means one sector in every job.
-            int32_t first = 0;
-            if (LeadingNumber(session.host.FirstSectorText(), first)) {
-                ScanSectors(session, method, first);
+            if (bounds.first) {
+                ScanSectors(session, kind, *bounds.first, events, result);
             } else {
-                LogPrint(session, text::kBadFirstSector);
+                LogError(session, text::kBadFirstSector);
             }
         }
         CloseDisc(session);
     }
-    session.host.SetBusy(false);
+    events.SetBusy(false);
+    result.error = session.jobError;
+    return result;
 }
 
 }  // namespace
 
-void SearchStreamsMethod1(ReelhoundSession& session) { SearchStreams(session, SearchMethod::Method1); }
-void SearchStreamsMethod2(ReelhoundSession& session) { SearchStreams(session, SearchMethod::Method2); }
+SearchResult SearchForStartPattern(ReelhoundSession& session, const SectorBounds& bounds, JobEvents& events) {
+    return SearchStreams(session, SearchKind::WholeStartPattern, bounds, events);
+}
+
+SearchResult SearchForPackStartCodes(ReelhoundSession& session, const SectorBounds& bounds, JobEvents& events) {
+    return SearchStreams(session, SearchKind::AnyPackStartCode, bounds, events);
+}
 
 }  // namespace reelhound

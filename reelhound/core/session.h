@@ -1,14 +1,12 @@
 #pragma once
-// The state a disc job shares with the window, owned by the front end and passed by reference.
+// The state the disc jobs share from job to job, owned by the front end and passed by reference.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "reelhound/core/cdvd.h"
 #include "reelhound/core/clock.h"
-#include "reelhound/core/job_host.h"
 #include "reelhound/core/log.h"
 #include "reelhound/core/log_sink.h"
 #include "reelhound/core/stream_list.h"
@@ -22,11 +20,9 @@ struct ProgressReference {
 
 class ReelhoundSession {
 public:
-    ReelhoundSession(Cdvd& cdvdIn, JobHost& hostIn, LogSink& logIn, Clock& clockIn)
-        : cdvd(cdvdIn), host(hostIn), log(logIn), clock(clockIn) {}
+    ReelhoundSession(Cdvd& cdvdIn, LogSink& logIn, Clock& clockIn) : cdvd(cdvdIn), log(logIn), clock(clockIn) {}
 
     Cdvd& cdvd;
-    JobHost& host;
     LogSink& log;
     Clock& clock;
     NumberFormat numberFormat;
@@ -37,22 +33,20 @@ public:
     // Cleared by Stop and by closing the window; the jobs test it after each sector's yield.
     bool KeepRunning = false;
     bool PluginInitialized = false;
-    StreamList streams;  // lvwStreams
+    // The front end's stream list (the window's list view); the jobs themselves never touch it.
+    StreamList streams;
 
     // Files an extraction must never replace (the command line puts the disc image here).
     std::vector<std::string> protectedFiles;
     // Scan one byte at a time instead of the skipping machine; tests and benchmarks compare them.
     bool referenceScan = false;
-    // The output path of a stream's file, or empty for DestinationBase_sector_offset.mpg. The
-    // command line names streams after the disc's files through it; the window leaves it unset.
-    std::function<std::string(const StreamRow&)> streamFileName;
-    // The last output file a job could not write, and the system's reason (0: none known); the
-    // command line names it on exit.
-    std::string failedFile;
-    uint32_t failedFileError = 0;
+    // The first error line of the running job; the job hands it over in its result.
+    std::string jobError;
 };
 
 // One stamped line to the session's log sink.
 void LogPrint(ReelhoundSession& session, const std::string& message);
+// The same for an error line ("ERROR: ..."), which the running job also keeps for its result.
+void LogError(ReelhoundSession& session, const std::string& message);
 
 }  // namespace reelhound

@@ -1,5 +1,7 @@
 #include "reelhound/core/stream_list.h"
 
+#include "reelhound/core/numbers.h"
+
 namespace reelhound {
 
 RowId StreamList::Add(const std::string& key, const std::string& segment, const std::string& offset,
@@ -91,6 +93,20 @@ void StreamList::Changed(size_t index) {
 
 std::string StreamRowKey(int32_t sector, int32_t offset) {
     return "S" + std::to_string(sector) + "_" + std::to_string(offset);
+}
+
+StreamToCopy RowToCopy(const StreamRow& row) {
+    StreamToCopy stream;
+    int32_t length = 0;
+    if (!ParseCellNumber(row.segment, stream.sector)) {
+        stream.unreadable = UnreadableCell::Sector;
+    } else if (!ParseCellNumber(row.offset, stream.offset)) {
+        stream.unreadable = UnreadableCell::Offset;
+    } else if (!ParseCellNumber(row.length, length)) {
+        stream.unreadable = UnreadableCell::Length;
+    }
+    stream.length = length;
+    return stream;
 }
 
 }  // namespace reelhound

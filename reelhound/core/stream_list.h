@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "reelhound/core/job_requests.h"
+
 namespace reelhound {
 
 using RowId = uint64_t;  // 0 names no row
@@ -58,7 +60,7 @@ public:
     void CheckNone();      // cmdCNone
     void InvertChecks();   // cmdCInvert
     void CheckSelected();  // cmdCSel
-    void Clear();          // Command3
+    void Clear();          // cmdClearList
 
     void SetObserver(StreamListObserver* observer) { observer_ = observer; }
 
@@ -74,5 +76,9 @@ private:
 
 // The row key of a search: "S" + sector + "_" + offset.
 std::string StreamRowKey(int32_t sector, int32_t offset);
+
+// A row as an extraction takes it: each cell a number (blanks around, a fraction rounded), the
+// first cell that is not marked unreadable; no output path.
+StreamToCopy RowToCopy(const StreamRow& row);
 
 }  // namespace reelhound

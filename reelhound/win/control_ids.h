@@ -20,21 +20,21 @@ enum ControlId : int {
     cmdExport,
     cmdExit,
     txtEPath,
-    Command2,
+    cmdPathsNote,
     cmdCAll,
     cmdCNone,
     cmdCInvert,
     cmdCSel,
-    Command3,
+    cmdClearList,
     lvwStreams,
     optUser,
     optFull,
     chkBlackBg,
     chkAnimation,
-    Command4,
+    cmdClearAnimation,
     picAni,
-    Command1,
-    Text1,
+    cmdCredits,
+    txtLog,
     chkScrollCon,
     cmdClearLog,
     // Frames, labels and decorations
@@ -56,8 +56,8 @@ enum ControlId : int {
     linDecoration,
 };
 
-// Timer1 of the animation panel.
-inline constexpr unsigned kTimer1 = 1;
-inline constexpr unsigned kTimer1Interval = 25;
+// The timer that steps the animation panel.
+inline constexpr unsigned kAnimationTimer = 1;
+inline constexpr unsigned kAnimationTimerInterval = 25;
 
 }  // namespace rhwin

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "platform/system.h"
-#include "reelhound/core/jobs.h"
 #include "reelhound/core/list_file.h"
 #include "reelhound/win/control_ids.h"
 #include "reelhound/win/list_file_dialog.h"
@@ -73,27 +72,27 @@ const ControlRow kControls[] = {
     {frmSettings, "Button", text::kFrameSettings, kFrame, 8, 478, 380, 72},
     {chkBlackBg, "Button", text::kBlackBg, kCheck, 18, 497, 260, 20},
     {chkAnimation, "Button", text::kEnableAnimation, kCheck, 18, 521, 200, 20},
-    {Command4, "Button", text::kClear, kButton, 290, 517, 88, 26},
+    {cmdClearAnimation, "Button", text::kClear, kButton, 290, 517, 88, 26},
 
     {frmAbout, "Button", text::kFrameAbout, kFrame, 8, 554, 380, 60},
-    {Command1, "Button", text::kCredits, kButton, 18, 574, 360, 28},
+    {cmdCredits, "Button", text::kCredits, kButton, 18, 574, 360, 28},
 
     {frmExtract, "Button", text::kFrameExtract, kFrame, 396, 4, 392, 300},
     {lblPath, "Static", text::kPathLabel, SS_LEFT, 406, 25, 110, 18},
     {txtEPath, "Edit", text::kDefaultPath, kEdit, 516, 22, 148, 22},
-    {Command2, "Button", text::kNoteAboutPaths, kButton, 670, 20, 108, 26},
+    {cmdPathsNote, "Button", text::kNoteAboutPaths, kButton, 670, 20, 108, 26},
     {cmdCAll, "Button", text::kCheckAll, kButton, 406, 52, 78, 26},
     {cmdCNone, "Button", text::kNone, kButton, 488, 52, 62, 26},
     {cmdCInvert, "Button", text::kInvert, kButton, 554, 52, 62, 26},
     {cmdCSel, "Button", text::kSelected, kButton, 620, 52, 72, 26},
-    {Command3, "Button", text::kClearList, kButton, 696, 52, 82, 26},
+    {cmdClearList, "Button", text::kClearList, kButton, 696, 52, 82, 26},
     {lvwStreams, WC_LISTVIEWA, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 406, 84, 372, 210},
 
     {frmAnimation, "Button", text::kFrameAnimation, kFrame, 396, 308, 392, 136},
     {picAni, kAnimationClass, "", WS_BORDER, 406, 328, 372, 106},
 
     {frmProcess, "Button", text::kFrameProcess, kFrame, 396, 448, 392, 166},
-    {Text1, "Edit", text::kLogStart,
+    {txtLog, "Edit", text::kLogStart,
      ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 406, 466, 372, 110},
     {chkScrollCon, "Button", text::kScrollCon, kCheck, 406, 584, 220, 20},
     {cmdClearLog, "Button", text::kClearLog, kButton, 640, 580, 138, 26},
@@ -188,11 +187,11 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_NOTIFY:
             return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
         case WM_TIMER:
-            if (wParam == kTimer1) OnTimer();
+            if (wParam == kAnimationTimer) OnTimer();
             return 0;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
-            if (reinterpret_cast<HWND>(lParam) == Item(Text1)) {
+            if (reinterpret_cast<HWND>(lParam) == Item(txtLog)) {
                 if (HBRUSH brush = OnLogColour(reinterpret_cast<HDC>(wParam))) return reinterpret_cast<LRESULT>(brush);
             }
             break;
@@ -246,8 +245,8 @@ bool MainWindow::OnCreate() {
     CreateControls();
     folder_ = ProgramFolder();
     cdvd_ = std::make_unique<ReaderCdvd>(reader_);
-    log_ = std::make_unique<LogConsole>(Item(Text1), [this] { return Checked(chkScrollCon); });
-    session_ = std::make_unique<reelhound::ReelhoundSession>(*cdvd_, *this, *log_, clock_);
+    log_ = std::make_unique<LogConsole>(Item(txtLog), [this] { return Checked(chkScrollCon); });
+    session_ = std::make_unique<reelhound::ReelhoundSession>(*cdvd_, *log_, clock_);
     session_->numberFormat = LocaleNumberFormat();
     listView_ = std::make_unique<StreamListView>(Item(lvwStreams), session_->streams);
 
@@ -275,7 +274,7 @@ void MainWindow::CreateControls() {
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
     // The log is never trimmed: lift the edit control's small default limit.
-    SendMessageA(Item(Text1), EM_SETLIMITTEXT, 0, 0);
+    SendMessageA(Item(txtLog), EM_SETLIMITTEXT, 0, 0);
     blackBrush_ = CreateSolidBrush(kLogBlack);
 
     animation_ = Item(picAni);
@@ -340,7 +339,7 @@ void MainWindow::ApplySettings() {
     SetChecked(optFull, full == setting::kTrue);
     SetChecked(optUser, full != setting::kTrue);
 
-    if (Checked(chkAnimation)) SetTimer(window_, kTimer1, kTimer1Interval, nullptr);
+    if (Checked(chkAnimation)) SetTimer(window_, kAnimationTimer, kAnimationTimerInterval, nullptr);
     ApplyLogColours();
 }
 
@@ -388,20 +387,20 @@ void MainWindow::OnCommand(int id, int code) {
         case chkAnimation:
             StoreCheck(id, setting::kAnimation);
             if (Checked(chkAnimation)) {
-                SetTimer(window_, kTimer1, kTimer1Interval, nullptr);
+                SetTimer(window_, kAnimationTimer, kAnimationTimerInterval, nullptr);
             } else {
-                KillTimer(window_, kTimer1);
+                KillTimer(window_, kAnimationTimer);
             }
             break;
-        case Command4: ClearAnimation(); break;
+        case cmdClearAnimation: ClearAnimation(); break;
         case cmdClearLog: log_->Clear(); break;
         case cmdCAll: session_->streams.CheckAll(); break;
         case cmdCNone: session_->streams.CheckNone(); break;
         case cmdCInvert: session_->streams.InvertChecks(); break;
         case cmdCSel: session_->streams.CheckSelected(); break;
-        case Command3: session_->streams.Clear(); break;
-        case Command2: Box(text::kNotePaths, MB_OK | MB_ICONINFORMATION, text::kNotePathsTitle); break;
-        case Command1: ShowCredits(); break;
+        case cmdClearList: session_->streams.Clear(); break;
+        case cmdPathsNote: Box(text::kNotePaths, MB_OK | MB_ICONINFORMATION, text::kNotePathsTitle); break;
+        case cmdCredits: ShowCredits(); break;
     }
 }
 
@@ -428,14 +427,14 @@ void MainWindow::PluginTest() {
     Box(text::kTestReturned + std::to_string(result), MB_OK);
 }
 
-void MainWindow::RunJob(void (*job)(reelhound::ReelhoundSession&)) {
+void MainWindow::RunJob(void (*job)(reelhound::ReelhoundSession&, WindowHost&)) {
     if (!session_->PluginInitialized) {
         Box(text::kNotInitialized, MB_OK);
         return;
     }
     jobRunning_ = true;
     cdvd_->failedReads = 0;
-    job(*session_);
+    job(*session_, *this);
     jobRunning_ = false;
     if (cdvd_->failedReads > 0) {
         reelhound::LogPrint(*session_, text::kFailedReads + std::to_string(cdvd_->failedReads) +
@@ -489,7 +488,7 @@ void MainWindow::OnClose() {
 }
 
 void MainWindow::OnDestroy() {
-    KillTimer(window_, kTimer1);
+    KillTimer(window_, kAnimationTimer);
     if (session_ && session_->PluginInitialized) {
         reader_.Shutdown();
         session_->PluginInitialized = false;
@@ -541,7 +540,7 @@ HBRUSH MainWindow::OnLogColour(HDC dc) {
     return blackBrush_;
 }
 
-void MainWindow::ApplyLogColours() { InvalidateRect(Item(Text1), nullptr, TRUE); }
+void MainWindow::ApplyLogColours() { InvalidateRect(Item(txtLog), nullptr, TRUE); }
 
 void MainWindow::StoreCheck(int id, const char* name) {
     StoreSetting(name, Checked(id) ? setting::kTrue : setting::kFalse);
@@ -576,7 +575,7 @@ int MainWindow::Box(const std::string& message, UINT flags, const char* title) {
     return MessageBoxA(window_, message.c_str(), title ? title : text::kProgramName, flags);
 }
 
-// JobHost
+// WindowHost
 
 std::string MainWindow::FirstSectorText() { return TextOf(Item(txtFSect)); }
 std::string MainWindow::LastSectorText() { return TextOf(Item(txtLSect)); }

@@ -3,14 +3,13 @@
 // shut-down sequences, keeps the settings, and starts the four jobs from their buttons.
 
 #include <windows.h>
-// winbase.h still defines the 16-bit Yield() as a macro; the job host has a member of that name.
+// winbase.h still defines the 16-bit Yield() as a macro; the job events have a member of that name.
 #undef Yield
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "reelhound/core/job_host.h"
 #include "reelhound/core/session.h"
 #include "reelhound/win/animation.h"
 #include "reelhound/win/log_console.h"
@@ -19,13 +18,14 @@
 #include "reelhound/win/reader_binding.h"
 #include "reelhound/win/settings_store.h"
 #include "reelhound/win/stream_list_view.h"
+#include "reelhound/win/window_jobs.h"
 
 namespace rhwin {
 
 inline constexpr char kMainWindowClass[] = "ReelhoundMainWindow";
 inline constexpr char kAnimationClass[] = "ReelhoundAnimation";
 
-class MainWindow : public reelhound::JobHost {
+class MainWindow : public WindowHost {
 public:
     MainWindow();
     ~MainWindow() override;
@@ -35,7 +35,7 @@ public:
     // Exit code for the program: 0 after a normal close, 1 when start-up could not go on.
     int ExitCode() const { return exitCode_; }
 
-    // JobHost
+    // WindowHost
     std::string FirstSectorText() override;
     std::string LastSectorText() override;
     void SetLastSectorText(const std::string& text) override;
@@ -68,7 +68,7 @@ private:
 
     void SelectPlugin();
     void PluginTest();
-    void RunJob(void (*job)(reelhound::ReelhoundSession&));
+    void RunJob(void (*job)(reelhound::ReelhoundSession&, WindowHost&));
     void ExportList();
     void ImportList();
     void ClearAnimation();

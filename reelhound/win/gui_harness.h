@@ -68,7 +68,7 @@ public:
     std::string Text(int id) const { return testsupport::WindowText(Item(id)); }
     bool Checked(int id) const { return SendMessageA(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
     bool Enabled(int id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-    std::string Log() const { return Text(rhwin::Text1); }
+    std::string Log() const { return Text(rhwin::txtLog); }
 
     // Waits until no job runs (Start enabled, Stop disabled).
     bool WaitIdle(DWORD timeoutMs = 60000);

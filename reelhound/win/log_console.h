@@ -1,5 +1,5 @@
 #pragma once
-// The log box Text1 and log.txt: each stamped line is appended to the box (keeping the user's
+// The log box txtLog and log.txt: each stamped line is appended to the box (keeping the user's
 // selection and view unless the scroll option is on) and written to the file.
 
 #include <windows.h>

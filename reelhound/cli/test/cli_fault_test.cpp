@@ -205,7 +205,7 @@ TEST(ImageShrinks, JobsEndAndTheFailedReadsAreCounted) {
         test::FakeHost host;
         test::CaptureLog log;
         test::FakeClock clock;
-        ReelhoundSession session(watch, host, log, clock);
+        ReelhoundSession session(watch, log, clock);
         session.PluginInitialized = true;
         host.first = "0";
         host.last = "599";
@@ -214,13 +214,13 @@ TEST(ImageShrinks, JobsEndAndTheFailedReadsAreCounted) {
             if (host.yields == c.cutAtYield) platform::MemoryFiles::Find("mem:shrinking.iso")->bytes.resize(c.keepBytes);
         };
         if (std::string(c.job) == "search") {
-            SearchStreamsMethod1(session);
+            test::SearchStreamsMethod1(session, host);
         } else if (std::string(c.job) == "extract") {
             session.streams.Add("S2_0", "2", "0", std::to_string(500 * 2048));
             session.streams.SetChecked(0, true);
-            ExtractCheckedStreams(session);
+            test::ExtractCheckedStreams(session, host);
         } else {
-            ExtractSectorRange(session);
+            test::ExtractSectorRange(session, host);
         }
         EXPECT_GT(watch.FailedReads(), 0) << c.job;
         EXPECT_GE(watch.FirstFailedSector(), c.keepBytes / 2048) << c.job;

@@ -73,14 +73,14 @@ TEST(DiscSession, TrackTypeNames) {
 }
 
 TEST(DiscSession, OpenFailureEndsEveryJobWithoutClosingLines) {
-    using Job = void (*)(ReelhoundSession&);
+    using Job = WindowJob;
     for (Job job : {Job(SearchStreamsMethod1), Job(SearchStreamsMethod2), Job(ExtractCheckedStreams),
                     Job(ExtractSectorRange)}) {
         testsupport::TempDir dir;
         Rig rig;
         rig.cdvd.openResult = -1;
         rig.host.path = dir.path().string() + "/";
-        job(rig.session);
+        job(rig.session, rig.host);
         std::vector<std::string> messages = rig.log.Messages();
         ASSERT_GE(messages.size(), 2u);
         EXPECT_EQ(messages[messages.size() - 2], "Opening Disc...");
@@ -106,7 +106,7 @@ TEST(DiscSession, LastSectorFromTheBoxMustBeAWholeNumber) {
         Rig rig;
         rig.session.LastSector = 7;
         rig.host.last = c.text;
-        EXPECT_EQ(DetermineLastSector(rig.session), c.ok) << c.text;
+        EXPECT_EQ(DetermineLastSectorFromBoxes(rig), c.ok) << c.text;
         EXPECT_EQ(rig.session.LastSector, c.ok ? c.value : 7) << c.text;
         EXPECT_EQ(rig.log.Contains("ERROR: The last sector is not a whole number."), !c.ok) << c.text;
         EXPECT_TRUE(rig.cdvd.reads.empty());
@@ -136,7 +136,7 @@ TEST(DiscSession, LastSectorNeverPastTheImage) {
         rig.host.detect = c.detect;
         rig.host.last = c.box;
         rig.cdvd.PutVolumeSize(c.volumeSize);
-        ASSERT_TRUE(DetermineLastSector(rig.session));
+        ASSERT_TRUE(DetermineLastSectorFromBoxes(rig));
         EXPECT_EQ(rig.session.LastSector, c.last) << c.known << " " << c.volumeSize << " " << c.box;
         const std::string line = "The image holds only " + std::to_string(c.known) +
                                  " sectors: the last sector is " + std::to_string(c.last) + ".";
@@ -150,7 +150,7 @@ TEST(DiscSession, LastSectorNeverPastTheImage) {
     rig.cdvd.knownSectors = 64;
     rig.host.detect = true;
     rig.cdvd.PutVolumeSize(1 << 20);
-    SearchStreamsMethod2(rig.session);
+    SearchStreamsMethod2(rig.session, rig.host);
     ASSERT_FALSE(rig.cdvd.reads.empty());
     EXPECT_LT(*std::max_element(rig.cdvd.reads.begin(), rig.cdvd.reads.end()), 64u);
 }
@@ -158,7 +158,7 @@ TEST(DiscSession, LastSectorNeverPastTheImage) {
 // A plugin whose reads leave no buffer: the zeros in its place are never taken for the disc's
 // data. The job says which sector gave nothing, writes no file from it and still closes the disc.
 TEST(DiscSession, NoBufferFromThePluginEndsTheWorkWithAnError) {
-    using Job = void (*)(ReelhoundSession&);
+    using Job = WindowJob;
     struct Case {
         const char* what;
         Job job;
@@ -195,7 +195,7 @@ TEST(DiscSession, NoBufferFromThePluginEndsTheWorkWithAnError) {
         // The stream's row runs over sector 8: the part before it must not become a file.
         rig.session.streams.Add("S7_0", "7", "0", "4196");
         rig.session.streams.SetChecked(0, true);
-        c.job(rig.session);
+        c.job(rig.session, rig.host);
 
         const std::vector<std::string> messages = rig.log.Messages();
         const auto error = std::find(messages.begin(), messages.end(), c.error);

@@ -57,7 +57,7 @@ TEST(Destination, SplitsAtTheLastSeparator) {
         for (char& ch : typed) ch = ch == '|' ? kSep[0] : ch;
         for (char& ch : base) ch = ch == '|' ? kSep[0] : ch;
         rig.host.path = rig.dir.path().string() + typed;
-        EXPECT_TRUE(CheckDestinationPath(rig.session, "stream")) << c.typed;
+        EXPECT_TRUE(CheckDestinationPath(rig.session, rig.host, rig.host.path, "stream")) << c.typed;
         EXPECT_EQ(rig.session.DestinationBase, rig.dir.path().string() + base) << c.typed;
         bool created = c.typed.find("new") != std::string::npos;
         EXPECT_EQ(rig.host.messages.size(), created ? 1u : 0u) << c.typed;
@@ -81,7 +81,7 @@ TEST(Destination, RefusedPathsCancelBeforeTheDiscIsOpened) {
             rig.host.path = rig.dir.path().string() + kSep + "missing" + kSep + "x";
             rig.host.answer = MessageAnswer::No;
         }
-        ExtractCheckedStreams(rig.session);
+        ExtractCheckedStreams(rig.session, rig.host);
         EXPECT_EQ(rig.log.Messages(), (std::vector<std::string>{"Checking Extraction Path...", "Canceled."}));
         ASSERT_EQ(rig.host.messages.size(), 1u);
         if (noSeparator) {
@@ -102,7 +102,7 @@ TEST(Destination, AFileUnderTheFolderNameIsNotAMissingFolder) {
     std::ofstream(taken) << "not a folder";
     rig.host.path = taken + kSep + "x";
     rig.AddRow("1", "0", "10");
-    ExtractCheckedStreams(rig.session);
+    ExtractCheckedStreams(rig.session, rig.host);
     EXPECT_TRUE(rig.host.messages.empty());
     EXPECT_EQ(rig.session.DestinationBase, taken + kSep + "x");
     EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Open file."));
@@ -117,7 +117,7 @@ TEST(ExtractStreams, CopiesEachCheckedRowByTheSectorRules) {
     rig.AddRow("7", "0", "4096");     // two whole sectors
     rig.AddRow("9", "0", "0");        // empty file
     rig.AddRow("10", "2047", "1", false);
-    ExtractCheckedStreams(rig.session);
+    ExtractCheckedStreams(rig.session, rig.host);
     std::string base = rig.dir.path().string() + kSep + "stream";
     EXPECT_EQ(ReadFile(base + "_3_100.mpg"), Pattern(3 * 2048 + 100, 5000));
     EXPECT_EQ(ReadFile(base + "_5_100.mpg"), Pattern(5 * 2048 + 100, 500));
@@ -156,7 +156,7 @@ TEST(ExtractStreams, BadCellsAreReportedAndSkipped) {
         ExtractRig rig;
         rig.AddRow(c.segment, c.offset, c.length);
         rig.AddRow("6", "0", "3");
-        ExtractCheckedStreams(rig.session);
+        ExtractCheckedStreams(rig.session, rig.host);
         if (c.error != nullptr) {
             EXPECT_TRUE(rig.log.Contains(c.error)) << c.segment << " " << c.offset << " " << c.length;
         }
@@ -165,14 +165,14 @@ TEST(ExtractStreams, BadCellsAreReportedAndSkipped) {
     }
     ExtractRig rounded;
     rounded.AddRow(" 3 ", "1.4", "9.5");
-    ExtractCheckedStreams(rounded.session);
+    ExtractCheckedStreams(rounded.session, rounded.host);
     EXPECT_EQ(ReadFile(rounded.dir.path().string() + kSep + "stream_3_1.mpg"), Pattern(3 * 2048 + 1, 10));
 }
 
 TEST(ExtractStreams, NoCheckedRow) {
     ExtractRig rig;
     rig.AddRow("3", "0", "10", false);
-    ExtractCheckedStreams(rig.session);
+    ExtractCheckedStreams(rig.session, rig.host);
     std::vector<std::string> messages = rig.log.Messages();
     EXPECT_EQ(messages[messages.size() - 4], "Extracting...");
     EXPECT_EQ(messages[messages.size() - 3], "Extraction Finished.");
@@ -186,7 +186,7 @@ TEST(ExtractStreams, StopKeepsTheBytesWrittenAndSkipsTheRest) {
     rig.host.onYield = [&] {
         if (rig.host.yields == 2) rig.session.KeepRunning = false;
     };
-    ExtractCheckedStreams(rig.session);
+    ExtractCheckedStreams(rig.session, rig.host);
     std::string base = rig.dir.path().string() + kSep + "stream";
     EXPECT_EQ(ReadFile(base + "_2_0.mpg"), Pattern(2 * 2048, 4096));
     EXPECT_FALSE(std::filesystem::exists(base + "_20_0.mpg"));
@@ -199,7 +199,7 @@ TEST(ExtractStreams, ListClearedDuringTheJobEndsTheWalk) {
     rig.AddRow("2", "0", "3000");
     rig.AddRow("20", "0", "10");
     rig.host.onYield = [&] { rig.session.streams.Clear(); };
-    ExtractCheckedStreams(rig.session);
+    ExtractCheckedStreams(rig.session, rig.host);
     std::string base = rig.dir.path().string() + kSep + "stream";
     EXPECT_EQ(ReadFile(base + "_2_0.mpg"), Pattern(2 * 2048, 3000));
     EXPECT_FALSE(std::filesystem::exists(base + "_20_0.mpg"));
@@ -209,7 +209,7 @@ TEST(ExtractStreams, CaptionShowsTheNextSector) {
     ExtractRig rig;
     rig.session.LastSector = 0;  // no search since start: the percentage shows 0
     rig.AddRow("2", "0", "3000");
-    ExtractCheckedStreams(rig.session);
+    ExtractCheckedStreams(rig.session, rig.host);
     ASSERT_EQ(rig.host.captions.size(), 1u);
     EXPECT_EQ(rig.host.captions[0], "Extracting... Sector 3 --- 0.00% --- Speed: 6.00 Kbytes/s");
 }
@@ -220,27 +220,35 @@ TEST(ExtractStreams, NeverReplacesAProtectedFile) {
     std::ofstream(image) << "disc image";
     rig.session.protectedFiles.push_back(image);
     rig.AddRow("2", "0", "100");
-    ExtractCheckedStreams(rig.session);
+    ExtractCheckedStreams(rig.session, rig.host);
     EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Open file."));
     EXPECT_EQ(std::filesystem::file_size(image), 10u);
 }
 
-TEST(ExtractStreams, NamesFromTheFrontEndReplaceTheDefaultOnlyWhereGiven) {
+TEST(ExtractStreams, PathsFromTheFrontEndReplaceTheDefaultOnlyWhereGiven) {
     ExtractRig rig;
-    rig.AddRow("3", "100", "500");
-    rig.AddRow("5", "0", "300");
     std::string named = rig.dir.path().string() + kSep + "OPENING.PSS.mpg";
-    rig.session.streamFileName = [&](const StreamRow& row) { return row.key == "K0" ? named : std::string(); };
-    ExtractCheckedStreams(rig.session);
+    ExtractRequest request;
+    request.destination = rig.host.path;
+    request.streams = {StreamToCopy{3, 100, 500, UnreadableCell::None, named},
+                       StreamToCopy{5, 0, 300, UnreadableCell::None, ""}};
+    ExtractResult result = ExtractStreams(rig.session, request, rig.host);
     EXPECT_EQ(ReadFile(named), Pattern(3 * 2048 + 100, 500));
     std::string base = rig.dir.path().string() + kSep + "stream";
     EXPECT_EQ(ReadFile(base + "_5_0.mpg"), Pattern(5 * 2048, 300));
     EXPECT_FALSE(std::filesystem::exists(base + "_3_100.mpg"));
     EXPECT_TRUE(rig.log.Contains("Extracting to '" + named + "'..."));
-    // A given name that is a protected file is refused like a default one.
+    EXPECT_EQ(result.status, JobStatus::Done);
+    EXPECT_EQ(result.outcomes, (std::vector<CopyOutcome>{CopyOutcome::Copied, CopyOutcome::Copied}));
+    EXPECT_EQ(result.copied, 2);
+    EXPECT_TRUE(result.error.empty());
+    // A given path that is a protected file is refused like a default one.
     rig.session.protectedFiles.push_back(named);
-    ExtractCheckedStreams(rig.session);
-    EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Open file."));
+    result = ExtractStreams(rig.session, request, rig.host);
+    EXPECT_EQ(result.outcomes, (std::vector<CopyOutcome>{CopyOutcome::NotCreated, CopyOutcome::Copied}));
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.error, "ERROR: Cannot Open file.");
+    EXPECT_EQ(result.failedFile, named);
 }
 
 TEST(ExtractRange, FilesByReadModeAndBounds) {
@@ -266,7 +274,7 @@ TEST(ExtractRange, FilesByReadModeAndBounds) {
         rig.host.last = c.last;
         rig.host.full = c.full;
         rig.host.detect = c.detect;
-        ExtractSectorRange(rig.session);
+        ExtractSectorRange(rig.session, rig.host);
         std::string name = rig.dir.path().string() + kSep + "range" + c.suffix;
         ASSERT_TRUE(std::filesystem::exists(name)) << name;
         std::vector<uint8_t> file = ReadFile(name);
@@ -288,7 +296,7 @@ TEST(ExtractRange, FileThatCannotBeCreated) {
     rig.host.first = "1";
     rig.host.last = "2";
     std::filesystem::create_directory(rig.dir.path() / "range_1_2.bin");  // a folder takes the name
-    ExtractSectorRange(rig.session);
+    ExtractSectorRange(rig.session, rig.host);
     std::vector<std::string> messages = rig.log.Messages();
     ASSERT_GE(messages.size(), 3u);
     EXPECT_EQ(messages[messages.size() - 3], "ERROR: Cannot Open file.");
@@ -302,7 +310,7 @@ TEST(ExtractRange, CaptionCountsRawKilobytes) {
     rig.host.last = "3";
     rig.host.full = true;
     rig.host.onYield = [&] { rig.clock.now += 2.0; };
-    ExtractSectorRange(rig.session);
+    ExtractSectorRange(rig.session, rig.host);
     ASSERT_EQ(rig.host.captions.size(), 4u);
     EXPECT_EQ(rig.host.captions[0], "Extracting sector 0... 0.00% --- Speed: 0.00 Kbytes/s");
     EXPECT_EQ(rig.host.captions[2], "Extracting sector 2... 66.67% --- Speed: 1.15 Kbytes/s");
@@ -318,15 +326,18 @@ TEST(ExtractStreams, FullDiskKeepsTheOlderFile) {
     const std::vector<uint8_t> older = {'o', 'l', 'd'};
     platform::MemoryFiles::Put("mem:full.mpg", older);
     platform::MemoryFiles::Put("mem:full.mpg.part")->capacity = 5000;
-    rig.session.streamFileName = [](const StreamRow& row) {
-        return std::string(row.key == "K0" ? "mem:full.mpg" : "mem:room.mpg");
-    };
-    ExtractCheckedStreams(rig.session);
+    ExtractRequest request;
+    request.destination = rig.host.path;
+    request.streams = {StreamToCopy{3, 0, 20000, UnreadableCell::None, "mem:full.mpg"},
+                       StreamToCopy{5, 0, 300, UnreadableCell::None, "mem:room.mpg"}};
+    ExtractResult result = ExtractStreams(rig.session, request, rig.host);
     EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Write file."));
     EXPECT_EQ(platform::MemoryFiles::Find("mem:full.mpg")->bytes, older);
     EXPECT_EQ(platform::MemoryFiles::Find("mem:full.mpg.part"), nullptr);
-    EXPECT_EQ(rig.session.failedFile, "mem:full.mpg");
-    EXPECT_NE(rig.session.failedFileError, 0u);
+    EXPECT_EQ(result.failedFile, "mem:full.mpg");
+    EXPECT_NE(result.failedFileError, 0u);
+    EXPECT_EQ(result.error, "ERROR: Cannot Write file.");
+    EXPECT_EQ(result.outcomes, (std::vector<CopyOutcome>{CopyOutcome::NotWritten, CopyOutcome::Copied}));
     // The next row still goes to its file, whole.
     ASSERT_NE(platform::MemoryFiles::Find("mem:room.mpg"), nullptr);
     EXPECT_EQ(platform::MemoryFiles::Find("mem:room.mpg")->bytes, Pattern(5 * 2048, 300));
@@ -342,10 +353,19 @@ TEST(ExtractRange, ReplacesTheOlderFileOnlyWhenComplete) {
     rig.host.last = "2";
     std::string name = rig.dir.path().string() + kSep + "range_1_2.bin";
     std::ofstream(name) << "older";
-    ExtractSectorRange(rig.session);
+    RangeRequest request;
+    request.bounds = rhwin::BoundsFromBoxes(rig.host);
+    request.destination = rig.host.path;
+    request.firstName = "1";
+    request.lastName = "2";
+    RangeResult result = ExtractRange(rig.session, request, rig.host);
     EXPECT_EQ(ReadFile(name), Pattern(2048, 2 * 2048));
     EXPECT_FALSE(std::filesystem::exists(name + ".part"));
-    EXPECT_TRUE(rig.session.failedFile.empty());
+    EXPECT_TRUE(result.failedFile.empty());
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(result.fileName, name);
+    EXPECT_EQ(result.sectorsCopied, 2);
+    EXPECT_EQ(result.status, JobStatus::Done);
 }
 
 }  // namespace

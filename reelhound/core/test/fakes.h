@@ -11,9 +11,10 @@
 
 #include "reelhound/core/cdvd.h"
 #include "reelhound/core/clock.h"
-#include "reelhound/core/job_host.h"
+#include "reelhound/core/disc_session.h"
 #include "reelhound/core/log_sink.h"
 #include "reelhound/core/session.h"
+#include "reelhound/win/window_jobs.h"
 
 namespace reelhound::test {
 
@@ -105,7 +106,7 @@ struct ShownMessage {
     MessageIcon icon;
 };
 
-class FakeHost : public JobHost {
+class FakeHost : public rhwin::WindowHost {
 public:
     std::string FirstSectorText() override { return first; }
     std::string LastSectorText() override { return last; }
@@ -162,8 +163,21 @@ struct Rig {
     FakeHost host;
     CaptureLog log;
     FakeClock clock;
-    ReelhoundSession session{cdvd, host, log, clock};
+    ReelhoundSession session{cdvd, log, clock};
 };
+
+// The window's job buttons, as the tests press them.
+using rhwin::ExtractCheckedStreams;
+using rhwin::ExtractSectorRange;
+using rhwin::SearchStreamsMethod1;
+using rhwin::SearchStreamsMethod2;
+using WindowJob = void (*)(ReelhoundSession&, rhwin::WindowHost&);
+
+// The last sector as a window job settles it from the boxes.
+inline bool DetermineLastSectorFromBoxes(Rig& rig) {
+    rhwin::WindowJobEvents events(rig.session, rig.host);
+    return DetermineLastSector(rig.session, rhwin::BoundsFromBoxes(rig.host), events);
+}
 
 inline std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
     std::vector<uint8_t> out;

@@ -22,17 +22,17 @@ struct JobTrace {
 };
 
 // bytes from user-data byte 0 on; the rest of the sectors hold fill.
-inline JobTrace RunSearchJob(const std::vector<uint8_t>& bytes, uint32_t sectors, uint8_t fill, SearchMethod method,
+inline JobTrace RunSearchJob(const std::vector<uint8_t>& bytes, uint32_t sectors, uint8_t fill, SearchKind method,
                              bool reference) {
     Rig rig(sectors, fill);
     rig.cdvd.Put(0, bytes);
     rig.host.first = "0";
     rig.host.last = std::to_string(sectors);
     rig.session.referenceScan = reference;
-    if (method == SearchMethod::Method1) {
-        SearchStreamsMethod1(rig.session);
+    if (method == SearchKind::WholeStartPattern) {
+        SearchStreamsMethod1(rig.session, rig.host);
     } else {
-        SearchStreamsMethod2(rig.session);
+        SearchStreamsMethod2(rig.session, rig.host);
     }
     JobTrace trace{rig.log.Messages(), rig.cdvd.reads, {}};
     for (size_t i = 0; i < rig.session.streams.Count(); ++i) {
@@ -43,7 +43,7 @@ inline JobTrace RunSearchJob(const std::vector<uint8_t>& bytes, uint32_t sectors
 
 // The reference's trace, after checking that the skipping machine leaves the same one.
 inline JobTrace ExpectSameJobs(const std::vector<uint8_t>& bytes, uint32_t sectors, uint8_t fill,
-                               SearchMethod method) {
+                               SearchKind method) {
     JobTrace reference = RunSearchJob(bytes, sectors, fill, method, true);
     JobTrace fast = RunSearchJob(bytes, sectors, fill, method, false);
     EXPECT_EQ(fast.log, reference.log);
@@ -57,8 +57,8 @@ inline JobTrace ExpectSameJobs(const std::vector<uint8_t>& bytes, uint32_t secto
 // code followed by an MPEG-1 or MPEG-2 pack byte) and ends at the first end pattern after its 8
 // start bytes. A stream left open counts up to the first byte of an end pattern cut off by the
 // disc's end, that byte included.
-inline std::vector<std::string> ModelRows(const std::vector<uint8_t>& disc, SearchMethod method) {
-    const bool one = method == SearchMethod::Method1;
+inline std::vector<std::string> ModelRows(const std::vector<uint8_t>& disc, SearchKind method) {
+    const bool one = method == SearchKind::WholeStartPattern;
     const std::vector<uint8_t> start = one ? kStart : std::vector<uint8_t>(kStart.begin(), kStart.begin() + 4);
     const std::vector<uint8_t> end = one ? kEnd : std::vector<uint8_t>(kEnd.begin() + 4, kEnd.end());
     const auto size = static_cast<int64_t>(disc.size());

@@ -56,11 +56,11 @@ TEST(ScanMachineMpeg, RealProgramStreamsGiveTheSameJobAndOneRowPerStream) {
             bytes.insert(bytes.end(), clip->bytes.begin(), clip->bytes.end());
         }
         const auto sectors = static_cast<uint32_t>(bytes.size() / 2048 + 2);
-        for (SearchMethod method : {SearchMethod::Method1, SearchMethod::Method2}) {
-            SCOPED_TRACE("lead " + std::to_string(lead) + (method == SearchMethod::Method1 ? ", method 1" : ", method 2"));
+        for (SearchKind method : {SearchKind::WholeStartPattern, SearchKind::AnyPackStartCode}) {
+            SCOPED_TRACE("lead " + std::to_string(lead) + (method == SearchKind::WholeStartPattern ? ", method 1" : ", method 2"));
             JobTrace reference = ExpectSameJobs(bytes, sectors, 0x55, method);
             EXPECT_EQ(reference.rows, ModelRows(WholeDisc(bytes, sectors, 0x55), method));
-            if (method == SearchMethod::Method2) {
+            if (method == SearchKind::AnyPackStartCode) {
                 EXPECT_EQ(reference.rows, streamRows);
                 int mpeg1Lines = 0;
                 for (const std::string& line : reference.log) mpeg1Lines += line == " *** Detected possible MPEG1 Stream";

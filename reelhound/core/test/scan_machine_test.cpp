@@ -48,9 +48,9 @@ TEST(ScanMachine, SkippingMachineMatchesTheReferenceOverWholeJobs) {
                 rig->host.last = "40";
                 rig->session.referenceScan = rig == &reference;
                 if (methodTwo) {
-                    SearchStreamsMethod2(rig->session);
+                    SearchStreamsMethod2(rig->session, rig->host);
                 } else {
-                    SearchStreamsMethod1(rig->session);
+                    SearchStreamsMethod1(rig->session, rig->host);
                 }
             }
             SCOPED_TRACE("seed " + std::to_string(seed) + (methodTwo ? " method 2" : " method 1"));
@@ -74,13 +74,13 @@ TEST(ScanMachine, ZerosAtTheSectorEndCarryAPartialMatchOver) {
     for (auto scan : {ScanSectorReference, ScanSectorFast}) {
         ScanState state;
         Recorder recorder;
-        ScanOutcome outcome = scan(SearchMethod::Method1, state, sector.data(), 9, 0, recorder);
+        ScanOutcome outcome = scan(SearchKind::WholeStartPattern, state, sector.data(), 9, 0, recorder);
         EXPECT_FALSE(outcome.resumeInPreviousSector);
         EXPECT_EQ(state.state, 2);
         EXPECT_EQ(state.mark.sector, 9);
         EXPECT_EQ(state.mark.offset, 2046);
         std::vector<uint8_t> next(2048, 0x55);
-        outcome = scan(SearchMethod::Method1, state, next.data(), 10, 0, recorder);
+        outcome = scan(SearchKind::WholeStartPattern, state, next.data(), 10, 0, recorder);
         EXPECT_TRUE(outcome.resumeInPreviousSector);
         EXPECT_EQ(outcome.resumeOffset, 2047);
         EXPECT_EQ(state.state, 0);
@@ -110,7 +110,7 @@ TEST(ScanMachine, PatternsAcrossASectorBoundaryAtEverySplit) {
     };
     const uint32_t sectors = 4;
     const int64_t boundary = 2 * 2048, closerAt = 3 * 2048 + 50;
-    for (SearchMethod method : {SearchMethod::Method1, SearchMethod::Method2}) {
+    for (SearchKind method : {SearchKind::WholeStartPattern, SearchKind::AnyPackStartCode}) {
         for (uint8_t fill : {uint8_t{0x55}, uint8_t{0x00}, uint8_t{0xFF}}) {
             for (const Piece& piece : pieces) {
                 const int32_t length = static_cast<int32_t>(piece.bytes.size());
@@ -122,7 +122,7 @@ TEST(ScanMachine, PatternsAcrossASectorBoundaryAtEverySplit) {
                         if (spoiled >= 0) laid[static_cast<size_t>(spoiled)] ^= 0x5A;
                         std::copy(laid.begin(), laid.end(), bytes.begin() + boundary - split);
                         std::copy(kEnd.begin(), kEnd.end(), bytes.begin() + closerAt);
-                        SCOPED_TRACE(std::string(method == SearchMethod::Method1 ? "method 1, " : "method 2, ") +
+                        SCOPED_TRACE(std::string(method == SearchKind::WholeStartPattern ? "method 1, " : "method 2, ") +
                                      piece.name + ", fill " + std::to_string(fill) + ", split " +
                                      std::to_string(split) + ", spoiled byte " + std::to_string(spoiled));
                         JobTrace reference = ExpectSameJobs(bytes, sectors, fill, method);
@@ -140,18 +140,18 @@ TEST(ScanMachine, ModelRowsFollowTheHandCountedExamples) {
     std::vector<uint8_t> disc(3 * 2048, 0x55);
     std::vector<uint8_t> m1 = Cat(Bytes({0x00}), Cat(kStart, kEnd));
     std::copy(m1.begin(), m1.end(), disc.begin() + 2044);
-    EXPECT_EQ(ModelRows(disc, SearchMethod::Method1), (std::vector<std::string>{"S0_2045,16"}));
-    EXPECT_EQ(ModelRows(disc, SearchMethod::Method2), (std::vector<std::string>{"S0_2045,16"}));
+    EXPECT_EQ(ModelRows(disc, SearchKind::WholeStartPattern), (std::vector<std::string>{"S0_2045,16"}));
+    EXPECT_EQ(ModelRows(disc, SearchKind::AnyPackStartCode), (std::vector<std::string>{"S0_2045,16"}));
     std::vector<uint8_t> m2 = Bytes({0x00, 0x00, 0x01, 0xBA, 0x21, 1, 2, 3, 0x00, 0x00, 0x01, 0xB9});
     std::copy(m2.begin(), m2.end(), disc.begin() + 4096);
-    EXPECT_EQ(ModelRows(disc, SearchMethod::Method2), (std::vector<std::string>{"S0_2045,16", "S2_0,12"}));
+    EXPECT_EQ(ModelRows(disc, SearchKind::AnyPackStartCode), (std::vector<std::string>{"S0_2045,16", "S2_0,12"}));
     // Open at the end: counted up to the first byte of the cut end code, that byte included.
     std::vector<uint8_t> open(2048, 0x55);
     std::copy(kStart.begin(), kStart.end(), open.begin() + 1000);
     open[2046] = 0x00;
     open[2047] = 0x00;
-    EXPECT_EQ(ModelRows(open, SearchMethod::Method2), (std::vector<std::string>{"S0_1000,1047"}));
-    EXPECT_EQ(ModelRows(open, SearchMethod::Method1), (std::vector<std::string>{"S0_1000,1048"}));
+    EXPECT_EQ(ModelRows(open, SearchKind::AnyPackStartCode), (std::vector<std::string>{"S0_1000,1047"}));
+    EXPECT_EQ(ModelRows(open, SearchKind::WholeStartPattern), (std::vector<std::string>{"S0_1000,1048"}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ struct Row {
 
 struct SearchCase {
     const char* name;
-    SearchMethod method;
+    SearchKind method;
     uint32_t sectors;
     std::vector<Put> puts;
     std::string first, last;
@@ -36,11 +36,11 @@ std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) 
     return a;
 }
 
-void RunSearch(Rig& rig, SearchMethod method) {
-    if (method == SearchMethod::Method1) {
-        SearchStreamsMethod1(rig.session);
+void RunSearch(Rig& rig, SearchKind method) {
+    if (method == SearchKind::WholeStartPattern) {
+        SearchStreamsMethod1(rig.session, rig.host);
     } else {
-        SearchStreamsMethod2(rig.session);
+        SearchStreamsMethod2(rig.session, rig.host);
     }
 }
 
@@ -54,65 +54,65 @@ void ExpectInOrder(const std::vector<std::string>& messages, const std::vector<s
 }
 
 const SearchCase kCases[] = {
-    {"stream inside one sector", SearchMethod::Method1, 16, {{2 * 2048 + 100, kStart}, {2 * 2048 + 208, kEnd}}, "0", "10",
+    {"stream inside one sector", SearchKind::WholeStartPattern, 16, {{2 * 2048 + 100, kStart}, {2 * 2048 + 208, kEnd}}, "0", "10",
      {{"S2_100", "2", "100", "116"}},
      {"Searching MPEG2 Streams...", "Stream found in sector 2, at offset 100...",
       "Stream End found in sector 2, at offset 208. Stream Length: 116 Bytes", "Done searching. Streams Found: 1"}},
-    {"start pattern across a sector boundary", SearchMethod::Method1, 1100,
+    {"start pattern across a sector boundary", SearchKind::WholeStartPattern, 1100,
      {{1000 * 2048 + 2044, kStart}, {1001 * 2048 + 100, kEnd}}, "990", "1010", {{"S1000_2044", "1000", "2044", "112"}},
      {"Stream found in sector 1000, at offset 2044...",
       "Stream End found in sector 1001, at offset 100. Stream Length: 112 Bytes"}},
-    {"end pattern across a sector boundary", SearchMethod::Method1, 16, {{4 * 2048, kStart}, {4 * 2048 + 2045, kEnd}},
+    {"end pattern across a sector boundary", SearchKind::WholeStartPattern, 16, {{4 * 2048, kStart}, {4 * 2048 + 2045, kEnd}},
      "0", "10", {{"S4_0", "4", "0", "2053"}},
      {"Stream End found in sector 4, at offset 2045. Stream Length: 2.00 KBytes (2053 bytes)"}},
-    {"shortest stream of 16 bytes", SearchMethod::Method1, 16, {{3 * 2048, Cat(kStart, kEnd)}}, "0", "10",
+    {"shortest stream of 16 bytes", SearchKind::WholeStartPattern, 16, {{3 * 2048, Cat(kStart, kEnd)}}, "0", "10",
      {{"S3_0", "3", "0", "16"}}, {"Stream End found in sector 3, at offset 8. Stream Length: 16 Bytes"}},
-    {"1024 bytes get no byte count", SearchMethod::Method1, 16, {{2 * 2048, kStart}, {2 * 2048 + 1016, kEnd}}, "0", "10",
+    {"1024 bytes get no byte count", SearchKind::WholeStartPattern, 16, {{2 * 2048, kStart}, {2 * 2048 + 1016, kEnd}}, "0", "10",
      {{"S2_0", "2", "0", "1024"}}, {"Stream End found in sector 2, at offset 1016. Stream Length: 1.00 KBytes"}},
-    {"1025 bytes get the byte count", SearchMethod::Method1, 16, {{2 * 2048, kStart}, {2 * 2048 + 1017, kEnd}}, "0",
+    {"1025 bytes get the byte count", SearchKind::WholeStartPattern, 16, {{2 * 2048, kStart}, {2 * 2048 + 1017, kEnd}}, "0",
      "10", {{"S2_0", "2", "0", "1025"}},
      {"Stream End found in sector 2, at offset 1017. Stream Length: 1.00 KBytes (1025 bytes)"}},
-    {"two starts without an end give one row", SearchMethod::Method1, 16, {{2 * 2048, kStart}, {2 * 2048 + 100, kStart}},
+    {"two starts without an end give one row", SearchKind::WholeStartPattern, 16, {{2 * 2048, kStart}, {2 * 2048 + 100, kStart}},
      "0", "4", {{"S2_0", "2", "0", "4096"}},
      {"Stream found in sector 2, at offset 0...", "Sector Limit Reached! The Stream might not be complete!",
       "Done searching. Streams Found: 1"}},
-    {"end pattern with no open stream", SearchMethod::Method1, 16, {{2 * 2048, kEnd}}, "0", "10", {},
+    {"end pattern with no open stream", SearchKind::WholeStartPattern, 16, {{2 * 2048, kEnd}}, "0", "10", {},
      {"Done searching. Streams Found: 0"}},
-    {"restart after the mark finds the second 00", SearchMethod::Method1, 16,
+    {"restart after the mark finds the second 00", SearchKind::WholeStartPattern, 16,
      {{2048 + 10, Cat(Bytes({0x00}), kStart)}, {2048 + 200, kEnd}}, "0", "10", {{"S1_11", "1", "11", "197"}},
      {"Stream found in sector 1, at offset 11..."}},
-    {"restart after a mark in the previous sector", SearchMethod::Method1, 16,
+    {"restart after a mark in the previous sector", SearchKind::WholeStartPattern, 16,
      {{2046, Cat(Bytes({0x00}), kStart)}, {2048 + 50, kEnd}}, "0", "10", {{"S0_2047", "0", "2047", "59"}},
      {"Stream found in sector 0, at offset 2047..."}},
-    {"first sector at the bound", SearchMethod::Method1, 16, {{5 * 2048, Cat(kStart, kEnd)}}, "5", "5", {},
+    {"first sector at the bound", SearchKind::WholeStartPattern, 16, {{5 * 2048, Cat(kStart, kEnd)}}, "5", "5", {},
      {"Searching MPEG2 Streams...", "Done searching. Streams Found: 0"}},
-    {"a partial end match is cut at the bound", SearchMethod::Method1, 16, {{0, kStart}, {2046, Bytes({0xFF, 0xFF})}},
+    {"a partial end match is cut at the bound", SearchKind::WholeStartPattern, 16, {{0, kStart}, {2046, Bytes({0xFF, 0xFF})}},
      "0", "1", {{"S0_0", "0", "0", "2047"}}, {"Sector Limit Reached! The Stream might not be complete!"}},
-    {"method 1 skips a pack header with a clock", SearchMethod::Method1, 16,
+    {"method 1 skips a pack header with a clock", SearchKind::WholeStartPattern, 16,
      {{2048, Bytes({0, 0, 1, 0xBA, 0x44, 0x12, 0x34, 0x56})}, {2048 + 40, kEnd}}, "0", "10", {},
      {"Done searching. Streams Found: 0"}},
 
-    {"MPEG-2 pack header", SearchMethod::Method2, 16,
+    {"MPEG-2 pack header", SearchKind::AnyPackStartCode, 16,
      {{2048, Bytes({0, 0, 1, 0xBA, 0x44, 0x12, 0x34, 0x56})}, {2048 + 20, Bytes({0, 0, 1, 0xB9})}}, "0", "10",
      {{"S1_0", "1", "0", "24"}},
      {" *** Detected possible MPEG2 Stream", "Stream found in sector 1, at offset 0...",
       " Stream End found in sector 1, at offset 20.", "Done searching. Streams Found: 1"}},
-    {"MPEG-1 pack header", SearchMethod::Method2, 16,
+    {"MPEG-1 pack header", SearchKind::AnyPackStartCode, 16,
      {{2048, Bytes({0, 0, 1, 0xBA, 0x21, 0, 1, 0})}, {2048 + 8, Bytes({0, 0, 1, 0xB9})}}, "0", "10",
      {{"S1_0", "1", "0", "12"}},
      {" *** Detected possible MPEG1 Stream", "Stream found in sector 1, at offset 0...",
       " Stream End found in sector 1, at offset 8."}},
-    {"invalid pack header", SearchMethod::Method2, 16, {{2048, Bytes({0, 0, 1, 0xBA, 0x80, 1, 1, 1})}}, "0", "10", {},
+    {"invalid pack header", SearchKind::AnyPackStartCode, 16, {{2048, Bytes({0, 0, 1, 0xBA, 0x80, 1, 1, 1})}}, "0", "10", {},
      {" *** Detected invalid MPEG1 Stream", "Done searching. Streams Found: 0"}},
-    {"0x64 is MPEG-2 and 0x2F is MPEG-1", SearchMethod::Method2, 16,
+    {"0x64 is MPEG-2 and 0x2F is MPEG-1", SearchKind::AnyPackStartCode, 16,
      {{2048, Bytes({0, 0, 1, 0xBA, 0x64, 1, 1, 1, 0, 0, 1, 0xB9})},
       {3 * 2048, Bytes({0, 0, 1, 0xBA, 0x2F, 1, 1, 1, 0, 0, 1, 0xB9})}},
      "0", "10", {{"S1_0", "1", "0", "12"}, {"S3_0", "3", "0", "12"}},
      {" *** Detected possible MPEG2 Stream", " *** Detected possible MPEG1 Stream"}},
-    {"concatenated streams give a row each", SearchMethod::Method2, 16,
+    {"concatenated streams give a row each", SearchKind::AnyPackStartCode, 16,
      {{2048, Bytes({0, 0, 1, 0xBA, 0x44, 9, 9, 9, 0, 0, 1, 0xB9, 0, 0, 1, 0xBA, 0x44, 9, 9, 9, 7, 0, 0, 1, 0xB9})}},
      "0", "10", {{"S1_0", "1", "0", "12"}, {"S1_12", "1", "12", "13"}}, {"Done searching. Streams Found: 2"}},
-    {"method 2 restarts after the mark", SearchMethod::Method2, 16,
+    {"method 2 restarts after the mark", SearchKind::AnyPackStartCode, 16,
      {{2048 + 3, Bytes({0, 0, 0, 1, 0xBA, 0x44, 9, 9, 9, 0, 0, 1, 0xB9})}}, "0", "10", {{"S1_4", "1", "4", "12"}},
      {"Stream found in sector 1, at offset 4..."}},
 };
@@ -157,7 +157,7 @@ TEST(SearchJob, ReadsThePreviousSectorAgainWhenTheMarkLiesThere) {
     rig.cdvd.Put(2046, Cat(Bytes({0x00}), kStart));
     rig.host.first = "0";
     rig.host.last = "4";
-    SearchStreamsMethod1(rig.session);
+    SearchStreamsMethod1(rig.session, rig.host);
     // Sector 1's first byte fails the match begun at 0:2046; 0 is read again, then 1 again.
     EXPECT_EQ(rig.cdvd.reads, (std::vector<uint32_t>{0, 1, 0, 1, 2, 3}));
     EXPECT_EQ(rig.cdvd.modes, std::vector<int32_t>(6, kCdvdModeUserData));
@@ -174,7 +174,7 @@ TEST(SearchJob, OpenStreamShowsProcessingAndStateEightInTheCaption) {
         lengthsAtYield.push_back(rig.session.streams.Count() ? rig.session.streams.Row(0).length : "");
         rig.clock.now += 1.0;
     };
-    SearchStreamsMethod1(rig.session);
+    SearchStreamsMethod1(rig.session, rig.host);
     ASSERT_GE(lengthsAtYield.size(), 6u);
     EXPECT_EQ(lengthsAtYield[1], "");
     EXPECT_EQ(lengthsAtYield[2], "Processing...");
@@ -191,7 +191,7 @@ TEST(SearchJob, CaptionAtMostOncePerSecond) {
     rig.host.first = "0";
     rig.host.last = "10";
     rig.host.onYield = [&] { rig.clock.now += 0.4; };
-    SearchStreamsMethod1(rig.session);
+    SearchStreamsMethod1(rig.session, rig.host);
     // Reports after sectors 0 (reference a second back), 3 (1.2 s later), 6 and 9.
     ASSERT_EQ(rig.host.captions.size(), 4u);
     EXPECT_EQ(rig.host.captions[1].rfind("Searching... sector 3 of 10 (30.00%)", 0), 0u);
@@ -207,7 +207,7 @@ TEST(SearchJob, StopInsideAStreamKeepsTheRowWithTheBytesCounted) {
     rig.host.onYield = [&] {
         if (rig.host.yields == 4) rig.session.KeepRunning = false;  // after sector 3
     };
-    SearchStreamsMethod1(rig.session);
+    SearchStreamsMethod1(rig.session, rig.host);
     ASSERT_EQ(rig.session.streams.Count(), 1u);
     EXPECT_EQ(rig.session.streams.Row(0).length, std::to_string(2048 - 48 + 2048));
     ExpectInOrder(rig.log.Messages(), {"Sector Limit Reached! The Stream might not be complete!",
@@ -222,7 +222,7 @@ TEST(SearchJob, DetectedSizeBoundsTheSearchAndIsWrittenBack) {
     rig.cdvd.Put(39 * 2048, Cat(kStart, kEnd));  // in the last sector, which is not scanned
     rig.host.detect = true;
     rig.host.last = "7";
-    SearchStreamsMethod1(rig.session);
+    SearchStreamsMethod1(rig.session, rig.host);
     EXPECT_EQ(rig.host.last, "39");
     EXPECT_EQ(rig.session.LastSector, 39);
     EXPECT_TRUE(rig.log.Contains("Disk size detected: 40 sectors."));
@@ -235,7 +235,7 @@ TEST(SearchJob, DetectedSizeZeroSkipsTheLoop) {
     Rig rig(64);
     rig.cdvd.PutVolumeSize(0);
     rig.host.detect = true;
-    SearchStreamsMethod2(rig.session);
+    SearchStreamsMethod2(rig.session, rig.host);
     EXPECT_EQ(rig.host.last, "-1");
     EXPECT_EQ(rig.session.LastSector, -1);
     EXPECT_EQ(rig.cdvd.reads, (std::vector<uint32_t>{16}));
@@ -246,9 +246,9 @@ TEST(SearchJob, SecondSearchRefreshesRowsInsteadOfAddingThem) {
     Rig rig(16);
     rig.cdvd.Put(2 * 2048, Cat(kStart, kEnd));
     rig.host.last = "10";
-    SearchStreamsMethod1(rig.session);
+    SearchStreamsMethod1(rig.session, rig.host);
     rig.session.streams.SetChecked(0, true);
-    SearchStreamsMethod1(rig.session);
+    SearchStreamsMethod1(rig.session, rig.host);
     ASSERT_EQ(rig.session.streams.Count(), 1u);
     EXPECT_EQ(rig.session.streams.Row(0).length, "16");
     EXPECT_TRUE(rig.session.streams.Row(0).checked);
@@ -263,7 +263,7 @@ TEST(SearchJob, ListClearedWhileAStreamIsOpen) {
     rig.host.onYield = [&] {
         if (rig.host.yields == 3) rig.session.streams.Clear();  // after sector 2
     };
-    SearchStreamsMethod1(rig.session);
+    SearchStreamsMethod1(rig.session, rig.host);
     // The cleared row's end changes nothing; the next stream is listed as usual.
     ASSERT_EQ(rig.session.streams.Count(), 1u);
     EXPECT_EQ(rig.session.streams.Row(0).key, "S6_0");
@@ -288,9 +288,9 @@ TEST(SearchJob, FirstSectorTextIsReadAsTheRangeExtractionReadsIt) {
             rig.host.first = c.text;
             rig.host.last = job == 2 ? "9" : "10";
             rig.host.path = dir.path().string() + std::string(1, NativePathSeparator());
-            if (job == 0) SearchStreamsMethod1(rig.session);
-            if (job == 1) SearchStreamsMethod2(rig.session);
-            if (job == 2) ExtractSectorRange(rig.session);
+            if (job == 0) SearchStreamsMethod1(rig.session, rig.host);
+            if (job == 1) SearchStreamsMethod2(rig.session, rig.host);
+            if (job == 2) ExtractSectorRange(rig.session, rig.host);
             EXPECT_EQ(rig.log.Contains("ERROR: The first sector is not a whole number."), !c.accepted)
                 << name << " '" << c.text << "'";
             if (c.accepted) {
@@ -312,8 +312,8 @@ TEST(SearchJob, FirstSectorTextIsReadAsTheRangeExtractionReadsIt) {
 TEST(SearchJob, NothingHappensWithoutAnInitialisedPlugin) {
     Rig rig(16);
     rig.session.PluginInitialized = false;
-    SearchStreamsMethod1(rig.session);
-    SearchStreamsMethod2(rig.session);
+    SearchStreamsMethod1(rig.session, rig.host);
+    SearchStreamsMethod2(rig.session, rig.host);
     EXPECT_TRUE(rig.log.lines.empty());
     EXPECT_TRUE(rig.host.busyCalls.empty());
     EXPECT_EQ(rig.cdvd.opens, 0);

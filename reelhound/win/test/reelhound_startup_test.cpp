@@ -307,7 +307,7 @@ TEST_F(Startup, ListButtonsActOnEveryRow) {
         return marks;
     };
     // On an empty list every button does nothing.
-    for (int button : {cmdCAll, cmdCNone, cmdCInvert, cmdCSel, Command3}) app.Click(button);
+    for (int button : {cmdCAll, cmdCNone, cmdCInvert, cmdCSel, cmdClearList}) app.Click(button);
     EXPECT_EQ(app.RowCount(), 0);
 
     testsupport::TempDir lists;
@@ -342,7 +342,7 @@ TEST_F(Startup, ListButtonsActOnEveryRow) {
     app.SelectRow(3, false);
     app.Click(cmdCSel);  // nothing selected: every row unchecked
     EXPECT_TRUE(WaitUntil([&] { return checks() == "----"; })) << checks();
-    app.Click(Command3);
+    app.Click(cmdClearList);
     EXPECT_TRUE(WaitUntil([&] { return app.RowCount() == 0; }));
     ASSERT_TRUE(app.Close());
 }
@@ -353,7 +353,7 @@ TEST_F(Startup, LogBoxKeepsTheUsersSelectionUnlessScrolling) {
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
-    HWND box = app.Item(Text1);
+    HWND box = app.Item(txtLog);
     auto selection = [&] {
         const LRESULT packed = SendMessageA(box, EM_GETSEL, 0, 0);
         return std::make_pair(LOWORD(packed), HIWORD(packed));
@@ -419,7 +419,7 @@ TEST_F(Startup, AnimationDrawsOnlyWhileEnabledAndClearBlanksIt) {
     const int frozen = LitPixels(panel);
     Sleep(500);
     EXPECT_EQ(LitPixels(panel), frozen);  // disabled: the picture stays as it was
-    app.Click(Command4);
+    app.Click(cmdClearAnimation);
     EXPECT_TRUE(WaitUntil([&] { return LitPixels(panel) == 0; }));
     Sleep(500);
     EXPECT_EQ(LitPixels(panel), 0);  // cleared while off: stays empty
@@ -432,7 +432,7 @@ TEST_F(Startup, InformationBoxesAndExit) {
     ASSERT_TRUE(folder.AddTestPlugin("rhtest_disc.dll", "disc.dll"));
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
-    app.Click(Command2);
+    app.Click(cmdPathsNote);
     HWND note = app.WaitForBox();
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(WindowText(note), "Note about paths");
@@ -443,7 +443,7 @@ TEST_F(Startup, InformationBoxesAndExit) {
     AnswerDialog(note, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(note); }));
 
-    app.Click(Command1);
+    app.Click(cmdCredits);
     HWND credits = app.WaitForBox();
     ASSERT_NE(credits, nullptr);
     EXPECT_EQ(WindowText(credits), "About...");

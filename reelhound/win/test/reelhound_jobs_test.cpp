@@ -84,7 +84,7 @@ TEST_F(Jobs, SearchFindsTheStreamsAndExtractionCopiesThemExactly) {
 
     for (bool method2 : {false, true}) {
         SCOPED_TRACE(method2 ? "method 2" : "method 1");
-        app.Click(Command3);  // Clear List
+        app.Click(cmdClearList);  // Clear List
         ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 0; }));
         const auto rows = Search(app, method2, expected.size());
         ASSERT_EQ(rows.size(), expected.size());
@@ -236,7 +236,7 @@ TEST_F(Jobs, ExportAndImportRoundTripTheList) {
     ASSERT_TRUE(WaitUntil([&] { return ReadBytes(out.File("disc1.fls")) == wanted; }))
         << ReadBytes(out.File("disc1.fls"));
 
-    app.Click(Command3);
+    app.Click(cmdClearList);
     ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 0; }));
     app.Click(cmdImport);
     ASSERT_TRUE(app.AnswerFileDialog(out.File("disc1.fls")));
@@ -453,7 +453,7 @@ TEST_F(Jobs, FirstSectorWithLeadingBlanksIsOneSectorInEveryJob) {
     } cases[] = {{"  3", 1}, {"  4", 0}};
     for (const Case& c : cases) {
         for (bool method2 : {false, true}) {
-            app.Click(Command3);
+            app.Click(cmdClearList);
             ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 0; }));
             app.Click(cmdClearLog);
             ASSERT_TRUE(WaitUntil([&] { return app.Log().empty(); }));

@@ -1,0 +1,83 @@
+#include "reelhound/win/window_jobs.h"
+
+#include "reelhound/core/disc_session.h"
+#include "reelhound/core/jobs.h"
+#include "reelhound/core/messages.h"
+#include "reelhound/core/numbers.h"
+
+namespace rhwin {
+
+using namespace reelhound;
+
+void WindowJobEvents::StreamFound(int32_t sector, int32_t offset) {
+    // A key already in the list (a second search over the same sectors) is refreshed in place.
+    currentRow_ = session_.streams.AddOrUpdate(StreamRowKey(sector, offset), std::to_string(sector),
+                                               std::to_string(offset), text::kProcessing);
+}
+
+void WindowJobEvents::StreamLengthKnown(int64_t length) {
+    // A row cleared from the list meanwhile is simply not updated.
+    session_.streams.SetLength(currentRow_, std::to_string(length));
+}
+
+StreamTurn WindowJobEvents::TurnOf(size_t index) {
+    if (index >= session_.streams.Count()) return StreamTurn::EndWalk;
+    return session_.streams.Row(index).checked ? StreamTurn::Copy : StreamTurn::Skip;
+}
+
+SectorBounds BoundsFromBoxes(WindowHost& host) {
+    SectorBounds bounds;
+    // The first sector is read as the number at the start of the text, blanks before it allowed,
+    // so one text means one sector in every job.
+    int32_t number = 0;
+    bounds.first = LeadingNumber(host.FirstSectorText(), number) ? std::optional<int32_t>(number) : std::nullopt;
+    bounds.lastFromVolume = host.DetectSectorsChecked();
+    if (!bounds.lastFromVolume) {
+        bounds.last = ParseWholeNumber(host.LastSectorText(), number) ? std::optional<int32_t>(number) : std::nullopt;
+    }
+    return bounds;
+}
+
+namespace {
+
+// Every row of the list, in order; the walk asks for each row's check state in its turn.
+ExtractRequest RequestFromList(const StreamList& list, const std::string& destination) {
+    ExtractRequest request;
+    request.destination = destination;
+    for (const StreamRow& row : list.Rows()) request.streams.push_back(RowToCopy(row));
+    return request;
+}
+
+}  // namespace
+
+void SearchStreamsMethod1(ReelhoundSession& session, WindowHost& host) {
+    if (!session.PluginInitialized) return;
+    WindowJobEvents events(session, host);
+    SearchForStartPattern(session, BoundsFromBoxes(host), events);
+}
+
+void SearchStreamsMethod2(ReelhoundSession& session, WindowHost& host) {
+    if (!session.PluginInitialized) return;
+    WindowJobEvents events(session, host);
+    SearchForPackStartCodes(session, BoundsFromBoxes(host), events);
+}
+
+void ExtractCheckedStreams(ReelhoundSession& session, WindowHost& host) {
+    if (!session.PluginInitialized) return;
+    WindowJobEvents events(session, host);
+    ExtractStreams(session, RequestFromList(session.streams, host.DestinationPathText()), events);
+}
+
+void ExtractSectorRange(ReelhoundSession& session, WindowHost& host) {
+    if (!session.PluginInitialized) return;
+    WindowJobEvents events(session, host);
+    RangeRequest request;
+    request.bounds = BoundsFromBoxes(host);
+    request.mode = host.FullSectorsSelected() ? ReadMode::Raw : ReadMode::UserData;
+    request.destination = host.DestinationPathText();
+    request.firstName = host.FirstSectorText();
+    request.lastName = host.LastSectorText();
+    ExtractRange(session, request, events);
+}
+
+}  // namespace rhwin

@@ -1,0 +1,61 @@
+#pragma once
+// The window's four job buttons: the boxes are read into a request by the window's rules, the
+// engine runs it, and its events fill the stream list and the last-sector box. Portable, so the
+// engine's tests drive the buttons natively.
+
+#include <cstdint>
+#include <string>
+
+#include "reelhound/core/job_events.h"
+#include "reelhound/core/job_requests.h"
+#include "reelhound/core/session.h"
+
+namespace rhwin {
+
+// What the job buttons read from and write to the window, beside the events of the running job.
+class WindowHost : public reelhound::JobEvents {
+public:
+    virtual std::string FirstSectorText() = 0;  // txtFSect
+    virtual std::string LastSectorText() = 0;   // txtLSect
+    virtual void SetLastSectorText(const std::string& text) = 0;
+    virtual std::string DestinationPathText() = 0;  // txtEPath
+    virtual bool DetectSectorsChecked() = 0;        // chkDetectSectors
+    virtual bool FullSectorsSelected() = 0;         // optFull (2352-byte sectors) rather than optUser
+};
+
+// The events of a job started from the window: passed on to the window, with found streams added
+// to (or refreshed in) the session's list and a settled last sector written into its box.
+class WindowJobEvents : public reelhound::JobEvents {
+public:
+    WindowJobEvents(reelhound::ReelhoundSession& session, WindowHost& host) : session_(session), host_(host) {}
+    void SetCaption(const std::string& text) override { host_.SetCaption(text); }
+    void SetBusy(bool busy) override { host_.SetBusy(busy); }
+    void Yield() override { host_.Yield(); }
+    reelhound::MessageAnswer ShowMessage(const std::string& text, const std::string& title,
+                                         reelhound::MessageButtons buttons, reelhound::MessageIcon icon) override {
+        return host_.ShowMessage(text, title, buttons, icon);
+    }
+    void StreamFound(int32_t sector, int32_t offset) override;
+    void StreamLengthKnown(int64_t length) override;
+    void LastSectorSettled(int32_t sector) override { host_.SetLastSectorText(std::to_string(sector)); }
+    // An extraction of the list takes row index in its turn only while the row is still checked;
+    // a cleared list ends the walk.
+    reelhound::StreamTurn TurnOf(size_t index) override;
+
+private:
+    reelhound::ReelhoundSession& session_;
+    WindowHost& host_;
+    reelhound::RowId currentRow_ = reelhound::kNoRow;
+};
+
+// The sector boxes by the window's rules: the first is the number at the start of its text, the
+// last a strict whole number, or the volume size when Detect Sectors is checked.
+reelhound::SectorBounds BoundsFromBoxes(WindowHost& host);
+
+// The buttons. Start Searching runs method 1, or method 2 with the alternative checked.
+void SearchStreamsMethod1(reelhound::ReelhoundSession& session, WindowHost& host);
+void SearchStreamsMethod2(reelhound::ReelhoundSession& session, WindowHost& host);
+void ExtractCheckedStreams(reelhound::ReelhoundSession& session, WindowHost& host);
+void ExtractSectorRange(reelhound::ReelhoundSession& session, WindowHost& host);
+
+}  // namespace rhwin
