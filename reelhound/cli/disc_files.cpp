@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "media/program_stream.h"
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/list_file.h"
@@ -14,19 +15,14 @@ namespace reelhound::cli {
 
 namespace {
 
-const uint8_t kStartPattern[8] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00};
-const uint8_t kPackStartCode[4] = {0x00, 0x00, 0x01, 0xBA};
-
 // What the searches would make of a stream starting at the file's first byte.
 const char* StreamMark(ImageCdvd& image, const fs::FileEntry& file) {
     if (file.extents.empty() || file.extents[0].length < 8) return "-";
     if (image.ReadTrack(file.extents[0].sector, kCdvdModeUserData) != 0) return "-";
     const uint8_t* bytes = image.GetBuffer();
-    if (std::memcmp(bytes, kStartPattern, 8) == 0) return "yes";
+    if (std::memcmp(bytes, media::mpeg::kStreamStartPattern, 8) == 0) return "yes";
     // Method 2 takes any MPEG-2 (01) or MPEG-1 (0010) pack header.
-    if (std::memcmp(bytes, kPackStartCode, 4) == 0 && ((bytes[4] & 0xC0) == 0x40 || (bytes[4] & 0xF0) == 0x20)) {
-        return "pack";
-    }
+    if (media::mpeg::IsPackStart(bytes)) return "pack";
     return "-";
 }
 

@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "media/program_stream.h"
+
 namespace reelhound {
 
 // What a stream's start is: the whole 8-byte start pattern (a pack header with a zero clock), or
 // any pack start code followed by an MPEG-2 or MPEG-1 pack header. The window calls them method 1 and 2.
 enum class SearchKind { WholeStartPattern, AnyPackStartCode };
 
-inline constexpr uint8_t kStartPattern[8] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00};
+inline constexpr const uint8_t (&kStartPattern)[8] = media::mpeg::kStreamStartPattern;
 inline constexpr uint8_t kEndPattern[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0xB9};
 
 struct ScanMark {

@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <cctype>
-
+#include "media/ascii.h"
 #include "reelhound/ps2e/ps2e_cdvd.h"
 #include "reelhound/win/reader_binding.h"
 
@@ -12,15 +10,9 @@ namespace rhwin {
 
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // FindFirstFileA also matches short names, so "x.dllx" can turn up for "*.dll".
 bool EndsWithDll(const std::string& name) {
-    return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".dll";
+    return name.size() > 4 && media::EndsWithLowerAscii(name, ".dll");
 }
 
 }  // namespace
@@ -51,7 +43,7 @@ std::vector<PluginEntry> EnumeratePlugins(ReaderDll& reader, const std::string& 
     FindClose(search);
 
     for (const std::string& name : names) {
-        if (!EndsWithDll(name) || Lower(name) == "reader.dll") continue;
+        if (!EndsWithDll(name) || media::LowerAscii(name) == "reader.dll") continue;
         if (reader.WrapLoad(name) == 0) continue;
         if ((reader.GetLibType() & ps2e::kLibTypeCdvd) == 0) continue;
         const uint32_t version = reader.GetLibVersion2();
@@ -62,9 +54,9 @@ std::vector<PluginEntry> EnumeratePlugins(ReaderDll& reader, const std::string& 
 }
 
 int FindPlugin(const std::vector<PluginEntry>& plugins, const std::string& stored) {
-    const std::string wanted = Lower(stored);
+    const std::string wanted = media::LowerAscii(stored);
     for (size_t i = 0; i < plugins.size(); ++i) {
-        if (Lower(plugins[i].file) == wanted) return static_cast<int>(i);
+        if (media::LowerAscii(plugins[i].file) == wanted) return static_cast<int>(i);
     }
     return -1;
 }
