@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "media/byte_order.h"
 #include "reelhound/core/messages.h"
 
 namespace reelhound {
@@ -110,9 +111,8 @@ bool DetermineLastSector(ReelhoundSession& session, const SectorBounds& bounds, 
         session.cdvd.ReadTrack(16, kCdvdModeUserData);
         const uint8_t* buffer = SectorData(session, 16);
         if (buffer == nullptr) return false;
-        uint32_t raw = static_cast<uint32_t>(buffer[80]) | static_cast<uint32_t>(buffer[81]) << 8 |
-                       static_cast<uint32_t>(buffer[82]) << 16 | static_cast<uint32_t>(buffer[83]) << 24;
-        int32_t size = static_cast<int32_t>(raw);
+        // The volume space size, little-endian half of its both-byte-order field.
+        int32_t size = static_cast<int32_t>(media::GetLe32(buffer + 80));
         LogPrint(session, text::kSizeDetected + std::to_string(size) + text::kSizeDetectedUnit);
         // size - 1 in 64 bits: a size of INT32_MIN from a bad descriptor must not overflow.
         int64_t last = static_cast<int64_t>(size) - 1;
