@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "reelhound/win/gui_harness.h"
+#include "reelhound/win/test/gui_harness.h"
 #include "tests/support/gui_driver.h"
 #include "tests/support/temp_dir.h"
 

@@ -202,30 +202,38 @@ TEST(ImageShrinks, JobsEndAndTheFailedReadsAreCounted) {
         platform::MemoryFiles::Put("mem:shrinking.iso", disc);
         ImageCdvd image("mem:shrinking.iso");
         cli::ReadWatch watch(image);
-        test::FakeHost host;
+        test::FakeEvents events;
         test::CaptureLog log;
         test::FakeClock clock;
         ReelhoundSession session(watch, log, clock);
         session.PluginInitialized = true;
-        host.first = "0";
-        host.last = "599";
-        host.path = (dir.path() / "s").string();
-        host.onYield = [&] {
-            if (host.yields == c.cutAtYield) platform::MemoryFiles::Find("mem:shrinking.iso")->bytes.resize(c.keepBytes);
+        SectorBounds bounds;
+        bounds.first = 0;
+        bounds.lastFromVolume = false;
+        bounds.last = 599;
+        const std::string destination = (dir.path() / "s").string();
+        events.onYield = [&] {
+            if (events.yields == c.cutAtYield) platform::MemoryFiles::Find("mem:shrinking.iso")->bytes.resize(c.keepBytes);
         };
         if (std::string(c.job) == "search") {
-            test::SearchStreamsMethod1(session, host);
+            SearchForStartPattern(session, bounds, events);
         } else if (std::string(c.job) == "extract") {
-            session.streams.Add("S2_0", "2", "0", std::to_string(500 * 2048));
-            session.streams.SetChecked(0, true);
-            test::ExtractCheckedStreams(session, host);
+            ExtractRequest request;
+            request.destination = destination;
+            request.streams = {StreamToCopy{2, 0, 500 * 2048, UnreadableCell::None, ""}};
+            ExtractStreams(session, request, events);
         } else {
-            test::ExtractSectorRange(session, host);
+            RangeRequest request;
+            request.bounds = bounds;
+            request.destination = destination;
+            request.firstName = "0";
+            request.lastName = "599";
+            ExtractRange(session, request, events);
         }
         EXPECT_GT(watch.FailedReads(), 0) << c.job;
         EXPECT_GE(watch.FirstFailedSector(), c.keepBytes / 2048) << c.job;
-        ASSERT_FALSE(host.busyCalls.empty());
-        EXPECT_FALSE(host.busyCalls.back()) << c.job << ": the job ended";
+        ASSERT_FALSE(events.busyCalls.empty());
+        EXPECT_FALSE(events.busyCalls.back()) << c.job << ": the job ended";
         platform::MemoryFiles::Remove("mem:shrinking.iso");
     }
 }

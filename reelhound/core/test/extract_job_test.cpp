@@ -2,40 +2,24 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/memory_files.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/test/fakes.h"
+#include "reelhound/core/test/sector_pattern.h"
 #include "tests/support/temp_dir.h"
 
 namespace reelhound::test {
 namespace {
 
-const std::string kSep(1, NativePathSeparator());
-
-std::vector<uint8_t> Pattern(int64_t from, int64_t count) {
-    std::vector<uint8_t> out;
-    for (int64_t i = from; i < from + count; ++i) out.push_back(static_cast<uint8_t>(i * 7 + i / 2048));
-    return out;
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
+// A disc of 40 sectors holding the pattern, and a destination folder of the test's own.
 struct ExtractRig : Rig {
     ExtractRig() : Rig(40) {
         cdvd.Put(0, Pattern(0, 40 * 2048));
-        host.path = dir.path().string() + kSep;
-    }
-    void AddRow(const std::string& segment, const std::string& offset, const std::string& length, bool checked = true) {
-        size_t index = session.streams.Count();
-        session.streams.Add("K" + std::to_string(index), segment, offset, length);
-        session.streams.SetChecked(index, checked);
+        destination = dir.path().string() + kSep;
     }
     testsupport::TempDir dir;
+    std::string destination;
 };
 
 TEST(Destination, SplitsAtTheLastSeparator) {
@@ -56,183 +40,29 @@ TEST(Destination, SplitsAtTheLastSeparator) {
         std::string typed = c.typed, base = c.base;
         for (char& ch : typed) ch = ch == '|' ? kSep[0] : ch;
         for (char& ch : base) ch = ch == '|' ? kSep[0] : ch;
-        rig.host.path = rig.dir.path().string() + typed;
-        EXPECT_TRUE(CheckDestinationPath(rig.session, rig.host, rig.host.path, "stream")) << c.typed;
+        const std::string path = rig.dir.path().string() + typed;
+        EXPECT_TRUE(CheckDestinationPath(rig.session, rig.events, path, "stream")) << c.typed;
         EXPECT_EQ(rig.session.DestinationBase, rig.dir.path().string() + base) << c.typed;
         bool created = c.typed.find("new") != std::string::npos;
-        EXPECT_EQ(rig.host.messages.size(), created ? 1u : 0u) << c.typed;
+        EXPECT_EQ(rig.events.messages.size(), created ? 1u : 0u) << c.typed;
         if (created) {
-            EXPECT_EQ(rig.host.messages[0].text, "The path doesn't exist. Do you want to create it?");
-            EXPECT_EQ(rig.host.messages[0].title, "Path Check");
-            EXPECT_EQ(rig.host.messages[0].buttons, MessageButtons::YesNo);
-            EXPECT_EQ(rig.host.messages[0].icon, MessageIcon::Question);
+            EXPECT_EQ(rig.events.messages[0].text, "The path doesn't exist. Do you want to create it?");
+            EXPECT_EQ(rig.events.messages[0].title, "Path Check");
+            EXPECT_EQ(rig.events.messages[0].buttons, MessageButtons::YesNo);
+            EXPECT_EQ(rig.events.messages[0].icon, MessageIcon::Question);
             EXPECT_TRUE(std::filesystem::is_directory(rig.dir.path() / "new" / "deeper"));
         }
     }
-}
-
-TEST(Destination, RefusedPathsCancelBeforeTheDiscIsOpened) {
-    for (bool noSeparator : {true, false}) {
-        ExtractRig rig;
-        rig.AddRow("1", "0", "10");
-        if (noSeparator) {
-            rig.host.path = "nofolder";
-        } else {
-            rig.host.path = rig.dir.path().string() + kSep + "missing" + kSep + "x";
-            rig.host.answer = MessageAnswer::No;
-        }
-        ExtractCheckedStreams(rig.session, rig.host);
-        EXPECT_EQ(rig.log.Messages(), (std::vector<std::string>{"Checking Extraction Path...", "Canceled."}));
-        ASSERT_EQ(rig.host.messages.size(), 1u);
-        if (noSeparator) {
-            EXPECT_EQ(rig.host.messages[0].text, "Invalid Path.");
-            EXPECT_EQ(rig.host.messages[0].title, "Reelhound");
-            EXPECT_EQ(rig.host.messages[0].icon, MessageIcon::None);
-        }
-        EXPECT_EQ(rig.cdvd.opens, 0);
-        EXPECT_EQ(rig.host.busyCalls, (std::vector<bool>{true, false}));
-        EXPECT_FALSE(std::filesystem::exists(rig.dir.path() / "missing"));
-    }
-}
-
-TEST(Destination, AFileUnderTheFolderNameIsNotAMissingFolder) {
-    // Something exists under that name, so nothing is asked or created; each file then fails.
-    ExtractRig rig;
-    std::string taken = rig.dir.path().string() + kSep + "taken";
-    std::ofstream(taken) << "not a folder";
-    rig.host.path = taken + kSep + "x";
-    rig.AddRow("1", "0", "10");
-    ExtractCheckedStreams(rig.session, rig.host);
-    EXPECT_TRUE(rig.host.messages.empty());
-    EXPECT_EQ(rig.session.DestinationBase, taken + kSep + "x");
-    EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Open file."));
-    EXPECT_TRUE(rig.log.Contains("Extraction Finished."));
-    EXPECT_EQ(std::filesystem::file_size(taken), 12u);
-}
-
-TEST(ExtractStreams, CopiesEachCheckedRowByTheSectorRules) {
-    ExtractRig rig;
-    rig.AddRow("3", "100", "5000");   // 1948 + 2048 + 1004 bytes
-    rig.AddRow("5", "100", "500");    // inside one sector
-    rig.AddRow("7", "0", "4096");     // two whole sectors
-    rig.AddRow("9", "0", "0");        // empty file
-    rig.AddRow("10", "2047", "1", false);
-    ExtractCheckedStreams(rig.session, rig.host);
-    std::string base = rig.dir.path().string() + kSep + "stream";
-    EXPECT_EQ(ReadFile(base + "_3_100.mpg"), Pattern(3 * 2048 + 100, 5000));
-    EXPECT_EQ(ReadFile(base + "_5_100.mpg"), Pattern(5 * 2048 + 100, 500));
-    EXPECT_EQ(ReadFile(base + "_7_0.mpg"), Pattern(7 * 2048, 4096));
-    EXPECT_TRUE(std::filesystem::exists(base + "_9_0.mpg"));
-    EXPECT_EQ(std::filesystem::file_size(base + "_9_0.mpg"), 0u);
-    EXPECT_FALSE(std::filesystem::exists(base + "_10_2047.mpg"));
-    EXPECT_EQ(rig.cdvd.reads, (std::vector<uint32_t>{3, 4, 5, 5, 7, 8}));
-    std::vector<std::string> messages = rig.log.Messages();
-    EXPECT_EQ(messages[1], " *** Destination: '" + rig.dir.path().string() + kSep + "'; Prefix: 'stream'");
-    EXPECT_EQ(messages[4], "Disc Type: 20");
-    EXPECT_EQ(messages[5], "Extracting...");
-    EXPECT_EQ(messages[6], "Extracting to '" + base + "_3_100.mpg'...");
-    EXPECT_EQ(messages[messages.size() - 3], "Extraction Finished.");
-}
-
-TEST(ExtractStreams, BadCellsAreReportedAndSkipped) {
-    struct Case {
-        const char* segment;
-        const char* offset;
-        const char* length;
-        const char* error;  // nullptr: extracted
-    } cases[] = {
-        {"abc", "0", "10", "ERROR: Incorrect Sector."},
-        {"-1", "0", "10", "ERROR: Incorrect Sector."},
-        {"4294967296", "0", "10", "ERROR: Incorrect Sector."},
-        {"3", "x", "10", "ERROR: Incorrect Offset."},
-        {"3", "2048", "10", "ERROR: Incorrect Offset."},
-        {"3", "-1", "10", "ERROR: Incorrect Offset."},
-        {"3", "0", "Processing...", "ERROR: Incorrect Length."},
-        {"3", "0", "2147483648", "ERROR: Incorrect Length."},
-        {"3", "0", "-20", nullptr},
-        {" 3 ", "1.4", "9.5", nullptr},  // numbers round to whole ones
-    };
-    for (const Case& c : cases) {
-        ExtractRig rig;
-        rig.AddRow(c.segment, c.offset, c.length);
-        rig.AddRow("6", "0", "3");
-        ExtractCheckedStreams(rig.session, rig.host);
-        if (c.error != nullptr) {
-            EXPECT_TRUE(rig.log.Contains(c.error)) << c.segment << " " << c.offset << " " << c.length;
-        }
-        // The job goes on with the next row either way.
-        EXPECT_EQ(ReadFile(rig.dir.path().string() + kSep + "stream_6_0.mpg"), Pattern(6 * 2048, 3));
-    }
-    ExtractRig rounded;
-    rounded.AddRow(" 3 ", "1.4", "9.5");
-    ExtractCheckedStreams(rounded.session, rounded.host);
-    EXPECT_EQ(ReadFile(rounded.dir.path().string() + kSep + "stream_3_1.mpg"), Pattern(3 * 2048 + 1, 10));
-}
-
-TEST(ExtractStreams, NoCheckedRow) {
-    ExtractRig rig;
-    rig.AddRow("3", "0", "10", false);
-    ExtractCheckedStreams(rig.session, rig.host);
-    std::vector<std::string> messages = rig.log.Messages();
-    EXPECT_EQ(messages[messages.size() - 4], "Extracting...");
-    EXPECT_EQ(messages[messages.size() - 3], "Extraction Finished.");
-    EXPECT_TRUE(rig.cdvd.reads.empty());
-}
-
-TEST(ExtractStreams, StopKeepsTheBytesWrittenAndSkipsTheRest) {
-    ExtractRig rig;
-    rig.AddRow("2", "0", "10000");
-    rig.AddRow("20", "0", "10");
-    rig.host.onYield = [&] {
-        if (rig.host.yields == 2) rig.session.KeepRunning = false;
-    };
-    ExtractCheckedStreams(rig.session, rig.host);
-    std::string base = rig.dir.path().string() + kSep + "stream";
-    EXPECT_EQ(ReadFile(base + "_2_0.mpg"), Pattern(2 * 2048, 4096));
-    EXPECT_FALSE(std::filesystem::exists(base + "_20_0.mpg"));
-    EXPECT_TRUE(rig.log.Contains("Extraction Finished."));
-    EXPECT_EQ(rig.cdvd.closes, 1);
-}
-
-TEST(ExtractStreams, ListClearedDuringTheJobEndsTheWalk) {
-    ExtractRig rig;
-    rig.AddRow("2", "0", "3000");
-    rig.AddRow("20", "0", "10");
-    rig.host.onYield = [&] { rig.session.streams.Clear(); };
-    ExtractCheckedStreams(rig.session, rig.host);
-    std::string base = rig.dir.path().string() + kSep + "stream";
-    EXPECT_EQ(ReadFile(base + "_2_0.mpg"), Pattern(2 * 2048, 3000));
-    EXPECT_FALSE(std::filesystem::exists(base + "_20_0.mpg"));
-}
-
-TEST(ExtractStreams, CaptionShowsTheNextSector) {
-    ExtractRig rig;
-    rig.session.LastSector = 0;  // no search since start: the percentage shows 0
-    rig.AddRow("2", "0", "3000");
-    ExtractCheckedStreams(rig.session, rig.host);
-    ASSERT_EQ(rig.host.captions.size(), 1u);
-    EXPECT_EQ(rig.host.captions[0], "Extracting... Sector 3 --- 0.00% --- Speed: 6.00 Kbytes/s");
-}
-
-TEST(ExtractStreams, NeverReplacesAProtectedFile) {
-    ExtractRig rig;
-    std::string image = rig.dir.path().string() + kSep + "stream_2_0.mpg";
-    std::ofstream(image) << "disc image";
-    rig.session.protectedFiles.push_back(image);
-    rig.AddRow("2", "0", "100");
-    ExtractCheckedStreams(rig.session, rig.host);
-    EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Open file."));
-    EXPECT_EQ(std::filesystem::file_size(image), 10u);
 }
 
 TEST(ExtractStreams, PathsFromTheFrontEndReplaceTheDefaultOnlyWhereGiven) {
     ExtractRig rig;
     std::string named = rig.dir.path().string() + kSep + "OPENING.PSS.mpg";
     ExtractRequest request;
-    request.destination = rig.host.path;
+    request.destination = rig.destination;
     request.streams = {StreamToCopy{3, 100, 500, UnreadableCell::None, named},
                        StreamToCopy{5, 0, 300, UnreadableCell::None, ""}};
-    ExtractResult result = ExtractStreams(rig.session, request, rig.host);
+    ExtractResult result = ExtractStreams(rig.session, request, rig.events);
     EXPECT_EQ(ReadFile(named), Pattern(3 * 2048 + 100, 500));
     std::string base = rig.dir.path().string() + kSep + "stream";
     EXPECT_EQ(ReadFile(base + "_5_0.mpg"), Pattern(5 * 2048, 300));
@@ -244,93 +74,25 @@ TEST(ExtractStreams, PathsFromTheFrontEndReplaceTheDefaultOnlyWhereGiven) {
     EXPECT_TRUE(result.error.empty());
     // A given path that is a protected file is refused like a default one.
     rig.session.protectedFiles.push_back(named);
-    result = ExtractStreams(rig.session, request, rig.host);
+    result = ExtractStreams(rig.session, request, rig.events);
     EXPECT_EQ(result.outcomes, (std::vector<CopyOutcome>{CopyOutcome::NotCreated, CopyOutcome::Copied}));
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.error, "ERROR: Cannot Open file.");
     EXPECT_EQ(result.failedFile, named);
 }
 
-TEST(ExtractRange, FilesByReadModeAndBounds) {
-    struct Case {
-        const char* first;
-        const char* last;
-        bool full;
-        bool detect;
-        const char* suffix;
-        int64_t firstSector, sectors;
-    } cases[] = {
-        {"16", "16", false, false, "_16_16.bin", 16, 1},
-        {"0", "9", true, false, "_0_9.bin", 0, 10},
-        {"12abc", "14", false, false, "_12abc_14.bin", 12, 3},
-        {"5", "4", false, false, "_5_4.bin", 5, 0},
-        {"30", "ignored", false, true, "_30_39.bin", 30, 10},
-        {"a/../b", "1", false, false, "_a_.._b_1.bin", 0, 2},
-    };
-    for (const Case& c : cases) {
-        ExtractRig rig;
-        rig.cdvd.PutVolumeSize(40);
-        rig.host.first = c.first;
-        rig.host.last = c.last;
-        rig.host.full = c.full;
-        rig.host.detect = c.detect;
-        ExtractSectorRange(rig.session, rig.host);
-        std::string name = rig.dir.path().string() + kSep + "range" + c.suffix;
-        ASSERT_TRUE(std::filesystem::exists(name)) << name;
-        std::vector<uint8_t> file = ReadFile(name);
-        size_t size = c.full ? 2352 : 2048;
-        ASSERT_EQ(file.size(), static_cast<size_t>(c.sectors) * size) << name;
-        for (int64_t s = 0; s < c.sectors; ++s) {
-            std::vector<uint8_t> want = Pattern((c.firstSector + s) * 2048, 2048);
-            if (c.firstSector + s == 16) continue;  // holds the volume size
-            EXPECT_TRUE(std::equal(want.begin(), want.end(), file.begin() + s * size + (c.full ? 16 : 0))) << name;
-        }
-        EXPECT_TRUE(rig.log.Contains("Extracting to '" + name + "'...")) << name;
-        EXPECT_TRUE(rig.log.Contains("Extraction Finished.")) << name;
-        EXPECT_EQ(rig.log.Messages().back(), "Done.");
-    }
-}
-
-TEST(ExtractRange, FileThatCannotBeCreated) {
-    ExtractRig rig;
-    rig.host.first = "1";
-    rig.host.last = "2";
-    std::filesystem::create_directory(rig.dir.path() / "range_1_2.bin");  // a folder takes the name
-    ExtractSectorRange(rig.session, rig.host);
-    std::vector<std::string> messages = rig.log.Messages();
-    ASSERT_GE(messages.size(), 3u);
-    EXPECT_EQ(messages[messages.size() - 3], "ERROR: Cannot Open file.");
-    EXPECT_EQ(messages[messages.size() - 2], "Closing disc...");
-    EXPECT_FALSE(rig.log.Contains("Extraction Finished."));
-}
-
-TEST(ExtractRange, CaptionCountsRawKilobytes) {
-    ExtractRig rig;
-    rig.host.first = "0";
-    rig.host.last = "3";
-    rig.host.full = true;
-    rig.host.onYield = [&] { rig.clock.now += 2.0; };
-    ExtractSectorRange(rig.session, rig.host);
-    ASSERT_EQ(rig.host.captions.size(), 4u);
-    EXPECT_EQ(rig.host.captions[0], "Extracting sector 0... 0.00% --- Speed: 0.00 Kbytes/s");
-    EXPECT_EQ(rig.host.captions[2], "Extracting sector 2... 66.67% --- Speed: 1.15 Kbytes/s");
-    EXPECT_EQ(rig.cdvd.modes, std::vector<int32_t>(4, kCdvdModeRaw));
-}
-
 // A disk that fills up during a copy: the older file under the name stays whole, the partial
 // one beside it is removed, and the session remembers the file and the reason for the front end.
 TEST(ExtractStreams, FullDiskKeepsTheOlderFile) {
     ExtractRig rig;
-    rig.AddRow("3", "0", "20000");
-    rig.AddRow("5", "0", "300");
     const std::vector<uint8_t> older = {'o', 'l', 'd'};
     platform::MemoryFiles::Put("mem:full.mpg", older);
     platform::MemoryFiles::Put("mem:full.mpg.part")->capacity = 5000;
     ExtractRequest request;
-    request.destination = rig.host.path;
+    request.destination = rig.destination;
     request.streams = {StreamToCopy{3, 0, 20000, UnreadableCell::None, "mem:full.mpg"},
                        StreamToCopy{5, 0, 300, UnreadableCell::None, "mem:room.mpg"}};
-    ExtractResult result = ExtractStreams(rig.session, request, rig.host);
+    ExtractResult result = ExtractStreams(rig.session, request, rig.events);
     EXPECT_TRUE(rig.log.Contains("ERROR: Cannot Write file."));
     EXPECT_EQ(platform::MemoryFiles::Find("mem:full.mpg")->bytes, older);
     EXPECT_EQ(platform::MemoryFiles::Find("mem:full.mpg.part"), nullptr);
@@ -349,16 +111,16 @@ TEST(ExtractStreams, FullDiskKeepsTheOlderFile) {
 
 TEST(ExtractRange, ReplacesTheOlderFileOnlyWhenComplete) {
     ExtractRig rig;
-    rig.host.first = "1";
-    rig.host.last = "2";
     std::string name = rig.dir.path().string() + kSep + "range_1_2.bin";
     std::ofstream(name) << "older";
     RangeRequest request;
-    request.bounds = rhwin::BoundsFromBoxes(rig.host);
-    request.destination = rig.host.path;
+    request.bounds.first = 1;
+    request.bounds.lastFromVolume = false;
+    request.bounds.last = 2;
+    request.destination = rig.destination;
     request.firstName = "1";
     request.lastName = "2";
-    RangeResult result = ExtractRange(rig.session, request, rig.host);
+    RangeResult result = ExtractRange(rig.session, request, rig.events);
     EXPECT_EQ(ReadFile(name), Pattern(2048, 2 * 2048));
     EXPECT_FALSE(std::filesystem::exists(name + ".part"));
     EXPECT_TRUE(result.failedFile.empty());

@@ -1,6 +1,6 @@
 #pragma once
-// Test doubles for the engine's seams: a disc held in memory, a window that records what the job
-// does to it, a clock the test moves, and a log that keeps its lines.
+// Test doubles for the engine's seams: a disc held in memory, job events that record what the job
+// reports, a clock the test moves, and a log that keeps its lines.
 
 #include <cstdint>
 #include <cstring>
@@ -12,9 +12,9 @@
 #include "reelhound/core/cdvd.h"
 #include "reelhound/core/clock.h"
 #include "reelhound/core/disc_session.h"
+#include "reelhound/core/job_events.h"
 #include "reelhound/core/log_sink.h"
 #include "reelhound/core/session.h"
-#include "reelhound/win/window_jobs.h"
 
 namespace reelhound::test {
 
@@ -106,14 +106,11 @@ struct ShownMessage {
     MessageIcon icon;
 };
 
-class FakeHost : public rhwin::WindowHost {
+// Records what a job reports through Base (JobEvents, or a front end's events interface built on it)
+// and answers its questions.
+template <class Base>
+class EventsRecorder : public Base {
 public:
-    std::string FirstSectorText() override { return first; }
-    std::string LastSectorText() override { return last; }
-    void SetLastSectorText(const std::string& text) override { last = text; }
-    std::string DestinationPathText() override { return path; }
-    bool DetectSectorsChecked() override { return detect; }
-    bool FullSectorsSelected() override { return full; }
     void SetCaption(const std::string& text) override { captions.push_back(text); }
     void SetBusy(bool busy) override { busyCalls.push_back(busy); }
     void Yield() override {
@@ -126,8 +123,6 @@ public:
         return buttons == MessageButtons::YesNo ? answer : MessageAnswer::Ok;
     }
 
-    std::string first = "0", last = "0", path;
-    bool detect = false, full = false;
     MessageAnswer answer = MessageAnswer::Yes;
     std::vector<std::string> captions;
     std::vector<bool> busyCalls;
@@ -135,6 +130,7 @@ public:
     int yields = 0;
     std::function<void()> onYield;
 };
+using FakeEvents = EventsRecorder<JobEvents>;
 
 class CaptureLog : public LogSink {
 public:
@@ -160,24 +156,11 @@ struct Rig {
         session.PluginInitialized = true;
     }
     FakeCdvd cdvd;
-    FakeHost host;
+    FakeEvents events;
     CaptureLog log;
     FakeClock clock;
     ReelhoundSession session{cdvd, log, clock};
 };
-
-// The window's job buttons, as the tests press them.
-using rhwin::ExtractCheckedStreams;
-using rhwin::ExtractSectorRange;
-using rhwin::SearchStreamsMethod1;
-using rhwin::SearchStreamsMethod2;
-using WindowJob = void (*)(ReelhoundSession&, rhwin::WindowHost&);
-
-// The last sector as a window job settles it from the boxes.
-inline bool DetermineLastSectorFromBoxes(Rig& rig) {
-    rhwin::WindowJobEvents events(rig.session, rig.host);
-    return DetermineLastSector(rig.session, rhwin::BoundsFromBoxes(rig.host), events);
-}
 
 inline std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
     std::vector<uint8_t> out;

@@ -14,7 +14,7 @@ namespace reelhound::test {
 namespace {
 
 // Job events that keep the live events in order as text.
-class RecordingEvents : public FakeHost {
+class RecordingEvents : public FakeEvents {
 public:
     void StreamFound(int32_t sector, int32_t offset) override {
         events.push_back("found " + std::to_string(sector) + ":" + std::to_string(offset));

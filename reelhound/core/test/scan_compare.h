@@ -11,6 +11,7 @@
 
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/scan_machine.h"
+#include "reelhound/core/stream_list.h"
 #include "reelhound/core/test/fakes.h"
 
 namespace reelhound::test {
@@ -21,22 +22,27 @@ struct JobTrace {
     std::vector<std::string> rows;  // key and length
 };
 
+// The search of the given kind over sectors 0 to last, as any front end asks for it.
+inline SearchResult SearchSectors(Rig& rig, SearchKind method, int32_t last) {
+    SectorBounds bounds;
+    bounds.first = 0;
+    bounds.lastFromVolume = false;
+    bounds.last = last;
+    return method == SearchKind::WholeStartPattern ? SearchForStartPattern(rig.session, bounds, rig.events)
+                                                   : SearchForPackStartCodes(rig.session, bounds, rig.events);
+}
+
 // bytes from user-data byte 0 on; the rest of the sectors hold fill.
 inline JobTrace RunSearchJob(const std::vector<uint8_t>& bytes, uint32_t sectors, uint8_t fill, SearchKind method,
                              bool reference) {
     Rig rig(sectors, fill);
     rig.cdvd.Put(0, bytes);
-    rig.host.first = "0";
-    rig.host.last = std::to_string(sectors);
     rig.session.referenceScan = reference;
-    if (method == SearchKind::WholeStartPattern) {
-        SearchStreamsMethod1(rig.session, rig.host);
-    } else {
-        SearchStreamsMethod2(rig.session, rig.host);
-    }
+    const SearchResult result = SearchSectors(rig, method, static_cast<int32_t>(sectors));
     JobTrace trace{rig.log.Messages(), rig.cdvd.reads, {}};
-    for (size_t i = 0; i < rig.session.streams.Count(); ++i) {
-        trace.rows.push_back(rig.session.streams.Row(i).key + "," + rig.session.streams.Row(i).length);
+    for (const FoundStream& stream : result.streams) {
+        trace.rows.push_back(StreamRowKey(stream.sector, stream.offset) + "," +
+                             (stream.length ? std::to_string(*stream.length) : std::string("open")));
     }
     return trace;
 }

@@ -40,27 +40,24 @@ void FillDense(FakeCdvd& cdvd, uint32_t sectors, uint32_t seed) {
 
 TEST(ScanMachine, SkippingMachineMatchesTheReferenceOverWholeJobs) {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
-        for (bool methodTwo : {false, true}) {
+        for (SearchKind method : {SearchKind::WholeStartPattern, SearchKind::AnyPackStartCode}) {
             Rig reference(40), fast(40);
             FillDense(reference.cdvd, 40, seed);
             FillDense(fast.cdvd, 40, seed);
-            for (Rig* rig : {&reference, &fast}) {
-                rig->host.last = "40";
-                rig->session.referenceScan = rig == &reference;
-                if (methodTwo) {
-                    SearchStreamsMethod2(rig->session, rig->host);
-                } else {
-                    SearchStreamsMethod1(rig->session, rig->host);
-                }
-            }
-            SCOPED_TRACE("seed " + std::to_string(seed) + (methodTwo ? " method 2" : " method 1"));
-            EXPECT_GT(reference.session.streams.Count(), 0u);
+            reference.session.referenceScan = true;
+            fast.session.referenceScan = false;
+            const SearchResult referenceResult = SearchSectors(reference, method, 40);
+            const SearchResult fastResult = SearchSectors(fast, method, 40);
+            SCOPED_TRACE("seed " + std::to_string(seed) +
+                         (method == SearchKind::AnyPackStartCode ? " method 2" : " method 1"));
+            EXPECT_GT(referenceResult.streams.size(), 0u);
             EXPECT_EQ(fast.log.lines, reference.log.lines);
             EXPECT_EQ(fast.cdvd.reads, reference.cdvd.reads);
-            ASSERT_EQ(fast.session.streams.Count(), reference.session.streams.Count());
-            for (size_t i = 0; i < fast.session.streams.Count(); ++i) {
-                EXPECT_EQ(fast.session.streams.Row(i).key, reference.session.streams.Row(i).key);
-                EXPECT_EQ(fast.session.streams.Row(i).length, reference.session.streams.Row(i).length);
+            ASSERT_EQ(fastResult.streams.size(), referenceResult.streams.size());
+            for (size_t i = 0; i < fastResult.streams.size(); ++i) {
+                EXPECT_EQ(fastResult.streams[i].sector, referenceResult.streams[i].sector);
+                EXPECT_EQ(fastResult.streams[i].offset, referenceResult.streams[i].offset);
+                EXPECT_EQ(fastResult.streams[i].length, referenceResult.streams[i].length);
             }
         }
     }

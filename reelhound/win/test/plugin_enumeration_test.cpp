@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "reelhound/win/reader_binding.h"
-#include "reelhound/win/test_folder.h"
+#include "reelhound/win/test/test_folder.h"
 
 using rhwin::ReaderDll;
 using rhwin::test::ProgramFolder;

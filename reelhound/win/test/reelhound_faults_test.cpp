@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "platform/system.h"
-#include "reelhound/win/gui_harness.h"
+#include "reelhound/win/test/gui_harness.h"
 #include "reelhound/win/texts.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "reelhound/win/gui_harness.h"
+#include "reelhound/win/test/gui_harness.h"
 #include "tests/support/temp_dir.h"
 
 using namespace rhwin;

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "reelhound/win/gui_harness.h"
+#include "reelhound/win/test/gui_harness.h"
 #include "reelhound/win/texts.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "reelhound/win/test_folder.h"
+#include "reelhound/win/test/test_folder.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "reelhound/win/gui_harness.h"
+#include "reelhound/win/test/gui_harness.h"
 
 #include <commctrl.h>
 

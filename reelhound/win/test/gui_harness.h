@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "reelhound/win/control_ids.h"
-#include "reelhound/win/test_folder.h"
+#include "reelhound/win/test/test_folder.h"
 #include "tests/support/gui_driver.h"
 
 namespace rhwin::test {

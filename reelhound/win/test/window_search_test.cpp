@@ -4,7 +4,7 @@
 
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/scan_machine.h"
-#include "reelhound/core/test/fakes.h"
+#include "reelhound/win/test/window_fakes.h"
 #include "tests/support/temp_dir.h"
 
 namespace reelhound::test {
@@ -36,7 +36,7 @@ std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) 
     return a;
 }
 
-void RunSearch(Rig& rig, SearchKind method) {
+void RunSearch(WindowRig& rig, SearchKind method) {
     if (method == SearchKind::WholeStartPattern) {
         SearchStreamsMethod1(rig.session, rig.host);
     } else {
@@ -123,7 +123,7 @@ TEST_P(SearchCases, RowsAndLogLinesMatchTheStateTables) {
     const SearchCase& c = GetParam();
     for (bool reference : {true, false}) {
         SCOPED_TRACE(reference ? "byte-at-a-time machine" : "skipping machine");
-        Rig rig(c.sectors);
+        WindowRig rig(c.sectors);
         for (const Put& put : c.puts) rig.cdvd.Put(put.at, put.bytes);
         rig.host.first = c.first;
         rig.host.last = c.last;
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SearchCases, ::testing::ValuesIn(kCases), [](con
 });
 
 TEST(SearchJob, ReadsThePreviousSectorAgainWhenTheMarkLiesThere) {
-    Rig rig(16);
+    WindowRig rig(16);
     rig.cdvd.Put(2046, Cat(Bytes({0x00}), kStart));
     rig.host.first = "0";
     rig.host.last = "4";
@@ -164,7 +164,7 @@ TEST(SearchJob, ReadsThePreviousSectorAgainWhenTheMarkLiesThere) {
 }
 
 TEST(SearchJob, OpenStreamShowsProcessingAndStateEightInTheCaption) {
-    Rig rig(16);
+    WindowRig rig(16);
     rig.cdvd.Put(2 * 2048, kStart);
     rig.cdvd.Put(5 * 2048 + 10, kEnd);
     rig.host.first = "0";
@@ -187,7 +187,7 @@ TEST(SearchJob, OpenStreamShowsProcessingAndStateEightInTheCaption) {
 }
 
 TEST(SearchJob, CaptionAtMostOncePerSecond) {
-    Rig rig(16);
+    WindowRig rig(16);
     rig.host.first = "0";
     rig.host.last = "10";
     rig.host.onYield = [&] { rig.clock.now += 0.4; };
@@ -200,7 +200,7 @@ TEST(SearchJob, CaptionAtMostOncePerSecond) {
 }
 
 TEST(SearchJob, StopInsideAStreamKeepsTheRowWithTheBytesCounted) {
-    Rig rig(16);
+    WindowRig rig(16);
     rig.cdvd.Put(2 * 2048 + 48, kStart);
     rig.host.first = "0";
     rig.host.last = "10";
@@ -217,7 +217,7 @@ TEST(SearchJob, StopInsideAStreamKeepsTheRowWithTheBytesCounted) {
 }
 
 TEST(SearchJob, DetectedSizeBoundsTheSearchAndIsWrittenBack) {
-    Rig rig(64);
+    WindowRig rig(64);
     rig.cdvd.PutVolumeSize(40);
     rig.cdvd.Put(39 * 2048, Cat(kStart, kEnd));  // in the last sector, which is not scanned
     rig.host.detect = true;
@@ -232,7 +232,7 @@ TEST(SearchJob, DetectedSizeBoundsTheSearchAndIsWrittenBack) {
 }
 
 TEST(SearchJob, DetectedSizeZeroSkipsTheLoop) {
-    Rig rig(64);
+    WindowRig rig(64);
     rig.cdvd.PutVolumeSize(0);
     rig.host.detect = true;
     SearchStreamsMethod2(rig.session, rig.host);
@@ -243,7 +243,7 @@ TEST(SearchJob, DetectedSizeZeroSkipsTheLoop) {
 }
 
 TEST(SearchJob, SecondSearchRefreshesRowsInsteadOfAddingThem) {
-    Rig rig(16);
+    WindowRig rig(16);
     rig.cdvd.Put(2 * 2048, Cat(kStart, kEnd));
     rig.host.last = "10";
     SearchStreamsMethod1(rig.session, rig.host);
@@ -255,7 +255,7 @@ TEST(SearchJob, SecondSearchRefreshesRowsInsteadOfAddingThem) {
 }
 
 TEST(SearchJob, ListClearedWhileAStreamIsOpen) {
-    Rig rig(16);
+    WindowRig rig(16);
     rig.cdvd.Put(2 * 2048, kStart);
     rig.cdvd.Put(4 * 2048, kEnd);
     rig.cdvd.Put(6 * 2048, Cat(kStart, kEnd));
@@ -283,7 +283,7 @@ TEST(SearchJob, FirstSectorTextIsReadAsTheRangeExtractionReadsIt) {
     for (const Case& c : cases) {
         for (int job = 0; job < 3; ++job) {
             const char* name = job == 0 ? "method 1" : job == 1 ? "method 2" : "range";
-            Rig rig(16);
+            WindowRig rig(16);
             testsupport::TempDir dir;
             rig.host.first = c.text;
             rig.host.last = job == 2 ? "9" : "10";
@@ -310,7 +310,7 @@ TEST(SearchJob, FirstSectorTextIsReadAsTheRangeExtractionReadsIt) {
 }
 
 TEST(SearchJob, NothingHappensWithoutAnInitialisedPlugin) {
-    Rig rig(16);
+    WindowRig rig(16);
     rig.session.PluginInitialized = false;
     SearchStreamsMethod1(rig.session, rig.host);
     SearchStreamsMethod2(rig.session, rig.host);
