@@ -2,12 +2,12 @@
 #include "quavern/cli/cli_run.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "media/ascii.h"
 #include "platform/memory_files.h"
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
@@ -86,8 +86,7 @@ bool ApplyInputOptions(const CliRequest& r, AudioStreamDesc& in, ConsoleServices
 // A written file's extension picks the writable format it names; of a PCM/ADPCM pair, the one
 // the input's coding matches. Other extensions keep the derived format.
 AudioFormatId FormatForExtension(const std::string& extension, const AudioStreamDesc& in, AudioFormatId derived) {
-    std::string ext;
-    for (char c : extension) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = media::LowerAscii(extension);
     AudioFormatId named = derived;
     bool found = false;
     for (int id = 0; id < kFormatCount; ++id) {

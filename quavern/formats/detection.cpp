@@ -1,11 +1,11 @@
 #include "quavern/formats/detection.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "media/ascii.h"
 #include "quavern/formats/file_access.h"
 #include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
@@ -25,7 +25,7 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     size_t n = std::strlen(b);
     if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+        if (media::ToLowerAscii(a[i]) != b[i]) return false;
     return true;
 }
 
