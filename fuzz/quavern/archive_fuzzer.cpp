@@ -14,9 +14,7 @@
 using namespace quavern;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One list for the whole run: it is large next to most inputs.
-    static const auto list = std::make_unique_for_overwrite<StreamList>();
-    list->selected = list->count = 0;
+    const auto list = std::make_unique<StreamList>();
 #if defined(QUAVERN_FUZZ_PSS)
     PlayerSettings settings;
     std::vector<uint8_t> bytes(data, data + size);
@@ -46,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (status.message.empty()) __builtin_trap();  // a refusal always says why
         return 0;
     }
-    if (list->count == 0 || list->count > kMaxStreams || list->selected >= list->count) __builtin_trap();
-    for (int s = 0; s < list->count && s < 3; ++s) {
+    if (list->count() == 0 || list->count() > kMaxStreams || list->selected >= list->count()) __builtin_trap();
+    for (int s = 0; s < list->count() && s < 3; ++s) {
         const AudioStreamDesc& desc = list->streams[s];
         if (desc.dataOffset < 0 || desc.dataSize < 0) __builtin_trap();
         fuzz::ReadWholeStream(desc);

@@ -37,9 +37,7 @@ bool RecordPssStream(StreamList& list, const PssUnit& unit, const std::string& p
     desc.pssPacketPos = headerAt + desc.dataOffset;
     desc.pssPacketLeft = left;
     desc.format = desc.format == FMT_SS2_PCM ? FMT_PSS_PCM : FMT_PSS_ADPCM;
-    list.ids[list.count] = unit.streamNumber;
-    list.streams[list.count] = desc;
-    ++list.count;
+    list.Add(unit.streamNumber, std::move(desc));
     return true;
 }
 
@@ -61,8 +59,7 @@ ReadStatus ScanPssFile(StreamList& list, const std::string& path, const std::str
         if (read == PssUnitRead::NotAUnit) return ReadStatus::RefusedWithReason(msg::kInvalidPss, source.LastError());
         if (unit.sonyAudio) {
             const uint8_t number = unit.streamNumber;
-            bool known = std::find(list.ids, list.ids + list.count, number) != list.ids + list.count;
-            if (!known && !rejected[number] && list.count < kMaxStreams &&
+            if (!list.Holds(number) && !rejected[number] && !list.Full() &&
                 !RecordPssStream(list, unit, path, title, source, observer, rejected))
                 return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
         }
@@ -72,7 +69,7 @@ ReadStatus ScanPssFile(StreamList& list, const std::string& path, const std::str
         progress.Report(pos);
         if (unit.kind == UnitKind::ProgramEnd) break;
     }
-    return list.count != 0 ? ReadStatus::Ok() : ReadStatus::Refused(msg::kPssNoAudio);
+    return list.count() != 0 ? ReadStatus::Ok() : ReadStatus::Refused(msg::kPssNoAudio);
 }
 
 bool NextPssAudioPacket(const AudioStreamDesc& in, ReadCursor& at, platform::ByteSource& source, ReadStatus& status) {

@@ -140,7 +140,7 @@ private:
             return Fail(status.message + " (" + platform::SystemErrorText(status.systemError) + ")");
         }
         firstPts_ = FirstSonyAudioPts(inPath_);
-        for (unsigned i = 0; i < list->count; ++i) {
+        for (unsigned i = 0; i < list->count(); ++i) {
             auto track = std::make_unique<SonyTrack>();
             track->desc = list->streams[i];
             sony_.push_back(std::move(track));

@@ -98,7 +98,7 @@ TEST(ScanPssFile, TwoStreamsAreListedAndEachReadsExactly) {
     test::WriteBytes(dir.File("movie.pss"), pss.bytes);
     Scan s = Identify(dir.File("movie.pss"), "movie.pss");
     ASSERT_TRUE(s.ok);
-    ASSERT_EQ(s.list->count, 2);
+    ASSERT_EQ(s.list->count(), 2);
     EXPECT_EQ(s.list->ids[0], 0);
     EXPECT_EQ(s.list->ids[1], 1);
     EXPECT_EQ(s.list->selected, 0);
@@ -126,7 +126,7 @@ void ExpectTheSameStreams(const test::PssLayout& layout, const std::string& path
     test::WriteBytes(path, pss.bytes);
     Scan s = Identify(path, "v.pss");
     ASSERT_TRUE(s.ok) << s.services.LastError();
-    ASSERT_EQ(s.list->count, 2);
+    ASSERT_EQ(s.list->count(), 2);
     EXPECT_EQ(s.list->ids[0], 0);
     EXPECT_EQ(s.list->ids[1], 1);
     const AudioStreamDesc& first = s.list->streams[0];
@@ -198,7 +198,7 @@ TEST(ScanPssFile, Type90CarriesAudioOnlyForStreamOne) {
     test::WriteBytes(dir.File("m.pss"), pss.bytes);
     Scan s = Identify(dir.File("m.pss"), "m.pss");
     ASSERT_TRUE(s.ok);
-    ASSERT_EQ(s.list->count, 1);
+    ASSERT_EQ(s.list->count(), 1);
     EXPECT_EQ(s.list->ids[0], 1);
 }
 
@@ -270,7 +270,7 @@ TEST(ScanPssFile, BrokenFilesEndWithAClearResult) {
             EXPECT_EQ(s.services.errors[0].message, c.message);
             EXPECT_EQ(s.services.errors[0].withReason, c.withReason);
         }
-        for (uint16_t i = 0; i < (s.ok ? s.list->count : 0); ++i) {
+        for (uint16_t i = 0; i < (s.ok ? s.list->count() : 0); ++i) {
             RecordingServices services;
             AudioStreamDesc in = s.list->streams[i];
             auto got = test::ReadStream(in, 4096, services);
@@ -290,7 +290,7 @@ TEST(ScanVasFile, EntriesFollowTheirSizes) {
     test::WriteBytes(dir.File("x.VAS"), bytes);
     Scan s = Identify(dir.File("x.VAS"), "x.VAS");
     ASSERT_TRUE(s.ok);
-    ASSERT_EQ(s.list->count, 2);
+    ASSERT_EQ(s.list->count(), 2);
     const AudioStreamDesc& a = s.list->streams[0];
     const AudioStreamDesc& b = s.list->streams[1];
     EXPECT_EQ(a.format, FMT_VAS);
@@ -320,7 +320,7 @@ TEST(ScanVasFile, EmptyFileAndTooManyEntries) {
     test::WriteBytes(dir.File("many.vas"), bytes);
     Scan many = Identify(dir.File("many.vas"), "many.vas");
     ASSERT_TRUE(many.ok);
-    EXPECT_EQ(many.list->count, 256);
+    EXPECT_EQ(many.list->count(), 256);
     EXPECT_EQ(many.list->ids[255], 255);
 }
 
@@ -338,7 +338,7 @@ TEST(ScanStzFile, AudioRunsUntilASectorWithZeroMark) {
     test::WriteBytes(dir.File("s.stz"), bytes);
     Scan s = Identify(dir.File("s.stz"), "s.stz");
     ASSERT_TRUE(s.ok);
-    ASSERT_EQ(s.list->count, 3);
+    ASSERT_EQ(s.list->count(), 3);
     EXPECT_EQ(s.list->streams[0].dataOffset, 2048);
     EXPECT_EQ(s.list->streams[0].dataSize, 3 * 2048);
     EXPECT_EQ(s.list->streams[0].interleave, 0x800u);
