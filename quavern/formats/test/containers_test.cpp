@@ -166,7 +166,8 @@ TEST(ScanPssFile, EveryPackAndHeaderLayoutGivesTheSameStreams) {
         {"padding packets", {0, false, 11, true}},
         {"stuffing, long header data and padding at once", {7, false, 23, true}},
     };
-    for (uint8_t stuffing = 1; stuffing <= 7; ++stuffing) cases.push_back({"pack stuffing", {stuffing, false, 11, false}});
+    for (uint8_t stuffing = 1; stuffing <= 7; ++stuffing)
+        cases.push_back({"pack stuffing", {stuffing, false, 11, false}});
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << ", stuffing " << int(c.layout.packStuffing));
         ExpectTheSameStreams(c.layout, dir.File("v.pss"));

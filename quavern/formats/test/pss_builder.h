@@ -31,7 +31,9 @@ public:
             // '0010', SCR 0 and the mux rate with their marker bits.
             Append({0, 0, 1, 0xBA, 0x21, 0x00, 0x01, 0x00, 0x01, 0x80, 0x00, 0x01});
         } else {
-            Append({0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, static_cast<uint8_t>(0xF8 | layout.packStuffing)});
+            // The low 3 bits of the last byte count the stuffing bytes that follow.
+            const uint8_t stuffing = static_cast<uint8_t>(0xF8 | layout.packStuffing);
+            Append({0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, stuffing});
             bytes.resize(bytes.size() + layout.packStuffing, 0xFF);
         }
     }
