@@ -13,7 +13,10 @@ namespace {
 constexpr size_t kUnitHeadBytes = 9 + 255 + 4;
 // Fewer bytes than a packet's start code and length end the walk, as the end of the file does.
 constexpr int64_t kShortestUnitStart = 6;
-constexpr size_t kFirstRead = 9;
+// The first read takes 14 bytes: a whole MPEG-2 pack header, and less than any packet games
+// write holds before its payload. A shorter unit (an MPEG-1 pack, a packet with almost no
+// header) costs a step back, not a wrong reading.
+constexpr size_t kFirstRead = 14;
 // An MPEG-1 packet header: up to 16 stuffing bytes, the buffer size and two time stamps.
 constexpr size_t kMpeg1PacketHead = 6 + 16 + 2 + 10;
 
@@ -84,8 +87,6 @@ bool IsPssAudioPacket(uint8_t type, uint8_t number) {
 
 PssUnitRead ReadPssUnit(platform::ByteSource& source, int64_t position, PssUnit& unit) {
     uint8_t head[kUnitHeadBytes];
-    // The first read takes a packet's start code, length and the MPEG-2 header's fixed part:
-    // no unit a PSS carries is shorter.
     int64_t got = source.ReadAt(position, head, kFirstRead);
     if (got < 0) return PssUnitRead::Failed;
     if (got < kShortestUnitStart) return PssUnitRead::End;
