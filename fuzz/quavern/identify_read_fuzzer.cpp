@@ -14,12 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quavern::fuzz::MemoryInput file(kTitles[size ? data[0] % 4 : 0], data, size);
     quavern::fuzz::QuietServices services;
     quavern::PlayerSettings settings;
-    // One list for the whole run: it is large, and zeroing it per input would cost more than the parse.
-    static const auto list = std::make_unique<quavern::StreamList>();
+    const auto list = std::make_unique<quavern::StreamList>();
     quavern::AudioStreamDesc input{};
     if (quavern::IdentifyInputFile(input, *list, file.Path(), file.Title(), settings, services)) {
-        for (int s = 0; s < (list->count ? list->count : 1) && s < 4; ++s) {
-            if (list->count) input = list->streams[s];
+        for (int s = 0; s < (list->count() ? list->count() : 1) && s < 4; ++s) {
+            if (list->count()) input = list->streams[s];
             quavern::InputStream reader;
             if (!quavern::OpenInputStream(reader, input).ok()) continue;
             if (reader.fileChunk.size() > quavern::fuzz::kLargestWholeChunk) continue;  // zeros after the input

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "media/ascii.h"
+
 namespace quavern {
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // "/" opens an option only when no further "/" follows, so absolute paths stay file names.
 bool IsOption(const std::string& arg) {
@@ -51,7 +47,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             } else {
                 value = arg.substr(9);
             }
-            if (value.empty() || value.size() > 4 || !ParseHexOption(Lower(value), r.streamId)) return false;
+            if (value.empty() || value.size() > 4 || !ParseHexOption(media::LowerAscii(value), r.streamId)) return false;
             r.streamGiven = true;
         } else if (arg == "--quality" || arg.rfind("--quality=", 0) == 0) {
             std::string value;
@@ -61,7 +57,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             } else {
                 value = arg.substr(10);
             }
-            value = Lower(value);
+            value = media::LowerAscii(value);
             if (value == "high") r.quality = AdpcmQuality::High;
             else if (value == "standard") r.quality = AdpcmQuality::Standard;
             else return false;
@@ -81,7 +77,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
         } else if (arg.rfind("--", 0) == 0) {
             return false;
         } else {
-            std::string token = Lower(arg.substr(1));
+            std::string token = media::LowerAscii(arg.substr(1));
             if (token == "?" || token == "h" || token == "help") {
                 r.help = true;
             } else if (token == "q") {

@@ -2,12 +2,12 @@
 #include "quavern/cli/cli_run.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "media/ascii.h"
 #include "platform/memory_files.h"
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
@@ -86,8 +86,7 @@ bool ApplyInputOptions(const CliRequest& r, AudioStreamDesc& in, ConsoleServices
 // A written file's extension picks the writable format it names; of a PCM/ADPCM pair, the one
 // the input's coding matches. Other extensions keep the derived format.
 AudioFormatId FormatForExtension(const std::string& extension, const AudioStreamDesc& in, AudioFormatId derived) {
-    std::string ext;
-    for (char c : extension) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = media::LowerAscii(extension);
     AudioFormatId named = derived;
     bool found = false;
     for (int id = 0; id < kFormatCount; ++id) {
@@ -152,9 +151,9 @@ void PrintInfo(std::FILE* out, const PlayerState& state) {
     std::fprintf(out, "interleave: 0x%X\n", in.interleave);
     std::fprintf(out, "data offset: %lld\n", static_cast<long long>(in.dataOffset));
     std::fprintf(out, "data size: %lld\n", static_cast<long long>(in.dataSize));
-    if (state.streams.count) {
+    if (state.streams.count()) {
         std::string ids;
-        for (unsigned i = 0; i < state.streams.count; ++i) {
+        for (unsigned i = 0; i < state.streams.count(); ++i) {
             if (i) ids.push_back(' ');
             ids.append(Hex2(state.streams.ids[i]));
         }
@@ -295,17 +294,17 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     if (!IdentifyInputFile(state->input, state->streams, r.input, FileTitleOf(r.input), state->settings, services))
         return kExitFailure;
     if (r.streamGiven) {
-        if (state->streams.count == 0) {
+        if (state->streams.count() == 0) {
             services.ShowError(climsg::kNotContainer);
             return kExitFailure;
         }
-        auto* end = state->streams.ids + state->streams.count;
-        auto* found = std::find(state->streams.ids, end, r.streamId);
-        if (found == end) {
+        const std::vector<uint16_t>& ids = state->streams.ids;
+        auto found = std::find(ids.begin(), ids.end(), r.streamId);
+        if (found == ids.end()) {
             services.ShowError(climsg::kStreamNotFound + Hex2(r.streamId));
             return kExitFailure;
         }
-        SelectStream(*state, static_cast<uint16_t>(found - state->streams.ids));
+        SelectStream(*state, static_cast<uint16_t>(found - ids.begin()));
     }
     if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
     if (r.info || r.output.empty()) {
@@ -316,7 +315,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
 
     if (!r.allStreams) return ConvertOne(r, *state, r.output, services, err) ? 0 : kExitFailure;
 
-    if (state->streams.count == 0) {
+    if (state->streams.count() == 0) {
         services.ShowError(climsg::kNotContainer);
         return kExitFailure;
     }
@@ -329,7 +328,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     std::string stem = std::filesystem::path(FileTitleOf(r.input)).stem().string();
     bool allOk = true;
     // Input options were applied to the selected stream only; every stream starts from its own record.
-    for (uint16_t i = 0; i < state->streams.count; ++i) {
+    for (uint16_t i = 0; i < state->streams.count(); ++i) {
         SelectStream(*state, i);
         if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
         AudioFormatId format =

@@ -1,7 +1,6 @@
 #include "quavern/engine/command_options.h"
 
-#include <cctype>
-
+#include "media/ascii.h"
 #include "quavern/formats/format_table.h"
 
 namespace quavern {
@@ -25,7 +24,7 @@ bool IsLowerWord(std::string_view text, const char* word) {
     size_t i = 0;
     for (; word[i] != '\0'; ++i) {
         if (i >= text.size()) return false;
-        if (text[i] != static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])))) return false;
+        if (text[i] != media::ToLowerAscii(word[i])) return false;
     }
     return i == text.size();
 }

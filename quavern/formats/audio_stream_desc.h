@@ -2,9 +2,12 @@
 // The record that describes every audio stream read or written, the list of streams found in a
 // container file, and the formats' ids (their facts are rows of format_table.h).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quavern {
 
@@ -68,11 +71,28 @@ struct ReadCursor {
     int64_t pssPacketLeft = 0;  // PSS: payload bytes left in that packet
 };
 
+// The streams of a container file in the order found. It holds at most kMaxStreams: the
+// scanners stop adding there, as the window's list was made for no more.
 struct StreamList {
-    uint16_t selected;
-    uint16_t count;
-    uint16_t ids[kMaxStreams];
-    AudioStreamDesc streams[kMaxStreams];
+    uint16_t selected = 0;
+    std::vector<uint16_t> ids;             // each stream's number, shown as two hex digits
+    std::vector<AudioStreamDesc> streams;  // streams[i] is the stream numbered ids[i]
+
+    uint16_t count() const { return static_cast<uint16_t>(streams.size()); }
+    bool Full() const { return streams.size() >= kMaxStreams; }
+    bool Holds(uint16_t id) const { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+    // Adds a stream; false, adding nothing, when the list is full.
+    bool Add(uint16_t id, AudioStreamDesc desc) {
+        if (Full()) return false;
+        ids.push_back(id);
+        streams.push_back(std::move(desc));
+        return true;
+    }
+    void Clear() {
+        selected = 0;
+        ids.clear();
+        streams.clear();
+    }
 };
 
 }  // namespace quavern

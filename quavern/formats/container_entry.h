@@ -10,20 +10,18 @@ namespace quavern {
 inline void RecordArchiveEntry(StreamList& list, AudioFormatId format, const std::string& path,
                                const std::string& title, int32_t frequency, uint32_t interleave,
                                int64_t dataOffset, int64_t dataSize) {
-    AudioStreamDesc& d = list.streams[list.count];
-    d = AudioStreamDesc{};
+    AudioStreamDesc d{};
     d.path = path;
     d.fileTitle = title;
     d.format = format;
-    d.streamId = list.count;
+    d.streamId = list.count();
     d.frequency = frequency;
     d.bitsPerSample = 16;
     d.channels = 2;
     d.interleave = interleave;
     d.dataOffset = d.headerSkip = dataOffset;
     d.dataSize = dataSize;
-    list.ids[list.count] = list.count;
-    ++list.count;
+    list.Add(list.count(), std::move(d));
 }
 
 }  // namespace quavern

@@ -1,11 +1,11 @@
 #include "quavern/formats/detection.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "media/ascii.h"
 #include "quavern/formats/file_access.h"
 #include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
@@ -25,7 +25,7 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     size_t n = std::strlen(b);
     if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+        if (media::ToLowerAscii(a[i]) != b[i]) return false;
     return true;
 }
 
@@ -113,13 +113,8 @@ ReadStatus DetectRawAudio(AudioStreamDesc& desc, platform::ByteSource& source, c
 ReadStatus IdentifyInput(AudioStreamDesc& input, StreamList& list, platform::ByteSource& source,
                          const std::string& path, const std::string& title, const PlayerSettings& settings,
                          const ScanObserver& observer) {
-    // Only the archive scans fill a stream list; the list is large, so it is made just for them.
-    std::unique_ptr<StreamList> local;
-    auto archiveList = [&local]() -> StreamList& {
-        local = std::make_unique_for_overwrite<StreamList>();
-        local->selected = local->count = 0;
-        return *local;
-    };
+    // Only the archive scans fill a stream list; the caller's stays as it was when reading fails.
+    StreamList found;
     AudioStreamDesc desc{};
     desc.path = path;
     desc.fileTitle = title;
@@ -130,19 +125,11 @@ ReadStatus IdentifyInput(AudioStreamDesc& input, StreamList& list, platform::Byt
         return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
     const FormatRow* row = RecognisedFormat(head, extension);
     ReadStatus status = !row         ? DetectRawAudio(desc, source, settings)
-                        : row->scan ? row->scan(archiveList(), path, title, source, settings, observer)
+                        : row->scan ? row->scan(found, path, title, source, settings, observer)
                                     : row->parse(desc, head, source);
     if (!status.ok()) return status;
-    if (local) {
-        list.selected = local->selected;
-        list.count = local->count;
-        std::copy_n(local->ids, local->count, list.ids);
-        std::copy_n(local->streams, local->count, list.streams);
-    } else {
-        list.count = 0;
-        list.selected = 0;
-    }
-    if (list.count != 0) {
+    list = std::move(found);
+    if (list.count() != 0) {
         list.selected = 0;
         input = list.streams[0];
     } else {

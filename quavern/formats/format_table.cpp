@@ -1,5 +1,6 @@
 #include "quavern/formats/format_table.h"
 
+#include "media/program_stream.h"
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/containers.h"
 #include "quavern/formats/header_formats.h"
@@ -12,8 +13,14 @@ bool IsWav(const uint8_t* head) { return HasTag(head, "RIFF") && HasTag(head + 8
 bool IsVag(const uint8_t* head) { return HasTag(head, "VAGp"); }
 bool IsVagi(const uint8_t* head) { return HasTag(head, "VAGi"); }
 bool IsSs2(const uint8_t* head) { return HasTag(head, "SShd"); }
-// A pack header followed by the system header, as every PSS starts.
-bool IsPss(const uint8_t* head) { return GetBe32(head) == 0x000001BA && GetBe32(head + 14) == 0x000001BB; }
+// A pack header (of either MPEG form, with its stuffing) followed directly by the system header,
+// as every PSS starts.
+bool IsPss(const uint8_t* head) {
+    media::mpeg::ProgramStreamWalker walker(head, kHeaderProbeSize);
+    media::mpeg::Unit unit;
+    if (!walker.Next(unit) || unit.skipped != 0 || unit.kind != media::mpeg::UnitKind::Pack) return false;
+    return walker.Next(unit) && unit.skipped == 0 && unit.kind == media::mpeg::UnitKind::SystemHeader;
+}
 
 // The WAV reader walks the whole file's chunks; the others need the head only.
 ReadStatus ReadWav(AudioStreamDesc& d, const uint8_t*, platform::ByteSource& source) { return ParseWavFile(d, source); }

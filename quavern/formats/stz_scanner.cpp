@@ -22,7 +22,7 @@ ReadStatus ScanStzFile(StreamList& list, const std::string& path, const std::str
     if (fileSize < 0) return readFailed();
     ScanProgress progress(observer, fileSize);
     int64_t remaining = fileSize, pos = 0;
-    while (remaining > 0 && list.count < kMaxStreams) {
+    while (remaining > 0 && !list.Full()) {
         uint8_t header[48];
         if (ReadZeroFilled(source, pos, header, sizeof header) < 0) return readFailed();
         int64_t audio = pos + kSector;
@@ -45,7 +45,7 @@ ReadStatus ScanStzFile(StreamList& list, const std::string& path, const std::str
         progress.Report(q);
         pos = q;
     }
-    return list.count != 0 ? ReadStatus::Ok() : ReadStatus::Refused(msg::kStzNoAudio);
+    return list.count() != 0 ? ReadStatus::Ok() : ReadStatus::Refused(msg::kStzNoAudio);
 }
 
 }  // namespace quavern

@@ -22,7 +22,7 @@ ReadStatus ScanVasFile(StreamList& list, const std::string& path, const std::str
     ScanProgress progress(observer, fileSize);
     int64_t remaining = fileSize, pos = 0;
     // Entries past the 256th are not recorded: the walk ends there.
-    while (remaining > 0 && list.count < kMaxStreams) {
+    while (remaining > 0 && !list.Full()) {
         uint8_t head[16];
         int64_t got = ReadZeroFilled(source, pos, head, sizeof head);
         if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
@@ -35,7 +35,7 @@ ReadStatus ScanVasFile(StreamList& list, const std::string& path, const std::str
         remaining = std::max<int64_t>(0, remaining - step);
         progress.Report(pos);
     }
-    return list.count != 0 ? ReadStatus::Ok() : ReadStatus::Refused(msg::kVasNoAudio);
+    return list.count() != 0 ? ReadStatus::Ok() : ReadStatus::Refused(msg::kVasNoAudio);
 }
 
 }  // namespace quavern

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "media/ascii.h"
 #include "quavern/ui/field_text.h"
 #include "quavern/ui/help_dialog.h"
 #include "quavern/ui/main_window.h"
@@ -12,8 +13,6 @@
 namespace quavern::ui {
 
 namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string AfterLastBackslash(const std::string& path) {
     const size_t cut = path.find_last_of('\\');
@@ -116,7 +115,7 @@ CommandLineItem NextCommandLineItem(std::string_view text, size_t& pos) {
         pos = end;
         if (end - start > kMaxOptionToken) return {CommandLineItem::Invalid, {}};
         std::string token(text.substr(start, end - start));
-        for (char& ch : token) ch = Lower(ch);
+        token = media::LowerAscii(std::move(token));
         return {CommandLineItem::Option, std::move(token)};
     }
     if (first == '"') {

@@ -178,8 +178,8 @@ void ApplyInputState(MainWindow& state, bool streamSwitch) {
     SetChannelsLabel(c.lblInputChannelsInfo, in.channels);
     if (!streamSwitch) {
         SendMessageA(c.cboInputStream, CB_RESETCONTENT, 0, 0);
-        if (streams.count != 0) {
-            for (unsigned i = 0; i < streams.count && i < kMaxStreams; ++i) {
+        if (streams.count() != 0) {
+            for (unsigned i = 0; i < streams.count() && i < kMaxStreams; ++i) {
                 const std::string id = StreamIdText(streams.ids[i]);
                 SendMessageA(c.cboInputStream, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(id.c_str()));
             }
@@ -245,7 +245,7 @@ void OnInputFormat(MainWindow& state) {
 void OnInputStream(MainWindow& state) {
     StreamList& streams = state.player.streams;
     const LRESULT index = SendMessageA(state.c.cboInputStream, CB_GETCURSEL, 0, 0);
-    if (index == CB_ERR || index >= streams.count) return;
+    if (index == CB_ERR || index >= streams.count()) return;
     streams.selected = static_cast<uint16_t>(index);
     state.player.input = streams.streams[index];
     ApplyInputState(state, true);

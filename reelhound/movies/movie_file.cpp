@@ -140,7 +140,7 @@ private:
             return Fail(status.message + " (" + platform::SystemErrorText(status.systemError) + ")");
         }
         firstPts_ = FirstSonyAudioPts(inPath_);
-        for (unsigned i = 0; i < list->count; ++i) {
+        for (unsigned i = 0; i < list->count(); ++i) {
             auto track = std::make_unique<SonyTrack>();
             track->desc = list->streams[i];
             sony_.push_back(std::move(track));
@@ -408,11 +408,13 @@ std::vector<int64_t> FirstSonyAudioPts(const std::string& programStreamPath) {
     int missing = 256;
     // Bytes that start no unit end the search, as the end code does: what follows is not trusted.
     while (missing > 0 && walker.Next(unit) && unit.skipped == 0 && unit.kind != media::mpeg::UnitKind::ProgramEnd) {
-        if (unit.code != media::mpeg::kPrivateStream1 || unit.headSize < 23 || unit.pts == media::mpeg::kNoTimeStamp) {
+        // Sony's sub-stream header (type, a byte, stream number) opens the packet's payload.
+        const int64_t sub = unit.payloadOffset - unit.offset;
+        if (unit.code != media::mpeg::kPrivateStream1 || unit.payloadSize < 4 ||
+            sub + 3 > static_cast<int64_t>(unit.headSize) || unit.pts == media::mpeg::kNoTimeStamp) {
             continue;
         }
-        // Sony's type and stream number sit at fixed offsets of the packet, whatever its header length.
-        const uint8_t type = unit.head[20], number = unit.head[22];
+        const uint8_t type = unit.head[sub], number = unit.head[sub + 2];
         if (quavern::IsPssAudioPacket(type, number) && first[number] == kNoTime) {
             first[number] = unit.pts;
             --missing;

@@ -320,7 +320,7 @@ TEST_F(FfmpegPeer, PssFromAnFfmpegProgramStreamListsAndReadsBothStreams) {
     AudioStreamDesc in{};
     PlayerSettings settings;
     ASSERT_TRUE(IdentifyInputFile(in, *list, dir.File("movie.pss"), "movie.pss", settings, services));
-    ASSERT_EQ(list->count, 2);
+    ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->ids[0], 0);
     EXPECT_EQ(list->ids[1], 1);
     AudioStreamDesc first = list->streams[0], second = list->streams[1];

@@ -36,14 +36,22 @@ std::vector<uint8_t> Counting(size_t bytes, uint8_t seed) {
     return v;
 }
 
+// Where the payload of the audio packet written next starts, worked out from the layout as the
+// systems layer defines it: start code and length (6), then the MPEG-2 PES header (3 + h) or
+// the MPEG-1 one (the 0x0F byte), then Sony's 4-byte sub-stream header.
+size_t NextPayloadStart(const PssBuilder& b) {
+    return b.bytes.size() + 6 + (b.layout.mpeg1 ? 1 : 3 + b.layout.headerData) + 4;
+}
+
 // Two PCM streams spread over packets of 0x7E0 payload bytes, with video packets between them.
 struct TwoStreamPss {
     std::vector<uint8_t> audio0 = Counting(0x2000, 1);  // mono
     std::vector<uint8_t> audio1 = Counting(0x1800, 7);  // stereo, interleave 0x200: runs of 0x200
     std::vector<uint8_t> bytes;
+    size_t firstPayload0 = 0, firstPayload1 = 0;  // where each stream's first packet payload lies
 
-    TwoStreamPss(uint8_t type0 = 0xA0, uint8_t type1 = 0xA0) {
-        PssBuilder b;
+    explicit TwoStreamPss(uint8_t type0 = 0xA0, uint8_t type1 = 0xA0, test::PssLayout layout = {}) {
+        PssBuilder b(layout);
         b.Pack();
         b.Packet(0xBB, 12);
         std::vector<uint8_t> s0 = test::Ss2Head(1, 48000, 1, 0, static_cast<uint32_t>(audio0.size()));
@@ -53,14 +61,16 @@ struct TwoStreamPss {
         size_t p0 = 0, p1 = 0;
         while (p0 < s0.size() || p1 < s1.size()) {
             b.Pack();
-            b.Packet(0xE0, 300);
+            b.Video(300);
             if (p0 < s0.size()) {
                 size_t n = std::min<size_t>(0x7E0, s0.size() - p0);
+                if (p0 == 0) firstPayload0 = NextPayloadStart(b);
                 b.Audio(type0, 0, std::vector<uint8_t>(s0.begin() + static_cast<std::ptrdiff_t>(p0), s0.begin() + static_cast<std::ptrdiff_t>(p0 + n)));
                 p0 += n;
             }
             if (p1 < s1.size()) {
                 size_t n = std::min<size_t>(0x7E0, s1.size() - p1);
+                if (p1 == 0) firstPayload1 = NextPayloadStart(b);
                 b.Audio(type1, 1, std::vector<uint8_t>(s1.begin() + static_cast<std::ptrdiff_t>(p1), s1.begin() + static_cast<std::ptrdiff_t>(p1 + n)));
                 p1 += n;
             }
@@ -88,7 +98,7 @@ TEST(ScanPssFile, TwoStreamsAreListedAndEachReadsExactly) {
     test::WriteBytes(dir.File("movie.pss"), pss.bytes);
     Scan s = Identify(dir.File("movie.pss"), "movie.pss");
     ASSERT_TRUE(s.ok);
-    ASSERT_EQ(s.list->count, 2);
+    ASSERT_EQ(s.list->count(), 2);
     EXPECT_EQ(s.list->ids[0], 0);
     EXPECT_EQ(s.list->ids[1], 1);
     EXPECT_EQ(s.list->selected, 0);
@@ -107,6 +117,61 @@ TEST(ScanPssFile, TwoStreamsAreListedAndEachReadsExactly) {
     AudioStreamDesc second = s.list->streams[1];
     EXPECT_EQ(test::ReadStream(second, 777 * 4, services), Deinterleave(pss.audio1, 0x200));
     EXPECT_TRUE(services.errors.empty());
+}
+
+// The two streams of a movie written in layout, as the systems layer and Sony's sub-stream
+// header place them: found at their payloads and read back byte for byte.
+void ExpectTheSameStreams(const test::PssLayout& layout, const std::string& path) {
+    TwoStreamPss pss(0xA0, 0xA1, layout);
+    test::WriteBytes(path, pss.bytes);
+    Scan s = Identify(path, "v.pss");
+    ASSERT_TRUE(s.ok) << s.services.LastError();
+    ASSERT_EQ(s.list->count(), 2);
+    EXPECT_EQ(s.list->ids[0], 0);
+    EXPECT_EQ(s.list->ids[1], 1);
+    const AudioStreamDesc& first = s.list->streams[0];
+    const AudioStreamDesc& second = s.list->streams[1];
+    EXPECT_EQ(first.format, FMT_PSS_PCM);
+    EXPECT_EQ(first.frequency, 48000);
+    EXPECT_EQ(first.channels, 1);
+    EXPECT_EQ(first.dataSize, 0x2000);
+    // The first audio byte follows the 40-byte SS2 header in the stream's first payload.
+    EXPECT_EQ(first.pssPacketPos, static_cast<int64_t>(pss.firstPayload0 + 40));
+    EXPECT_EQ(first.pssPacketLeft, 0x7E0 - 40);
+    EXPECT_EQ(second.frequency, 44100);
+    EXPECT_EQ(second.channels, 2);
+    EXPECT_EQ(second.interleave, 0x200u);
+    EXPECT_EQ(second.pssPacketPos, static_cast<int64_t>(pss.firstPayload1 + 40));
+    RecordingServices services;
+    AudioStreamDesc in0 = first, in1 = second;
+    EXPECT_EQ(test::ReadStream(in0, 0x1000, services), pss.audio0);
+    EXPECT_EQ(test::ReadStream(in1, 777 * 4, services), Deinterleave(pss.audio1, 0x200));
+    EXPECT_TRUE(services.errors.empty());
+}
+
+TEST(ScanPssFile, EveryPackAndHeaderLayoutGivesTheSameStreams) {
+    testsupport::TempDir dir;
+    struct Case {
+        const char* name;
+        test::PssLayout layout;
+    };
+    std::vector<Case> cases = {
+        {"as games write it", {}},
+        {"MPEG-1 packs and packet headers", {0, true, 11, false}},
+        {"no PES header data", {0, false, 0, false}},
+        {"PES header data 5 (a PTS only)", {0, false, 5, false}},
+        {"PES header data 30", {0, false, 30, false}},
+        {"PES header data 60", {0, false, 60, false}},
+        {"PES header data 255", {0, false, 255, false}},
+        {"padding packets", {0, false, 11, true}},
+        {"stuffing, long header data and padding at once", {7, false, 23, true}},
+    };
+    for (uint8_t stuffing = 1; stuffing <= 7; ++stuffing)
+        cases.push_back({"pack stuffing", {stuffing, false, 11, false}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << ", stuffing " << int(c.layout.packStuffing));
+        ExpectTheSameStreams(c.layout, dir.File("v.pss"));
+    }
 }
 
 TEST(ReadPssPayload, OneReadSpansThreePackets) {
@@ -134,7 +199,7 @@ TEST(ScanPssFile, Type90CarriesAudioOnlyForStreamOne) {
     test::WriteBytes(dir.File("m.pss"), pss.bytes);
     Scan s = Identify(dir.File("m.pss"), "m.pss");
     ASSERT_TRUE(s.ok);
-    ASSERT_EQ(s.list->count, 1);
+    ASSERT_EQ(s.list->count(), 1);
     EXPECT_EQ(s.list->ids[0], 1);
 }
 
@@ -206,7 +271,7 @@ TEST(ScanPssFile, BrokenFilesEndWithAClearResult) {
             EXPECT_EQ(s.services.errors[0].message, c.message);
             EXPECT_EQ(s.services.errors[0].withReason, c.withReason);
         }
-        for (uint16_t i = 0; i < (s.ok ? s.list->count : 0); ++i) {
+        for (uint16_t i = 0; i < (s.ok ? s.list->count() : 0); ++i) {
             RecordingServices services;
             AudioStreamDesc in = s.list->streams[i];
             auto got = test::ReadStream(in, 4096, services);
@@ -226,7 +291,7 @@ TEST(ScanVasFile, EntriesFollowTheirSizes) {
     test::WriteBytes(dir.File("x.VAS"), bytes);
     Scan s = Identify(dir.File("x.VAS"), "x.VAS");
     ASSERT_TRUE(s.ok);
-    ASSERT_EQ(s.list->count, 2);
+    ASSERT_EQ(s.list->count(), 2);
     const AudioStreamDesc& a = s.list->streams[0];
     const AudioStreamDesc& b = s.list->streams[1];
     EXPECT_EQ(a.format, FMT_VAS);
@@ -256,7 +321,7 @@ TEST(ScanVasFile, EmptyFileAndTooManyEntries) {
     test::WriteBytes(dir.File("many.vas"), bytes);
     Scan many = Identify(dir.File("many.vas"), "many.vas");
     ASSERT_TRUE(many.ok);
-    EXPECT_EQ(many.list->count, 256);
+    EXPECT_EQ(many.list->count(), 256);
     EXPECT_EQ(many.list->ids[255], 255);
 }
 
@@ -274,7 +339,7 @@ TEST(ScanStzFile, AudioRunsUntilASectorWithZeroMark) {
     test::WriteBytes(dir.File("s.stz"), bytes);
     Scan s = Identify(dir.File("s.stz"), "s.stz");
     ASSERT_TRUE(s.ok);
-    ASSERT_EQ(s.list->count, 3);
+    ASSERT_EQ(s.list->count(), 3);
     EXPECT_EQ(s.list->streams[0].dataOffset, 2048);
     EXPECT_EQ(s.list->streams[0].dataSize, 3 * 2048);
     EXPECT_EQ(s.list->streams[0].interleave, 0x800u);

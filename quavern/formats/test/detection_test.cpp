@@ -24,13 +24,14 @@ struct Result {
 
 Result Detect(const std::string& path, const std::string& title) {
     auto list = std::make_unique<StreamList>();
-    list->count = 77;  // a stale list from an earlier container
+    list->ids.assign(77, 0);  // a stale list from an earlier container
+    list->streams.assign(77, AudioStreamDesc{});
     AudioStreamDesc desc{};
     desc.frequency = -5;  // stale input
     RecordingServices services;
     PlayerSettings settings;
     bool ok = IdentifyInputFile(desc, *list, path, title, settings, services);
-    return {ok, desc, list->count, services.LastError()};
+    return {ok, desc, list->count(), services.LastError()};
 }
 
 // 16-byte blocks whose flag bytes are 0, except `flagged` offsets carrying flag 1.

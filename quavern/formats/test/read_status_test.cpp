@@ -88,7 +88,7 @@ TEST(ReadStatus, ReadersTellAFailedReadFromARefusal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        list->selected = list->count = 0;
+        list->Clear();
         FailingSource source(c.bytes, c.failAt);
         ReadStatus status = c.read(source);
         EXPECT_EQ(status.error, c.error);
@@ -129,13 +129,13 @@ TEST(ReadStatus, ScanObserverHearsStartRefusedStreamsAndProgress) {
                           [&](int percent) { percents.push_back(percent); },
                           [&](const ReadStatus& r) { heard.push_back(r.message); }};
     auto list = std::make_unique<StreamList>();
-    list->selected = list->count = 0;
+    list->Clear();
     PlayerSettings settings;
     settings.PssFullScan = 1;
     platform::MemoryByteSource source(pss.bytes);
     ReadStatus status = ScanPssFile(*list, "p", "p.pss", source, settings, observer);
     ASSERT_TRUE(status.ok()) << status.message;
-    EXPECT_EQ(list->count, 1);
+    EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(heard, (std::vector<std::string>{msg::kScanningPss, msg::kSs2UnknownType}));
     ASSERT_FALSE(percents.empty());
     for (size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);

@@ -180,7 +180,7 @@ std::vector<Bytes> OurAudio(const std::string& pss) {
     quavern::test::RecordingServices services;
     std::vector<Bytes> all;
     if (!quavern::IdentifyInputFile(in, *list, pss, "x", settings, services)) return all;
-    for (unsigned i = 0; i < list->count; ++i) all.push_back(quavern::test::ReadStream(list->streams[i], 8192, services));
+    for (unsigned i = 0; i < list->count(); ++i) all.push_back(quavern::test::ReadStream(list->streams[i], 8192, services));
     return all;
 }
 
