@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "media/byte_order.h"
+
 namespace media::cd {
 
 namespace {
@@ -25,11 +27,6 @@ constexpr EdcTables MakeEdcTables() {
     return t;
 }
 constexpr EdcTables kEdc = MakeEdcTables();
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 // GF(2^8) with the polynomial x^8 + x^4 + x^3 + x^2 + 1: multiplying by x, and its inverse of
 // (x + 1) times, used by the Reed-Solomon product code of ECMA-130.
@@ -137,8 +134,8 @@ uint32_t SectorEdc(const uint8_t* data, size_t size) {
     uint32_t crc = 0;
     size_t i = 0;
     for (; i + 8 <= size; i += 8) {
-        const uint32_t one = crc ^ Le32(data + i);
-        const uint32_t two = Le32(data + i + 4);
+        const uint32_t one = crc ^ GetLe32(data + i);
+        const uint32_t two = GetLe32(data + i + 4);
         crc = kEdc[7][one & 0xFF] ^ kEdc[6][(one >> 8) & 0xFF] ^ kEdc[5][(one >> 16) & 0xFF] ^ kEdc[4][one >> 24] ^
               kEdc[3][two & 0xFF] ^ kEdc[2][(two >> 8) & 0xFF] ^ kEdc[1][(two >> 16) & 0xFF] ^ kEdc[0][two >> 24];
     }
