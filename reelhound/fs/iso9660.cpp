@@ -165,6 +165,7 @@ public:
                     Warn("directory " + path + " holds a broken record in sector " + std::to_string(sector + s));
                     break;
                 }
+                const size_t at = pos;
                 pos += data[pos];
                 if (record.self || (record.flags & kFlagAssociated) != 0) continue;
                 if ((record.flags & kFlagDirectory) != 0) {
@@ -177,7 +178,8 @@ public:
                     pending.name = record.name;
                     pending.directory = directory;
                 }
-                pending.extents.push_back({record.sector, record.length});
+                pending.extents.push_back({record.sector, record.length, static_cast<uint32_t>(sector + s),
+                                           static_cast<uint32_t>(at)});
                 open = true;
                 if ((record.flags & kFlagMultiExtent) == 0) finish(false);
             }

@@ -16,6 +16,9 @@ namespace reelhound::fs {
 struct FileExtent {
     uint32_t sector = 0;  // first sector of the file's data in this extent
     uint32_t length = 0;  // bytes
+    // Where the directory record describing this extent lies, so a writer can change its size.
+    uint32_t recordSector = 0;
+    uint32_t recordOffset = 0;  // byte offset of the record inside recordSector
 };
 
 struct FileEntry {

@@ -146,6 +146,24 @@ TEST(Iso9660, ReadsTheTreeWithNamesSizesAndExtents) {
                                                          "MOVIE/SUB/EMPTY.DAT 0 @0"}));
 }
 
+// A writer changes a file's size in its record: each extent says where that record lies.
+TEST(Iso9660, ExtentsSayWhereTheirRecordsLie) {
+    DiscBuilder d = SmallDisc();
+    MemorySectors source(d.bytes);
+    Volume volume = ReadIso9660(source);
+    ASSERT_TRUE(volume.ok) << volume.error;
+    // "." and ".." take 34 bytes each, MOVIE 38, README.;1 42 (ECMA-119 9.1, padded to even).
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{20, 106}, {20, 148}, {21, 68}, {22, 68}};
+    ASSERT_EQ(volume.files.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const FileExtent& extent = volume.files[i].extents.at(0);
+        EXPECT_EQ(extent.recordSector, expected[i].first) << FilePath(volume, volume.files[i]);
+        EXPECT_EQ(extent.recordOffset, expected[i].second) << FilePath(volume, volume.files[i]);
+        const uint8_t* record = d.At(extent.recordSector) + extent.recordOffset;
+        EXPECT_EQ(record[2] | record[3] << 8, static_cast<int>(extent.sector));
+    }
+}
+
 TEST(Iso9660, ShownNames) {
     struct Case {
         std::string raw;
