@@ -34,6 +34,15 @@ inline constexpr char kUsage[] =
     "      stream_sector_offset. With --file, one extracted stream becomes DIR/<its name>.mkv.\n"
     "      A movie is written as NAME.mkv.part and renamed when complete; Ctrl-C stops after the\n"
     "      current stream. Ends with a table: name, duration, video size, audio streams, MB/s.\n"
+    "  reelhound-cli replace IMAGE DISC-PATH NEWFILE --out OUT\n"
+    "      Writes OUT, a copy of the image in which the file DISC-PATH holds the bytes of NEWFILE:\n"
+    "      they go in place from the file's first sector, the rest of its old sectors is zeroed, and\n"
+    "      its size in the directory records (ISO 9660 and Joliet) becomes NEWFILE's. No other byte\n"
+    "      changes and no file moves, so a game finding files by sector still finds them. NEWFILE\n"
+    "      must fit the old file's whole sectors. IMAGE is an .iso or a BIN/CUE image; raw sectors\n"
+    "      that change get their header, EDC and ECC rebuilt. From a cue sheet OUT is the .bin and a\n"
+    "      .cue naming it is written beside it (OUT ending in .cue: the .bin takes its name with\n"
+    "      .bin). Compressed images are not supported yet.\n"
     "  reelhound-cli info IMAGE [--log FILE]\n"
     "      Shows the disc type, the track list and the size.\n"
     "  reelhound-cli ls IMAGE\n"
@@ -63,6 +72,14 @@ inline constexpr char kNoImage[] = "no disc image given";
 inline constexpr char kExtraArgument[] = "unexpected argument: ";
 inline constexpr char kNotWholeNumber[] = " needs a whole number in the signed 32-bit range: ";
 inline constexpr char kBadMethod[] = "--method must be 1 or 2";
+inline constexpr char kReplaceNeedsOperands[] = "replace needs IMAGE DISC-PATH NEWFILE";
+inline constexpr char kReplaceNeedsOut[] = "replace needs --out OUT";
+inline constexpr char kReplaceRefused[] = "replace: ";
+inline constexpr char kReplaced[] = "replaced ";
+inline constexpr char kReplacedBytes[] = " bytes, sectors ";
+inline constexpr char kReplacedRecords[] = " directory records)";
+inline constexpr char kReplacedWrote[] = "wrote ";
+inline constexpr char kReplacedCueBeside[] = " and beside it ";
 inline constexpr char kNeedsList[] = "extract needs --list IN.fls";
 inline constexpr char kNeedsDest[] = " needs --dest PATH";
 inline constexpr char kNeedsFirst[] = "range needs --first N";

@@ -52,6 +52,9 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         options.command = Command::Movies;
         allowed.erase("--log");
         allowed.insert({"--method", "--first", "--last", "--list", "--dest", "--file"});
+    } else if (name == "replace") {
+        options.command = Command::Replace;
+        allowed = {"--out"};
     } else if (name == "ls") {
         options.command = Command::Ls;
         allowed.clear();
@@ -63,6 +66,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.rfind("--", 0) != 0) {
+            if (haveImage && options.command == Command::Replace && options.operands.size() < 2) {
+                options.operands.push_back(arg);
+                continue;
+            }
             if (haveImage) return kExtraArgument + arg;
             options.image = arg;
             haveImage = true;
@@ -92,6 +99,8 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
             options.dest = value;
         } else if (arg == "--log") {
             options.log = value;
+        } else if (arg == "--out") {
+            options.out = value;
         } else if (arg == "--file") {
             options.file = value;
         } else if (arg == "--rows") {
@@ -109,6 +118,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
     if (options.command == Command::Extract) {
         if (!options.list) return kNeedsList;
         if (!options.dest) return std::string("extract") + kNeedsDest;
+    }
+    if (options.command == Command::Replace) {
+        if (options.operands.size() < 2) return kReplaceNeedsOperands;
+        if (!options.out) return kReplaceNeedsOut;
     }
     if (options.command == Command::Range) {
         if (!options.first) return kNeedsFirst;

@@ -7,7 +7,7 @@
 
 namespace reelhound::cli {
 
-enum class Command { Help, Version, Search, Extract, Range, Info, Ls, Movies };
+enum class Command { Help, Version, Search, Extract, Range, Info, Ls, Movies, Replace };
 
 struct Options {
     Command command = Command::Help;
@@ -22,6 +22,8 @@ struct Options {
     bool raw = false;
     bool names = false;  // extract: name files after the disc files holding the streams
     std::optional<std::string> file;  // movies: one extracted program stream instead of an image
+    std::vector<std::string> operands;  // replace: the disc path and the new file after the image
+    std::optional<std::string> out;     // replace: the copy to write
 };
 
 // Empty error text on success.

@@ -13,6 +13,7 @@
 #include "reelhound/cli/disc_files.h"
 #include "reelhound/cli/option_requests.h"
 #include "reelhound/cli/read_watch.h"
+#include "reelhound/cli/replace_command.h"
 #ifdef REELHOUND_MOVIES
 #include "reelhound/cli/movies_command.h"
 #endif
@@ -61,6 +62,7 @@ std::string RunInfo(ReelhoundSession& session, TerminalHost& host, ImageCdvd& im
 
 int Run(const Options& options) {
     if (options.command == Command::Ls) return ListDiscFiles(options.image, std::cout, std::cerr);
+    if (options.command == Command::Replace) return RunReplace(options, std::cout, std::cerr);
     if (options.command == Command::Movies) {
 #ifdef REELHOUND_MOVIES
         return RunMovies(options);
@@ -171,6 +173,7 @@ int Run(const Options& options) {
         case Command::Info: outcome.error = RunInfo(session, host, image, options); break;
         case Command::Ls: break;
         case Command::Movies:
+        case Command::Replace:
         case Command::Help:
         case Command::Version: break;
     }

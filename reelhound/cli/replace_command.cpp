@@ -1,0 +1,25 @@
+#include "reelhound/cli/replace_command.h"
+
+#include "reelhound/cli/cli_text.h"
+#include "reelhound/replace/replace_job.h"
+
+namespace reelhound::cli {
+
+int RunReplace(const Options& options, std::ostream& out, std::ostream& err) {
+    replace::ReplaceResult result =
+        replace::ReplaceFile({options.image, options.operands[0], options.operands[1], *options.out});
+    if (!result.ok) {
+        err << kProgram << kReplaceRefused << result.error << "\n";
+        return 1;
+    }
+    const replace::ReplacementPlan& plan = result.plan;
+    const uint32_t lastSector = plan.firstSector + (plan.sectorCount == 0 ? 0 : plan.sectorCount - 1);
+    out << kReplaced << plan.path << " (" << plan.oldSize << " -> " << plan.newSize << kReplacedBytes
+        << plan.firstSector << "-" << lastSector << ", " << plan.records.size() << kReplacedRecords << "\n"
+        << kReplacedWrote << result.formatName << " " << result.outImage;
+    if (!result.outCue.empty()) out << kReplacedCueBeside << result.outCue;
+    out << "\n";
+    return 0;
+}
+
+}  // namespace reelhound::cli

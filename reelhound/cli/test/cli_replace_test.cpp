@@ -1,0 +1,108 @@
+// reelhound-cli replace on a disc made by xorriso: what it prints when it writes the copy, and
+// each refusal with its message, exit code 1 and no output left behind.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "reelhound/cli/test/cli_test_support.h"
+#include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::ReadWholeFile;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+class CliReplace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::ToolAvailable("xorriso")) GTEST_SKIP() << "xorriso is needed";
+        std::filesystem::create_directories(dir.path() / "root" / "MOVIE");
+        WriteFile("root/MOVIE/OPENING.PSS", std::string(5000, 'm'));
+        WriteFile("root/README.TXT", "readme");
+        WriteFile("short.new", std::string(100, 'n'));
+        WriteFile("long.new", std::string(6145, 'l'));
+        WriteFile("noiso.iso", std::string(40 * 2048, 'x'));
+        WriteFile("packed.cso", "CISO" + std::string(100, '\0'));
+        ASSERT_EQ(RunCommand("xorriso -as mkisofs -quiet -J -o " + Path("disc.iso") + " " + Path("root") + " 2>&1")
+                      .exitCode, 0);
+    }
+    void WriteFile(const std::string& name, const std::string& text) {
+        testsupport::WriteWholeFile(dir.File(name), text.data(), text.size());
+    }
+    std::string Path(const std::string& name) { return ShellQuote(dir.File(name)); }
+    Outcome Cli(const std::string& args) {
+        testsupport::CommandResult result =
+            RunCommand("cd " + ShellQuote(dir.path().string()) + " && " + clitest::Cli() + " " + args + " 2>err.txt");
+        std::vector<unsigned char> err = ReadWholeFile(dir.File("err.txt"));
+        return {result.exitCode, result.output, std::string(err.begin(), err.end())};
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(CliReplace, WritesTheCopyAndSaysWhatChanged) {
+    std::istringstream report(RunCommand("xorriso -indev " + Path("disc.iso") +
+                                         " -find /MOVIE/OPENING.PSS -exec report_lba -- 2>/dev/null").output);
+    std::string line;
+    unsigned extent = 0, start = 0;
+    while (std::getline(report, line)) {
+        if (std::sscanf(line.c_str(), "File data lba: %u , %u ,", &extent, &start) == 2) break;
+    }
+    ASSERT_GT(start, 0u);
+    Outcome o = Cli("replace disc.iso /MOVIE/OPENING.PSS short.new --out copy.iso");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "replaced MOVIE/OPENING.PSS (5000 -> 100 bytes, sectors " + std::to_string(start) + "-" +
+                         std::to_string(start + 2) + ", 2 directory records)\nwrote ISO copy.iso\n");
+    Outcome listed = Cli("ls copy.iso");
+    EXPECT_NE(listed.out.find(std::to_string(start) + "            100 -      MOVIE/OPENING.PSS\n"), std::string::npos)
+        << listed.out;
+}
+
+struct Refusal {
+    const char* args;
+    const char* message;  // after "reelhound-cli: "
+    int exitCode;
+};
+
+const Refusal kRefusals[] = {
+    {"replace disc.iso MOVIE/OPENING.PSS long.new --out out.iso",
+     "replace: the new file is 6145 bytes; MOVIE/OPENING.PSS has room for 6144 bytes (3 sectors), 1 bytes too many", 1},
+    {"replace disc.iso /NOPE.PSS short.new --out out.iso", "replace: the disc has no file /NOPE.PSS", 1},
+    {"replace disc.iso /MOVIE short.new --out out.iso", "replace: /MOVIE is a directory, not a file", 1},
+    {"replace noiso.iso /README.TXT short.new --out out.iso",
+     "replace: no ISO 9660 file system: no ISO 9660 primary volume descriptor at sector 16", 1},
+    {"replace packed.cso /README.TXT short.new --out out.iso",
+     "replace: compressed images (CSO, ZSO, CHD) are not supported yet; write it out as .iso or .bin first: "
+     "packed.cso", 1},
+    {"replace disc.iso /README.TXT short.new --out disc.iso", "replace: the output would overwrite an input: disc.iso",
+     1},
+    {"replace disc.iso /README.TXT out.iso --out out.iso", "replace: the new file cannot be read: out.iso", 1},
+    {"replace disc.iso /README.TXT short.new --out nofolder/out.iso",
+     "replace: the copy cannot be created: nofolder/out.iso", 1},
+    {"replace disc.iso /README.TXT short.new", "replace needs --out OUT", 2},
+    {"replace disc.iso /README.TXT --out out.iso", "replace needs IMAGE DISC-PATH NEWFILE", 2},
+};
+
+TEST_F(CliReplace, RefusalsLeaveNoOutput) {
+    const std::vector<unsigned char> disc = ReadWholeFile(dir.File("disc.iso"));
+    for (const Refusal& refusal : kRefusals) {
+        Outcome o = Cli(refusal.args);
+        EXPECT_EQ(o.exitCode, refusal.exitCode) << refusal.args;
+        EXPECT_EQ(o.err, std::string("reelhound-cli: ") + refusal.message + "\n") << refusal.args;
+        EXPECT_EQ(o.out, "") << refusal.args;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.iso"))) << refusal.args;
+        EXPECT_TRUE(ReadWholeFile(dir.File("disc.iso")) == disc) << refusal.args;
+    }
+}
+
+}  // namespace

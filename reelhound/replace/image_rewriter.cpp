@@ -1,0 +1,178 @@
+#include "reelhound/replace/image_rewriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "media/byte_order.h"
+#include "media/cd_sector.h"
+
+namespace reelhound::replace {
+
+namespace {
+
+namespace cd = media::cd;
+
+// Sectors per block read and written: a few megabytes, so a disc of gigabytes streams through.
+constexpr int64_t kBlockSectors = 1024;
+constexpr int kUserBytes = 2048;
+
+int FromBcd(uint8_t v) { return (v >> 4) <= 9 && (v & 0x0F) <= 9 ? (v >> 4) * 10 + (v & 0x0F) : -1; }
+
+class Rewriter {
+public:
+    Rewriter(const ImageLayout& layout, const ReplacementPlan& plan, std::ifstream& newFile)
+        : layout_(layout), plan_(plan), newFile_(newFile), raw_(layout.storedBytes == cd::kRawSectorBytes) {}
+
+    // Changes the sectors of block (disc sectors first.., count of them) that the plan touches.
+    bool EditBlock(int64_t first, int64_t count, uint8_t* block, std::string& error) {
+        const int64_t end = first + count;
+        const int64_t extentEnd = static_cast<int64_t>(plan_.firstSector) + plan_.sectorCount;
+        for (int64_t s = std::max<int64_t>(first, plan_.firstSector); s < std::min(end, extentEnd); ++s) {
+            if (!EditSector(s, block + (s - first) * layout_.storedBytes, true, error)) return false;
+        }
+        while (nextRecord_ < plan_.records.size() && plan_.records[nextRecord_].sector < end) {
+            const uint32_t sector = plan_.records[nextRecord_].sector;
+            if (sector >= first && !EditSector(sector, block + (sector - first) * layout_.storedBytes, false, error)) {
+                return false;
+            }
+            while (nextRecord_ < plan_.records.size() && plan_.records[nextRecord_].sector == sector) ++nextRecord_;
+        }
+        return true;
+    }
+
+private:
+    bool EditSector(int64_t sector, uint8_t* stored, bool inExtent, std::string& error) {
+        if (!raw_) return inExtent ? FillFromNewFile(sector, stored, error) : (SetSizes(sector, stored), true);
+        cd::SectorKind kind = cd::SectorKind::Mode1;
+        int userOffset = 16;
+        if (stored[15] == 2) {
+            kind = (stored[18] & 0x20) != 0 ? cd::SectorKind::Mode2Form2 : cd::SectorKind::Mode2Form1;
+            userOffset = 24;
+        }
+        if ((stored[15] != 1 && stored[15] != 2) || kind == cd::SectorKind::Mode2Form2) {
+            error = "sector " + std::to_string(sector) + " is not a 2048-byte data sector; nothing is written";
+            return false;
+        }
+        uint8_t user[kUserBytes];
+        uint8_t subheader[8];
+        std::memcpy(user, stored + userOffset, kUserBytes);
+        std::memcpy(subheader, stored + 16, sizeof subheader);
+        if (inExtent) {
+            if (!FillFromNewFile(sector, user, error)) return false;
+        } else {
+            SetSizes(sector, user);
+        }
+        // The header keeps the address the sector had; a header that is not BCD gets its place.
+        int minute = FromBcd(stored[12]), second = FromBcd(stored[13]), frame = FromBcd(stored[14]);
+        int64_t address = minute < 0 || second < 0 || frame < 0
+                              ? sector
+                              : (static_cast<int64_t>(minute) * 60 + second) * cd::kSectorsPerSecond + frame -
+                                    cd::kLeadInSectors;
+        cd::BuildSector(kind, address, user, stored, subheader);
+        return true;
+    }
+
+    bool FillFromNewFile(int64_t sector, uint8_t* user, std::string& error) {
+        const uint64_t at = static_cast<uint64_t>(sector - plan_.firstSector) * kUserBytes;
+        const uint64_t take = at >= plan_.newSize ? 0 : std::min<uint64_t>(kUserBytes, plan_.newSize - at);
+        if (take > 0 && !newFile_.read(reinterpret_cast<char*>(user), static_cast<std::streamsize>(take))) {
+            error = "the new file cannot be read";
+            return false;
+        }
+        std::memset(user + take, 0, kUserBytes - take);
+        return true;
+    }
+
+    // The size fields (both byte orders) of the plan's records in this sector.
+    void SetSizes(int64_t sector, uint8_t* user) {
+        for (const RecordPlace& record : plan_.records) {
+            if (record.sector != sector) continue;
+            const uint32_t size = static_cast<uint32_t>(plan_.newSize);
+            media::PutLe32(user + record.offset + 10, size);
+            media::PutBe32(user + record.offset + 14, size);
+        }
+    }
+
+    const ImageLayout& layout_;
+    const ReplacementPlan& plan_;
+    std::ifstream& newFile_;
+    bool raw_;
+    size_t nextRecord_ = 0;
+};
+
+bool CopyBytes(std::ifstream& in, std::ofstream& out, int64_t count, std::vector<uint8_t>& buffer) {
+    while (count > 0) {
+        const int64_t take = std::min<int64_t>(count, static_cast<int64_t>(buffer.size()));
+        if (!in.read(reinterpret_cast<char*>(buffer.data()), take)) return false;
+        if (!out.write(reinterpret_cast<const char*>(buffer.data()), take)) return false;
+        count -= take;
+    }
+    return true;
+}
+
+bool WriteCopy(const ImageLayout& layout, const ReplacementPlan& plan, std::ifstream& newFile, std::ifstream& in,
+               std::ofstream& out, std::string& error) {
+    std::error_code failed;
+    const int64_t total = static_cast<int64_t>(std::filesystem::file_size(layout.dataPath, failed));
+    if (failed) {
+        error = "the image cannot be read";
+        return false;
+    }
+    std::vector<uint8_t> block(static_cast<size_t>(kBlockSectors * layout.storedBytes));
+    const int64_t sectors = (total - layout.firstOffset) / layout.storedBytes;
+    if (!CopyBytes(in, out, layout.firstOffset, block)) {
+        error = "the copy could not be written";
+        return false;
+    }
+    Rewriter rewriter(layout, plan, newFile);
+    for (int64_t first = 0; first < sectors; first += kBlockSectors) {
+        const int64_t count = std::min(kBlockSectors, sectors - first);
+        const std::streamsize bytes = static_cast<std::streamsize>(count * layout.storedBytes);
+        if (!in.read(reinterpret_cast<char*>(block.data()), bytes)) {
+            error = "the image cannot be read at sector " + std::to_string(first);
+            return false;
+        }
+        if (!rewriter.EditBlock(first, count, block.data(), error)) return false;
+        if (!out.write(reinterpret_cast<const char*>(block.data()), bytes)) {
+            error = "the copy could not be written";
+            return false;
+        }
+    }
+    if (!CopyBytes(in, out, total - layout.firstOffset - sectors * layout.storedBytes, block)) {
+        error = "the copy could not be written";
+        return false;
+    }
+    out.close();
+    if (!out) {
+        error = "the copy could not be written";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteReplacedCopy(const ImageLayout& layout, const ReplacementPlan& plan, const std::string& newFilePath,
+                       const std::string& outPath, std::string& error) {
+    std::ifstream newFile(newFilePath, std::ios::binary);
+    std::ifstream in(layout.dataPath, std::ios::binary);
+    if (!newFile || !in) {
+        error = !newFile ? "the new file cannot be opened" : "the image cannot be opened";
+        return false;
+    }
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = "the copy cannot be created: " + outPath;
+        return false;
+    }
+    if (WriteCopy(layout, plan, newFile, in, out, error)) return true;
+    out.close();
+    std::error_code ignored;
+    std::filesystem::remove(outPath, ignored);
+    return false;
+}
+
+}  // namespace reelhound::replace
