@@ -68,7 +68,7 @@ std::map<std::string, Bytes> XorrisoFiles(const std::string& iso, const char* tr
     return files;
 }
 
-enum class Form { Iso, Mode1Cue, Mode2Cue };
+enum class Form { Iso, Mode1Cue, Mode2Cue, LoneBin };
 
 struct Replacement {
     const char* name;
@@ -124,6 +124,7 @@ protected:
         testsupport::WriteWholeFile(dir_->File(stem + ".cue"), cue.data(), cue.size());
     }
     static std::string Input(Form form) {
+        if (form == Form::LoneBin) return dir_->File("mode1.bin");
         return form == Form::Iso ? iso_ : dir_->File(form == Form::Mode1Cue ? "mode1.cue" : "mode2.cue");
     }
 
@@ -139,14 +140,17 @@ std::string Replace::iso_;
 Bytes Replace::isoBytes_;
 
 TEST_F(Replace, TheFileItselfGivesTheSameImageByteForByte) {
-    for (Form form : {Form::Iso, Form::Mode1Cue, Form::Mode2Cue}) {
+    for (Form form : {Form::Iso, Form::Mode1Cue, Form::Mode2Cue, Form::LoneBin}) {
         for (const char* path : {"MOVIE/OPENING.PSS", "DATA/EXACT.DAT", "LAST.DAT"}) {
             const std::string out = dir_->File("same.out");
             replace::ReplaceResult result = replace::ReplaceFile({Input(form), path, (root_ / path).string(), out});
             ASSERT_TRUE(result.ok) << result.error;
-            const std::string in = form == Form::Iso ? iso_ : dir_->File(form == Form::Mode1Cue ? "mode1.bin" : "mode2.bin");
+            const std::string in = form == Form::Iso        ? iso_
+                                   : form == Form::Mode2Cue ? dir_->File("mode2.bin")
+                                                            : dir_->File("mode1.bin");
             EXPECT_TRUE(ReadWholeFile(result.outImage) == ReadWholeFile(in)) << Input(form) << " " << path;
             EXPECT_EQ(result.plan.records.size(), 2u) << "primary and Joliet record of " << path;
+            EXPECT_EQ(result.outCue.empty(), form == Form::Iso || form == Form::LoneBin);
         }
     }
 }
