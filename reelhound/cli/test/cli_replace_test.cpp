@@ -49,6 +49,22 @@ protected:
     testsupport::TempDir dir;
 };
 
+// A file size limit makes the write fail part way (the signal it raises is ignored, so the write
+// returns an error): the partial copy is removed.
+TEST_F(CliReplace, AFailedWriteLeavesNoPartialCopy) {
+    ASSERT_GT(std::filesystem::file_size(dir.File("disc.iso")), 40u * 1024);
+    Outcome o = Cli("replace disc.iso /README.TXT short.new --out out.iso");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    std::filesystem::remove(dir.File("out.iso"));
+    testsupport::CommandResult limited = RunCommand(
+        "cd " + ShellQuote(dir.path().string()) + " && sh -c \"trap '' XFSZ; ulimit -f 40; exec " + clitest::Cli() +
+        " replace disc.iso /README.TXT short.new --out out.iso\" 2>err.txt");
+    std::vector<unsigned char> err = ReadWholeFile(dir.File("err.txt"));
+    EXPECT_EQ(limited.exitCode, 1);
+    EXPECT_EQ(std::string(err.begin(), err.end()), "reelhound-cli: replace: the copy could not be written\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.iso")));
+}
+
 TEST_F(CliReplace, WritesTheCopyAndSaysWhatChanged) {
     std::istringstream report(RunCommand("xorriso -indev " + Path("disc.iso") +
                                          " -find /MOVIE/OPENING.PSS -exec report_lba -- 2>/dev/null").output);
