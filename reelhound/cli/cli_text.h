@@ -42,7 +42,8 @@ inline constexpr char kUsage[] =
     "      must fit the old file's whole sectors. IMAGE is an .iso or a BIN/CUE image; raw sectors\n"
     "      that change get their header, EDC and ECC rebuilt. From a cue sheet OUT is the .bin and a\n"
     "      .cue naming it is written beside it (OUT ending in .cue: the .bin takes its name with\n"
-    "      .bin). Compressed images are not supported yet.\n"
+    "      .bin). A compressed image (.cso, .zso, .chd of one data track) is written out\n"
+    "      uncompressed: OUT takes the extension .iso, or .bin with a .cue for raw CD sectors.\n"
     "  reelhound-cli info IMAGE [--log FILE]\n"
     "      Shows the disc type, the track list and the size.\n"
     "  reelhound-cli ls IMAGE\n"
@@ -80,6 +81,8 @@ inline constexpr char kReplacedBytes[] = " bytes, sectors ";
 inline constexpr char kReplacedRecords[] = " directory records)";
 inline constexpr char kReplacedWrote[] = "wrote ";
 inline constexpr char kReplacedCueBeside[] = " and beside it ";
+inline constexpr char kReplacedUncompressed[] = " (the ";
+inline constexpr char kReplacedUncompressedEnd[] = " image's sectors, uncompressed)";
 inline constexpr char kNeedsList[] = "extract needs --list IN.fls";
 inline constexpr char kNeedsDest[] = " needs --dest PATH";
 inline constexpr char kNeedsFirst[] = "range needs --first N";

@@ -16,8 +16,9 @@ int RunReplace(const Options& options, std::ostream& out, std::ostream& err) {
     const uint32_t lastSector = plan.firstSector + (plan.sectorCount == 0 ? 0 : plan.sectorCount - 1);
     out << kReplaced << plan.path << " (" << plan.oldSize << " -> " << plan.newSize << kReplacedBytes
         << plan.firstSector << "-" << lastSector << ", " << plan.records.size() << kReplacedRecords << "\n"
-        << kReplacedWrote << result.formatName << " " << result.outImage;
+        << kReplacedWrote << result.outFormat << " " << result.outImage;
     if (!result.outCue.empty()) out << kReplacedCueBeside << result.outCue;
+    if (result.uncompressed) out << kReplacedUncompressed << result.formatName << kReplacedUncompressedEnd;
     out << "\n";
     return 0;
 }

@@ -58,6 +58,30 @@ bool ReadCueLayout(platform::ByteSource& source, const std::string& path, ImageL
     return true;
 }
 
+// A compressed image is copied out as the sectors its reader gives: one data track only, as a
+// .bin with a cue sheet made for it when the sectors are raw.
+bool ReadCompressedLayout(const std::string& path, ImageLayout& layout, std::string& error) {
+    uint32_t systemError = 0;
+    std::unique_ptr<DiscImage> image = OpenDiscImageFile(path, error, systemError);
+    if (!image) return false;
+    std::vector<ImageTrack> tracks = image->Tracks();
+    if (tracks.size() != 1 || tracks[0].type == kTrackTypeAudio) {
+        error = "only a compressed image of one data track can be written";
+        return false;
+    }
+    layout.compressed = true;
+    layout.dataPath = path;
+    layout.formatName = image->FormatName();
+    layout.storedBytes = SectorBytes(image->Format());
+    layout.dataSectors = image->SectorCount();
+    if (image->Format() == SectorFormat::Raw2352) {
+        layout.cueText = std::string("FILE \"image.bin\" BINARY\r\n  TRACK 01 ") +
+                         (tracks[0].type == kTrackTypeMode2 ? "MODE2/2352" : "MODE1/2352") +
+                         "\r\n    INDEX 01 00:00:00\r\n";
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadImageLayout(const std::string& path, ImageLayout& layout, std::string& error) {
@@ -71,9 +95,7 @@ bool ReadImageLayout(const std::string& path, ImageLayout& layout, std::string& 
     switch (DetectImageFormat(*source, path)) {
         case ImageFormatKind::Cso:
         case ImageFormatKind::Zso:
-        case ImageFormatKind::Chd:
-            error = "compressed images (CSO, ZSO, CHD) are not supported yet; write it out as .iso or .bin first";
-            return false;
+        case ImageFormatKind::Chd: return ReadCompressedLayout(path, layout, error);
         case ImageFormatKind::Cue: return ReadCueLayout(*source, path, layout, error);
         case ImageFormatKind::RawBin:
             layout.storedBytes = media::cd::kRawSectorBytes;

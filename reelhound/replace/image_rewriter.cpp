@@ -4,10 +4,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 #include "media/byte_order.h"
 #include "media/cd_sector.h"
+#include "reelhound/image/image_format.h"
 
 namespace reelhound::replace {
 
@@ -103,24 +105,55 @@ private:
     size_t nextRecord_ = 0;
 };
 
-bool CopyBytes(std::ifstream& in, std::ofstream& out, int64_t count, std::vector<uint8_t>& buffer) {
+// The image's bytes front to back: a file as it is, or a compressed image's sectors as its
+// reader gives them (whole sectors only).
+class ImageInput {
+public:
+    bool Open(const ImageLayout& layout, std::string& error) {
+        if (!layout.compressed) {
+            file_.open(layout.dataPath, std::ios::binary);
+            std::error_code failed;
+            total_ = static_cast<int64_t>(std::filesystem::file_size(layout.dataPath, failed));
+            if (!file_ || failed) error = "the image cannot be opened";
+            return error.empty();
+        }
+        uint32_t systemError = 0;
+        image_ = OpenDiscImageFile(layout.dataPath, error, systemError);
+        sectorBytes_ = layout.storedBytes;
+        total_ = layout.dataSectors * sectorBytes_;
+        return image_ != nullptr;
+    }
+    int64_t Total() const { return total_; }
+    bool Read(uint8_t* dest, int64_t bytes) {
+        if (!image_) return static_cast<bool>(file_.read(reinterpret_cast<char*>(dest), bytes));
+        if (bytes % sectorBytes_ != 0) return false;
+        const int64_t count = bytes / sectorBytes_;
+        if (!image_->ReadSectors(nextSector_, count, dest)) return false;
+        nextSector_ += count;
+        return true;
+    }
+
+private:
+    std::ifstream file_;
+    std::unique_ptr<DiscImage> image_;
+    int64_t sectorBytes_ = 0;
+    int64_t nextSector_ = 0;
+    int64_t total_ = 0;
+};
+
+bool CopyBytes(ImageInput& in, std::ofstream& out, int64_t count, std::vector<uint8_t>& buffer) {
     while (count > 0) {
         const int64_t take = std::min<int64_t>(count, static_cast<int64_t>(buffer.size()));
-        if (!in.read(reinterpret_cast<char*>(buffer.data()), take)) return false;
+        if (!in.Read(buffer.data(), take)) return false;
         if (!out.write(reinterpret_cast<const char*>(buffer.data()), take)) return false;
         count -= take;
     }
     return true;
 }
 
-bool WriteCopy(const ImageLayout& layout, const ReplacementPlan& plan, std::ifstream& newFile, std::ifstream& in,
+bool WriteCopy(const ImageLayout& layout, const ReplacementPlan& plan, std::ifstream& newFile, ImageInput& in,
                std::ofstream& out, std::string& error) {
-    std::error_code failed;
-    const int64_t total = static_cast<int64_t>(std::filesystem::file_size(layout.dataPath, failed));
-    if (failed) {
-        error = "the image cannot be read";
-        return false;
-    }
+    const int64_t total = in.Total();
     std::vector<uint8_t> block(static_cast<size_t>(kBlockSectors * layout.storedBytes));
     const int64_t sectors = (total - layout.firstOffset) / layout.storedBytes;
     if (!CopyBytes(in, out, layout.firstOffset, block)) {
@@ -131,7 +164,7 @@ bool WriteCopy(const ImageLayout& layout, const ReplacementPlan& plan, std::ifst
     for (int64_t first = 0; first < sectors; first += kBlockSectors) {
         const int64_t count = std::min(kBlockSectors, sectors - first);
         const std::streamsize bytes = static_cast<std::streamsize>(count * layout.storedBytes);
-        if (!in.read(reinterpret_cast<char*>(block.data()), bytes)) {
+        if (!in.Read(block.data(), bytes)) {
             error = "the image cannot be read at sector " + std::to_string(first);
             return false;
         }
@@ -158,11 +191,12 @@ bool WriteCopy(const ImageLayout& layout, const ReplacementPlan& plan, std::ifst
 bool WriteReplacedCopy(const ImageLayout& layout, const ReplacementPlan& plan, const std::string& newFilePath,
                        const std::string& outPath, std::string& error) {
     std::ifstream newFile(newFilePath, std::ios::binary);
-    std::ifstream in(layout.dataPath, std::ios::binary);
-    if (!newFile || !in) {
-        error = !newFile ? "the new file cannot be opened" : "the image cannot be opened";
+    if (!newFile) {
+        error = "the new file cannot be opened";
         return false;
     }
+    ImageInput in;
+    if (!in.Open(layout, error)) return false;
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
     if (!out) {
         error = "the copy cannot be created: " + outPath;

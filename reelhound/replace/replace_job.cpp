@@ -68,9 +68,17 @@ ReplaceResult ReplaceFile(const ReplaceRequest& request) {
         return result;
     }
     result.formatName = layout.formatName;
-    // From a cue sheet the copy is a .bin with its own .cue beside it.
+    result.outFormat = layout.formatName;
+    // From a cue sheet the copy is a .bin with its own .cue beside it; a compressed image is
+    // written out uncompressed, as .iso or as .bin and .cue.
     result.outImage = request.out;
-    if (!layout.cuePath.empty()) {
+    const bool withCue = !layout.cueText.empty();
+    if (layout.compressed) {
+        result.uncompressed = true;
+        result.outFormat = withCue ? "BIN/CUE" : "ISO";
+        result.outImage = std::filesystem::path(result.outImage).replace_extension(withCue ? ".bin" : ".iso").string();
+    }
+    if (withCue) {
         if (IsCuePath(result.outImage)) {
             result.outImage = std::filesystem::path(result.outImage).replace_extension(".bin").string();
         }

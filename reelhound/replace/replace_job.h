@@ -20,7 +20,9 @@ struct ReplaceResult {
     bool ok = false;
     std::string error;       // why it was refused or failed; no output is left then
     ReplacementPlan plan;
-    std::string formatName;  // of the image: "ISO", "BIN", "BIN/CUE"
+    std::string formatName;  // of the image: "ISO", "BIN", "BIN/CUE", "CSO", "ZSO", "CHD"
+    bool uncompressed = false;  // a compressed image was written out as .iso or .bin
+    std::string outFormat;   // of the copy: the image's own, or "ISO" or "BIN/CUE" for a compressed one
     std::string outImage;    // the copy written
     std::string outCue;      // the cue sheet written beside it, empty without one
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "reelhound/cli/test/cli_test_support.h"
+#include "reelhound/image/test/image_fixtures.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -84,6 +85,17 @@ TEST_F(CliReplace, WritesTheCopyAndSaysWhatChanged) {
         << listed.out;
 }
 
+TEST_F(CliReplace, ACompressedImageIsWrittenOutAsIso) {
+    const std::vector<unsigned char> disc = ReadWholeFile(dir.File("disc.iso"));
+    reelhound::fixtures::WriteFile(dir.File("disc.cso"), reelhound::fixtures::WriteCiso(disc, {}));
+    Outcome o = Cli("replace disc.cso README.TXT short.new --out copy.cso");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("\nwrote ISO copy.iso (the CSO image's sectors, uncompressed)\n"), std::string::npos) << o.out;
+    EXPECT_EQ(Cli("replace disc.iso README.TXT short.new --out same.iso").exitCode, 0);
+    EXPECT_TRUE(ReadWholeFile(dir.File("copy.iso")) == ReadWholeFile(dir.File("same.iso")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("copy.cso")));
+}
+
 struct Refusal {
     const char* args;
     const char* message;  // after "reelhound-cli: "
@@ -98,8 +110,7 @@ const Refusal kRefusals[] = {
     {"replace noiso.iso /README.TXT short.new --out out.iso",
      "replace: no ISO 9660 file system: no ISO 9660 primary volume descriptor at sector 16", 1},
     {"replace packed.cso /README.TXT short.new --out out.iso",
-     "replace: compressed images (CSO, ZSO, CHD) are not supported yet; write it out as .iso or .bin first: "
-     "packed.cso", 1},
+     "replace: the CSO block size 0 is not supported: packed.cso", 1},
     {"replace disc.iso /README.TXT short.new --out disc.iso", "replace: the output would overwrite an input: disc.iso",
      1},
     {"replace disc.iso /README.TXT out.iso --out out.iso", "replace: the new file cannot be read: out.iso", 1},

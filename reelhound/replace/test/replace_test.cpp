@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "reelhound/fs/iso9660.h"
+#include "reelhound/image/test/image_fixtures.h"
 #include "reelhound/replace/replace_job.h"
 #include "reelhound/replace/replacement_plan.h"
 #include "reelhound/replace/test/raw_sector_encoder.h"
@@ -227,6 +228,45 @@ TEST_F(Replace, OnlyTheFileAndItsSizesChange) {
             EXPECT_NE(std::string(cue.begin(), cue.end()).find("FILE \"" + binName + "\" BINARY\r\n"), std::string::npos);
         }
     }
+}
+
+// A CSO (made here from the format's public layout) and a CHD (made by chdman from the MODE1 cue)
+// are written out uncompressed: the same bytes as the ISO or BIN/CUE replacement gives.
+TEST_F(Replace, CompressedImagesAreWrittenOutUncompressed) {
+    const std::string cso = dir_->File("disc.cso");
+    fixtures::WriteFile(cso, fixtures::WriteCiso(isoBytes_, {}));
+    const std::string newFile = dir_->File("compressed.new");
+    const Bytes newBytes = Pattern(1000, 11);
+    Write(newFile, newBytes);
+    replace::ReplaceResult fromIso = replace::ReplaceFile({iso_, "MOVIE/OPENING.PSS", newFile, dir_->File("c.iso")});
+    ASSERT_TRUE(fromIso.ok) << fromIso.error;
+    const Bytes expected = ReadWholeFile(fromIso.outImage);
+
+    replace::ReplaceResult fromCso = replace::ReplaceFile({cso, "MOVIE/OPENING.PSS", newFile, dir_->File("cso-out.cso")});
+    ASSERT_TRUE(fromCso.ok) << fromCso.error;
+    EXPECT_TRUE(fromCso.uncompressed);
+    EXPECT_EQ(fromCso.outImage, dir_->File("cso-out.iso"));
+    EXPECT_EQ(fromCso.outCue, "");
+    EXPECT_TRUE(ReadWholeFile(fromCso.outImage) == expected);
+
+#ifdef REELHOUND_HAVE_CHD
+    if (!testsupport::ToolAvailable("chdman")) return;
+    const std::string chd = dir_->File("disc.chd");
+    ASSERT_EQ(RunCommand("chdman createcd -i " + ShellQuote(dir_->File("mode1.cue")) + " -o " + ShellQuote(chd) +
+                         " >/dev/null 2>&1").exitCode, 0);
+    replace::ReplaceResult fromChd = replace::ReplaceFile({chd, "MOVIE/OPENING.PSS", newFile, dir_->File("chd-out")});
+    ASSERT_TRUE(fromChd.ok) << fromChd.error;
+    EXPECT_EQ(fromChd.outImage, dir_->File("chd-out.bin"));
+    EXPECT_EQ(fromChd.outCue, dir_->File("chd-out.cue"));
+    Bytes written = ReadWholeFile(fromChd.outImage);
+    // chdman pads a track to whole hunks; what is past the disc's sectors is not compared.
+    ASSERT_GE(written.size(), expected.size() / 2048 * 2352);
+    written.resize(expected.size() / 2048 * 2352);
+    EXPECT_TRUE(written == replacetest::RawImage(replacetest::RawMode::Mode1, expected));
+    const Bytes cue = ReadWholeFile(fromChd.outCue);
+    EXPECT_EQ(std::string(cue.begin(), cue.end()),
+              "FILE \"chd-out.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n");
+#endif
 }
 
 // A file written in two extents: built byte by byte after ECMA-119, as xorriso makes them only
