@@ -1,9 +1,9 @@
 #include "reelhound/replace/replace_job.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
+#include "media/ascii.h"
 #include "platform/system.h"
 #include "reelhound/fs/sector_source.h"
 #include "reelhound/image/image_cdvd.h"
@@ -14,9 +14,7 @@ namespace reelhound::replace {
 namespace {
 
 bool IsCuePath(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".cue";
+    return media::LowerAscii(std::filesystem::path(path).extension().string()) == ".cue";
 }
 
 bool ReadPlan(const ReplaceRequest& request, uint64_t newSize, ReplacementPlan& plan, std::string& error) {

@@ -1,23 +1,20 @@
 #include "reelhound/replace/replacement_plan.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "media/ascii.h"
 #include "reelhound/fs/iso9660.h"
 
 namespace reelhound::replace {
 
 namespace {
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The file or directory named path in volume: exact names first, then ignoring case.
 const fs::FileEntry* FindFile(const fs::Volume& volume, const std::string& path, bool& isDirectory) {
     for (bool exact : {true, false}) {
-        auto same = [&](const std::string& name) { return exact ? name == path : Upper(name) == Upper(path); };
+        auto same = [&](const std::string& name) {
+            return exact ? name == path : media::UpperAscii(name) == media::UpperAscii(path);
+        };
         for (const fs::FileEntry& file : volume.files) {
             if (same(fs::FilePath(volume, file))) return &file;
         }
