@@ -42,8 +42,8 @@ def main():
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 3
     programs = sys.argv[4:] or DEFAULT_PROGRAMS
     samples = {"old": defaultdict(list), "new": defaultdict(list)}
-    for spec in programs:
-        program, _, bench_filter = spec.partition(":")
+    for entry in programs:
+        program, _, bench_filter = entry.partition(":")
         for _ in range(rounds):
             for side, folder in (("old", old_bin), ("new", new_bin)):
                 for name, cpu in run(f"{folder}/{program}", bench_filter).items():
