@@ -10,6 +10,9 @@ namespace {
 
 uint8_t Bcd(int value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); }
 
+// -1 for a byte that is not two BCD digits.
+int FromBcd(uint8_t v) { return (v >> 4) <= 9 && (v & 0x0F) <= 9 ? (v >> 4) * 10 + (v & 0x0F) : -1; }
+
 // Eight tables so that eight bytes are taken per step (table k: a byte followed by k zero
 // bytes), not one after the other in a chain of dependent look-ups.
 using EdcTables = std::array<std::array<uint32_t, 256>, 8>;
@@ -150,6 +153,13 @@ void WriteSyncAndHeader(int64_t sector, uint8_t mode, uint8_t* raw) {
     raw[13] = Bcd(time.second);
     raw[14] = Bcd(time.frame);
     raw[15] = mode;
+}
+
+bool SectorFromHeader(const uint8_t* raw, int64_t& sector) {
+    const int minute = FromBcd(raw[12]), second = FromBcd(raw[13]), frame = FromBcd(raw[14]);
+    if (minute < 0 || second < 0 || frame < 0) return false;
+    sector = (static_cast<int64_t>(minute) * 60 + second) * kSectorsPerSecond + frame - kLeadInSectors;
+    return true;
 }
 
 void WriteParity(uint8_t* raw) {

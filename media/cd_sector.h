@@ -52,6 +52,10 @@ uint32_t SectorEdc(const uint8_t* data, size_t size);
 // Sync and header (address of sector, mode) in the first 16 bytes of raw.
 void WriteSyncAndHeader(int64_t sector, uint8_t mode, uint8_t* raw);
 
+// The sector a raw header names (the inverse of WriteSyncAndHeader); false when its address
+// is not BCD.
+bool SectorFromHeader(const uint8_t* raw, int64_t& sector);
+
 // P and Q parity of a sector whose header, data and EDC are in place; a Mode 2 sector's parity
 // is taken with its header counted as zeros, as ECMA-130 asks for Form 1.
 void WriteParity(uint8_t* raw);

@@ -87,6 +87,28 @@ TEST(CdSector, AddressesInMinutesSecondsFrames) {
     }
 }
 
+// The header's address read back: BCD digits 00:02:00 is sector 0, 01:00:00 sector 4350.
+TEST(CdSector, HeaderAddressReadsBack) {
+    struct Case {
+        uint8_t minute, second, frame;
+        bool ok;
+        int64_t sector;
+    };
+    const Case cases[] = {
+        {0x00, 0x02, 0x00, true, 0},  {0x00, 0x03, 0x00, true, 75},  {0x01, 0x00, 0x00, true, 4350},
+        {0x99, 0x59, 0x74, true, 449849}, {0x00, 0x0A, 0x00, false, 0}, {0x1F, 0x00, 0x00, false, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t raw[16] = {};
+        raw[12] = c.minute;
+        raw[13] = c.second;
+        raw[14] = c.frame;
+        int64_t sector = -7;
+        EXPECT_EQ(SectorFromHeader(raw, sector), c.ok) << int(c.minute) << ":" << int(c.second);
+        EXPECT_EQ(sector, c.ok ? c.sector : -7) << int(c.minute) << ":" << int(c.second);
+    }
+}
+
 TEST(CdSector, EdcIsTheCdRomCrc32) {
     // The catalogued check value of CRC-32/CD-ROM-EDC (reflected 0x8001801B, no init, no xorout).
     const char* text = "123456789";

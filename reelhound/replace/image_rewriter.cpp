@@ -21,8 +21,6 @@ namespace cd = media::cd;
 constexpr int64_t kBlockSectors = 1024;
 constexpr int kUserBytes = 2048;
 
-int FromBcd(uint8_t v) { return (v >> 4) <= 9 && (v & 0x0F) <= 9 ? (v >> 4) * 10 + (v & 0x0F) : -1; }
-
 class Rewriter {
 public:
     Rewriter(const ImageLayout& layout, const ReplacementPlan& plan, std::ifstream& newFile)
@@ -68,11 +66,8 @@ private:
             SetSizes(sector, user);
         }
         // The header keeps the address the sector had; a header that is not BCD gets its place.
-        int minute = FromBcd(stored[12]), second = FromBcd(stored[13]), frame = FromBcd(stored[14]);
-        int64_t address = minute < 0 || second < 0 || frame < 0
-                              ? sector
-                              : (static_cast<int64_t>(minute) * 60 + second) * cd::kSectorsPerSecond + frame -
-                                    cd::kLeadInSectors;
+        int64_t address = sector;
+        cd::SectorFromHeader(stored, address);
         cd::BuildSector(kind, address, user, stored, subheader);
         return true;
     }
