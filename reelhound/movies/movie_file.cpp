@@ -8,6 +8,8 @@
 #include "media/program_stream.h"
 #include "platform/file.h"
 #include "platform/system.h"
+#include "reelhound/movies/stamp_repair.h"
+#include "reelhound/movies/stream_survey.h"
 #include "quavern/formats/containers.h"
 #include "quavern/formats/file_access.h"
 #include "quavern/formats/input_stream.h"
@@ -23,7 +25,6 @@ namespace reelhound::movies {
 
 namespace {
 
-constexpr int64_t kNoTime = -1;
 constexpr AVRational kMpegClock = {1, 90000};
 
 std::string AvError(int code) {
@@ -345,6 +346,19 @@ private:
         if (p->dts != AV_NOPTS_VALUE && p->pts != AV_NOPTS_VALUE && p->pts < p->dts) p->pts = p->dts;
     }
 
+    // Stamps that step back or leap (a restarted clock) continue the movie's time line.
+    void RepairStamps(int from, AVStream* in, AVPacket* p) {
+        auto toClock = [in](int64_t t) { return t == AV_NOPTS_VALUE ? kUnstamped : av_rescale_q(t, in->time_base, kMpegClock); };
+        int64_t dts = toClock(p->dts), pts = toClock(p->pts);
+        int64_t step = p->duration > 0 ? av_rescale_q(p->duration, in->time_base, kMpegClock) : 0;
+        AVRational rate = in->avg_frame_rate.num > 0 ? in->avg_frame_rate : in->r_frame_rate;
+        if (step <= 0 && rate.num > 0) step = av_rescale_q(1, av_inv_q(rate), kMpegClock);
+        const int64_t oldDts = dts, oldPts = pts;
+        stamps_.Repair(from, dts, pts, step);
+        if (p->dts != AV_NOPTS_VALUE) p->dts += av_rescale_q(dts - oldDts, kMpegClock, in->time_base);
+        if (p->pts != AV_NOPTS_VALUE) p->pts += av_rescale_q(pts - oldPts, kMpegClock, in->time_base);
+    }
+
     bool CopyPackets(MovieInfo& info) {
         Packet packet;
         for (;;) {
@@ -360,6 +374,7 @@ private:
             AVStream* out = output_.context->streams[map_[from]];
             AVPacket* p = packet.packet;
             FillTimestamps(from, in, p);
+            RepairStamps(from, in, p);
             int64_t shift = av_rescale_q(origin_, kMpegClock, in->time_base);
             if (p->pts != AV_NOPTS_VALUE) p->pts -= shift;
             if (p->dts != AV_NOPTS_VALUE) p->dts -= shift;
@@ -386,6 +401,7 @@ private:
     std::vector<int64_t> firstPts_;
     std::vector<int> map_;
     std::vector<int64_t> lastDts_;
+    StampRepair stamps_;
     bool haveAnchor_ = false;
     int64_t anchorPts_ = 0;
     int anchorTemporal_ = 0;
@@ -401,25 +417,10 @@ std::vector<int64_t> FirstSonyAudioPts(const std::string& programStreamPath) {
     std::vector<int64_t> first(256, kNoTime);
     platform::File file;
     if (!file.Open(programStreamPath, platform::OpenMode::Read)) return first;
-    media::mpeg::ProgramStreamWalker walker(
+    StreamSurvey survey = SurveyProgramStream(
         [&file](int64_t offset, uint8_t* out, size_t size) -> int64_t { return file.Seek(offset) ? file.Read(out, size) : -1; },
         file.Size());
-    media::mpeg::Unit unit;
-    int missing = 256;
-    // Bytes that start no unit end the search, as the end code does: what follows is not trusted.
-    while (missing > 0 && walker.Next(unit) && unit.skipped == 0 && unit.kind != media::mpeg::UnitKind::ProgramEnd) {
-        // Sony's sub-stream header (type, a byte, stream number) opens the packet's payload.
-        const int64_t sub = unit.payloadOffset - unit.offset;
-        if (unit.code != media::mpeg::kPrivateStream1 || unit.payloadSize < 4 ||
-            sub + 3 > static_cast<int64_t>(unit.headSize) || unit.pts == media::mpeg::kNoTimeStamp) {
-            continue;
-        }
-        const uint8_t type = unit.head[sub], number = unit.head[sub + 2];
-        if (quavern::IsPssAudioPacket(type, number) && first[number] == kNoTime) {
-            first[number] = unit.pts;
-            --missing;
-        }
-    }
+    for (size_t i = 0; i < first.size(); ++i) first[i] = survey.sony[i].firstPts;
     return first;
 }
 

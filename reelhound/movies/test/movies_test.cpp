@@ -292,6 +292,52 @@ TEST_F(Movies, OneFileBecomesAMovieWithEveryStream) {
     }
 }
 
+TEST_F(Movies, StreamsThatRestartTheirClocksPlayOnReStamped) {
+    // Two ffmpeg streams joined, as a file that runs into the next one (or a row that starts in the
+    // middle of a stream) gives them: the second part's clock starts again from its beginning.
+    std::vector<std::string> parts;
+    for (const char* part : {"first", "second"}) {
+        parts.push_back(dir.File(std::string(part) + ".mpg"));
+        auto r = RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi "
+                            "-i sine=frequency=440:sample_rate=44100:duration=2 -c:v mpeg2video -q:v 3 -c:a mp2 -f vob " +
+                            ShellQuote(parts.back()) + " 2>&1");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+    }
+    Bytes joined = quavern::test::ReadBytes(parts[0]), second = quavern::test::ReadBytes(parts[1]);
+    joined.insert(joined.end(), second.begin(), second.end());
+    const std::string input = dir.File("JOINED.PSS");
+    quavern::test::WriteBytes(input, joined);
+    const std::string out = dir.File("restarted");
+    auto r = RunCommand(Cli() + " movies --file " + ShellQuote(input) + " --dest " + ShellQuote(out) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string mkv = (std::filesystem::path(out) / "JOINED.mkv").string();
+    // Every picture of both parts, one frame (40 ms) after the other; the second part starts after
+    // the end of the first one's audio (at most one 26 ms MPEG audio frame after its video), so
+    // its pictures keep their place against its audio.
+    std::istringstream text(Probe(mkv, "frame=pts_time", "-select_streams v:0"));
+    std::vector<double> times;
+    std::string value;
+    while (std::getline(text, value)) times.push_back(std::atof(value.c_str()));
+    ASSERT_EQ(times.size(), 100u);
+    for (size_t i = 0; i < times.size(); ++i) {
+        const size_t from = i < 50 ? 0 : 50;
+        EXPECT_NEAR(times[i] - times[from], 0.04 * static_cast<double>(i - from), 0.0015) << i;
+    }
+    EXPECT_GE(times[50] - times[49], 0.04 - 0.0015);
+    EXPECT_LE(times[50] - times[49], 0.04 + 0.027);
+    Bytes video = VideoElementary(parts[0], dir.File("1.m2v")), more = VideoElementary(parts[1], dir.File("2.m2v"));
+    video.insert(video.end(), more.begin(), more.end());
+    EXPECT_TRUE(VideoElementary(mkv, dir.File("joined.m2v")) == video);
+    // The audio goes on too: two seconds of each part.
+    std::istringstream audio(Probe(mkv, "packet=pts_time", "-select_streams a:0"));
+    std::vector<double> audioTimes;
+    while (std::getline(audio, value)) audioTimes.push_back(std::atof(value.c_str()));
+    ASSERT_FALSE(audioTimes.empty());
+    for (size_t i = 1; i < audioTimes.size(); ++i) EXPECT_GT(audioTimes[i], audioTimes[i - 1]) << i;
+    EXPECT_NEAR(audioTimes.back() - audioTimes.front(), 4.0, 0.1);
+    EXPECT_NEAR(Duration(mkv), 4.0, 0.1);
+}
+
 }  // namespace
 
 namespace {
