@@ -61,7 +61,8 @@ inline constexpr char kUsage[] =
     "Ctrl-C stops a running job as the Stop button does: the job ends, closes the disc and keeps\n"
     "what it found.\n"
     "Exit code: 0 on success, 1 when the job failed or reported an error, 2 for a wrong command\n"
-    "line, 130 when stopped with Ctrl-C.\n";
+    "line, 3 when movies wrote every movie but left an audio stream out (the table and standard\n"
+    "error say which and why), 130 when stopped with Ctrl-C.\n";
 
 inline constexpr char kProgram[] = "reelhound-cli: ";
 inline constexpr char kStopped[] = "stopped by Ctrl-C";
@@ -113,7 +114,11 @@ inline constexpr char kMoviesListOrSearch[] = "movies takes either --list or --f
 inline constexpr char kMoviesNotAvailable[] = "movies is not available in this build (it needs FFmpeg's libraries)";
 inline constexpr char kCannotCreateFolder[] = "cannot create the folder ";
 inline constexpr char kMovieIsInput[] = "the movie would replace its own input: ";
+inline constexpr char kCannotOpenInput[] = "cannot open ";
 inline constexpr char kNoStreamsFound[] = "no streams found";
+inline constexpr char kOutsideFiles[] = " outside any disc file, named LBA<sector>)";
+inline constexpr char kLeftOut[] = "  left out: ";
+inline constexpr char kAudioLeftOut[] = ": audio left out, ";
 inline constexpr char kLsHeader[] = "    Sector           Size Stream Path";
 inline constexpr char kLsVolume[] = "Volume: ";
 inline constexpr char kLsJoliet[] = "names from the Joliet tree";

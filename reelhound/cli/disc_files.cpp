@@ -4,6 +4,7 @@
 
 #include "media/program_stream.h"
 #include "reelhound/cli/cli_text.h"
+#include "reelhound/cli/image_open_error.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/list_file.h"
 #include "reelhound/core/messages.h"
@@ -75,7 +76,7 @@ std::map<std::string, std::string> StreamPathsAfterDiscFiles(const StreamList& r
 int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream& err) {
     ImageCdvd image(imagePath);
     if (image.Open() != 0) {
-        err << kProgram << kCannotOpenImage << imagePath << "\n";
+        err << kProgram << ImageOpenError(image, imagePath) << "\n";
         return 1;
     }
     fs::CdvdSectors sectors(image, image.SectorCount());

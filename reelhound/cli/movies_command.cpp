@@ -6,15 +6,18 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "media/ascii.h"
 #include "platform/file.h"
 #include "platform/system.h"
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/disc_files.h"
+#include "reelhound/cli/image_open_error.h"
 #include "reelhound/cli/option_requests.h"
 #include "reelhound/cli/read_watch.h"
 #include "reelhound/cli/terminal_host.h"
@@ -32,6 +35,9 @@ namespace reelhound::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Every movie written, some without an audio stream they should have had.
+constexpr int kExitPartly = 3;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -68,10 +74,12 @@ struct Row {
     std::string name;  // file name without folder, ending .mkv
     StreamToCopy stream;
     bool valid = false;
+    bool outsideFiles = false;  // the disc has files, none holds this stream: named LBA<sector>
 };
 
 struct Done {
     std::string name;
+    bool outsideFiles = false;
     bool ok = false;
     std::string error;
     movies::MovieInfo info;
@@ -140,19 +148,33 @@ void PrintSummary(const std::vector<Done>& done, int64_t discBytes, double secon
                   << right(Megabytes(d.info.videoBytes), 11) << "  " << right(std::to_string(d.info.audioStreams), 5)
                   << "  " << right(rate, 7);
         for (size_t i = 0; i < d.info.audio.size(); ++i) std::cout << (i ? ", " : "  ") << d.info.audio[i];
+        for (size_t i = 0; i < d.info.leftOut.size(); ++i) std::cout << (i ? "; " : kLeftOut) << d.info.leftOut[i];
         std::cout << "\n";
     }
-    char total[96];
-    std::snprintf(total, sizeof total, "%zu movies, %s of disc data in %.1f s: %.1f MB/s", done.size(),
-                  Megabytes(discBytes).c_str(), seconds, seconds > 0 ? static_cast<double>(discBytes) / 1e6 / seconds : 0.0);
+    size_t outside = 0;
+    for (const Done& d : done) outside += d.outsideFiles ? 1 : 0;
+    char total[160];
+    std::snprintf(total, sizeof total, "%zu movies%s, %s of disc data in %.1f s: %.1f MB/s", done.size(),
+                  outside ? (" (" + std::to_string(outside) + kOutsideFiles).c_str() : "", Megabytes(discBytes).c_str(),
+                  seconds, seconds > 0 ? static_cast<double>(discBytes) / 1e6 / seconds : 0.0);
     std::cout << total << "\n";
+}
+
+// What each movie went without or read otherwise, on standard error after the table.
+void ReportNotes(const std::vector<Done>& done) {
+    std::cout.flush();
+    for (const Done& d : done) {
+        if (!d.ok) continue;
+        for (const std::string& warning : d.info.warnings) std::cerr << kProgram << d.name << ": " << warning << "\n";
+        for (const std::string& left : d.info.leftOut) std::cerr << kProgram << d.name << kAudioLeftOut << left << "\n";
+    }
 }
 
 // Copies the stream's bytes from the disc into path with the engine's extraction; false on a read
 // or write failure. progress gets the bytes copied so far now and then.
 bool CopyStream(ImageCdvd& image, const Row& row, const std::string& dir, const std::string& path, std::string& error,
                 const std::function<void(int64_t)>& progress) {
-    ReadWatch watched(image);
+    ReadWatch watched(image, [&image] { return image.ErrorText(); });
     QuietLog log;
     SystemClock clock;
     ReelhoundSession session(watched, log, clock);
@@ -164,7 +186,8 @@ bool CopyStream(ImageCdvd& image, const Row& row, const std::string& dir, const 
     request.streams.back().path = path;
     const ExtractResult result = ExtractStreams(session, request, events);
     if (watched.FailedReads() > 0) {
-        error = "cannot read sector " + std::to_string(watched.FirstFailedSector()) + " of the disc image";
+        error = "cannot read sector " + std::to_string(watched.FirstFailedSector()) + " of the disc image" +
+                watched.FirstFailureReason();
         return false;
     }
     if (result.status == JobStatus::DiscNotOpened) {
@@ -201,12 +224,25 @@ std::vector<Row> NameMovies(const StreamList& rows, const fs::Volume& volume, co
     }
     if (volume.ok) {
         auto names = fs::NameStreamsAfterFiles(volume, places, "", prefix);
+        std::set<std::string> taken;
         for (size_t i = 0; i < named.size(); ++i) {
             auto found = names.find(rows.Row(i).key);
             if (found == names.end()) continue;
             std::string name = found->second;
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mpg") == 0) name.resize(name.size() - 4);
             named[i].name = name + ".mkv";
+            taken.insert(media::LowerAscii(named[i].name));
+        }
+        // Data no file covers (past the volume's end, between files) is named by its sector.
+        for (size_t i = 0; i < named.size(); ++i) {
+            Row& row = named[i];
+            if (!row.valid || names.count(rows.Row(i).key) != 0) continue;
+            std::string name = "LBA" + std::to_string(row.stream.sector);
+            if (row.stream.offset != 0) name += "_" + std::to_string(row.stream.offset);
+            while (taken.count(media::LowerAscii(name + ".mkv")) != 0) name += "_";
+            row.name = name + ".mkv";
+            row.outsideFiles = true;
+            taken.insert(media::LowerAscii(row.name));
         }
     }
     return named;
@@ -214,6 +250,15 @@ std::vector<Row> NameMovies(const StreamList& rows, const fs::Volume& volume, co
 
 int MoviesFromFile(const Options& options) {
     const std::string& dir = *options.dest;
+    // An input that does not open leaves no folder behind.
+    platform::File input;
+    if (!input.Open(*options.file, platform::OpenMode::Read)) {
+        std::cerr << kProgram << kCannotOpenInput << *options.file << " (" << platform::SystemErrorText(input.LastError())
+                  << ")\n";
+        return 1;
+    }
+    const int64_t inputBytes = std::max<int64_t>(input.Size(), 0);
+    input.Close();
     if (!platform::MakeDirectories(dir)) {
         std::cerr << kProgram << kCannotCreateFolder << dir << "\n";
         return 1;
@@ -231,29 +276,31 @@ int MoviesFromFile(const Options& options) {
     done.ok = result.ok;
     done.error = result.error;
     done.info = result.info;
-    std::error_code ignored;
-    done.discBytes = static_cast<int64_t>(std::filesystem::file_size(*options.file, ignored));
+    done.discBytes = inputBytes;
     done.seconds = SecondsSince(start);
     PrintSummary({done}, done.discBytes, done.seconds);
     if (!done.ok) {
         std::cerr << kProgram << done.error << "\n";
         return 1;
     }
-    return 0;
+    ReportNotes({done});
+    return done.info.leftOut.empty() ? 0 : kExitPartly;
 }
 
 int MoviesFromImage(const Options& options) {
     const std::string& dir = *options.dest;
     ImageCdvd image(options.image);
     if (image.Open() != 0) {
-        std::cerr << kProgram << kCannotOpenImage << options.image << "\n";
+        std::cerr << kProgram << ImageOpenError(image, options.image) << "\n";
         return 1;
     }
     image.Close();
     TerminalHost host;
     QuietLog log;
     SystemClock clock;
-    ReelhoundSession session(image, log, clock);
+    // The search's failed reads are reported as search reports them, with the image's reason.
+    ReadWatch watchedSearch(image, [&image] { return image.ErrorText(); });
+    ReelhoundSession session(watchedSearch, log, clock);
     host.Attach(&session);
     session.PluginInitialized = true;
     std::string searchError;
@@ -293,6 +340,7 @@ int MoviesFromImage(const Options& options) {
         if (stopRequested != 0) break;
         Done movie;
         movie.name = row.name;
+        movie.outsideFiles = row.outsideFiles;
         Clock::time_point began = Clock::now();
         std::string out = (std::filesystem::path(dir) / row.name).string();
         // The extracted program stream waits beside the movie under a name no movie has.
@@ -320,14 +368,23 @@ int MoviesFromImage(const Options& options) {
     }
     bar.Clear();
     PrintSummary(done, discBytes, SecondsSince(start));
-    bool failed = false;
-    for (const Done& d : done) failed = failed || !d.ok;
+    bool failed = false, partly = false;
+    for (const Done& d : done) {
+        failed = failed || !d.ok;
+        partly = partly || !d.info.leftOut.empty();
+    }
+    ReportNotes(done);
     if (stopRequested != 0) {
         std::cerr << kProgram << kStopped << "\n";
         return 130;
     }
+    if (watchedSearch.FailedReads() > 0) {
+        std::cerr << kProgram << kReadsFailed << watchedSearch.FailedReads() << kReadsFailedFrom
+                  << watchedSearch.FirstFailedSector() << watchedSearch.FirstFailureReason() << "\n";
+        failed = true;
+    }
     if (rows.empty()) std::cerr << kProgram << kNoStreamsFound << "\n";
-    return failed ? 1 : 0;
+    return failed ? 1 : partly ? kExitPartly : 0;
 }
 
 }  // namespace

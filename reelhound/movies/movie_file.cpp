@@ -12,7 +12,9 @@
 #include "reelhound/movies/stream_survey.h"
 #include "quavern/formats/containers.h"
 #include "quavern/formats/file_access.h"
+#include "quavern/formats/header_formats.h"
 #include "quavern/formats/input_stream.h"
+#include "quavern/formats/messages.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,6 +42,8 @@ struct SonyTrack {
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
     int64_t nextSample = 0;  // pts of the next frame, in samples
+    int64_t startPts = kNoTime;  // 90 kHz, of the first sample
+    bool bigEndian = false;      // PCM stored high byte first
     bool flushed = false;
     ~SonyTrack() { avcodec_free_context(&encoder); }
 };
@@ -89,7 +93,7 @@ private:
     }
 
     bool Write(MovieInfo& info) {
-        if (!FindSonyStreams()) return false;
+        if (!FindSonyStreams(info)) return false;
         int code = avformat_open_input(&input_.context, inPath_.c_str(), av_find_input_format("mpeg"), nullptr);
         if (code < 0) return Fail("cannot read the program stream: " + AvError(code));
         code = avformat_find_stream_info(input_.context, nullptr);
@@ -117,7 +121,56 @@ private:
         return true;
     }
 
-    bool FindSonyStreams() {
+    static std::string OneLine(std::string text) {
+        for (size_t at; (at = text.find("\n\n")) != std::string::npos;) text.replace(at, 2, " ");
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    }
+
+    void LeaveOut(MovieInfo& info, int number, const std::string& why) {
+        info.leftOut.push_back("Sony audio stream " + std::to_string(number) + ": " + OneLine(why));
+    }
+
+    // The first payload bytes of Sony stream `number` (its SS2 header), zero-filled.
+    bool ReadFirstHeader(int number, uint8_t (&header)[quavern::kHeaderProbeSize]) {
+        const SubStream& s = survey_.sony[static_cast<size_t>(number)];
+        std::fill(std::begin(header), std::end(header), uint8_t{0});
+        platform::File file;
+        return file.Open(inPath_, platform::OpenMode::Read) && file.Seek(s.firstPayload) &&
+               file.Read(header, std::min<size_t>(sizeof header, static_cast<size_t>(std::max<int64_t>(s.firstPayloadSize, 0)))) >= 0;
+    }
+
+    // An SS2 header of type 0 declares 16-bit PCM stored big-endian, which Quavern's reader does
+    // not take: read as type 1 (little-endian) and the bytes of each sample swapped afterwards.
+    bool BigEndianPcm(int number, quavern::AudioStreamDesc& desc) {
+        uint8_t header[quavern::kHeaderProbeSize];
+        if (!ReadFirstHeader(number, header) || header[8] != 0 || header[9] != 0 || header[10] != 0 || header[11] != 0) return false;
+        header[8] = 1;
+        if (!quavern::ParseSs2Header(desc, header).ok()) return false;
+        const SubStream& s = survey_.sony[static_cast<size_t>(number)];
+        if (desc.dataOffset > s.firstPayloadSize) return false;
+        desc.path = inPath_;
+        desc.fileTitle = std::filesystem::path(inPath_).filename().string();
+        desc.streamId = static_cast<uint16_t>(number);
+        desc.pssPacketPos = s.firstPayload + desc.dataOffset;
+        desc.pssPacketLeft = s.firstPayloadSize - desc.dataOffset;
+        desc.format = quavern::FMT_PSS_PCM;
+        return true;
+    }
+
+    // Why the scan took no stream from the first header of Sony stream `number`.
+    std::string RefusalOf(int number) {
+        const SubStream& s = survey_.sony[static_cast<size_t>(number)];
+        uint8_t header[quavern::kHeaderProbeSize];
+        if (!ReadFirstHeader(number, header)) return "its header cannot be read";
+        quavern::AudioStreamDesc desc{};
+        quavern::ReadStatus status = quavern::ParseSs2Header(desc, header);
+        if (!status.ok()) return status.message;
+        if (desc.dataOffset > s.firstPayloadSize) return std::string(quavern::msg::kInvalidSs2) + " (the header does not fit its packet)";
+        return "its header was refused";
+    }
+
+    bool FindSonyStreams(MovieInfo& info) {
         auto file = std::make_unique<quavern::InputFileSource>();
         if (!file->Open(inPath_)) {
             return Fail("cannot open " + inPath_ + " (" + platform::SystemErrorText(file->LastError()) + ")");
@@ -140,10 +193,48 @@ private:
             if (!firstRefusal.empty()) return Fail(firstRefusal);
             return Fail(status.message + " (" + platform::SystemErrorText(status.systemError) + ")");
         }
-        firstPts_ = FirstSonyAudioPts(inPath_);
-        for (unsigned i = 0; i < list->count(); ++i) {
+        platform::File walked;
+        if (!walked.Open(inPath_, platform::OpenMode::Read)) {
+            return Fail("cannot open " + inPath_ + " (" + platform::SystemErrorText(walked.LastError()) + ")");
+        }
+        survey_ = SurveyProgramStream(
+            [&walked](int64_t offset, uint8_t* out, size_t size) -> int64_t { return walked.Seek(offset) ? walked.Read(out, size) : -1; },
+            walked.Size());
+        if (survey_.readFailed) return Fail("cannot read " + inPath_ + " (" + platform::SystemErrorText(walked.LastError()) + ")");
+        std::vector<std::pair<quavern::AudioStreamDesc, bool>> found;  // (stream, big-endian PCM)
+        for (unsigned i = 0; i < list->count(); ++i) found.emplace_back(list->streams[i], false);
+        for (int number = 0; number < 256; ++number) {
+            if (!survey_.sony[static_cast<size_t>(number)].seen || list->Holds(static_cast<uint16_t>(number))) continue;
+            quavern::AudioStreamDesc bigEndian{};
+            if (BigEndianPcm(number, bigEndian)) {
+                found.emplace_back(bigEndian, true);
+            } else {
+                LeaveOut(info, number, RefusalOf(number));
+            }
+        }
+        // Tracks in stream-number order, whatever order their first packets came in.
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first.streamId < b.first.streamId; });
+        for (auto& [desc, swapBytes] : found) {
             auto track = std::make_unique<SonyTrack>();
-            track->desc = list->streams[i];
+            track->desc = desc;
+            track->bigEndian = swapBytes;
+            quavern::AudioStreamDesc& d = track->desc;
+            const SubStream& walkedStream = survey_.sony[d.streamId];
+            if (d.frequency < kLowestSonyRate || d.frequency > kHighestSonyRate) {
+                LeaveOut(info, d.streamId, "its rate of " + std::to_string(d.frequency) + " Hz is outside " +
+                                               std::to_string(kLowestSonyRate) + " to " + std::to_string(kHighestSonyRate) + " Hz");
+                continue;
+            }
+            // The packets hold the audio: a declared size past them would read what follows as audio.
+            const int64_t held = std::max<int64_t>(walkedStream.payloadBytes - d.dataOffset, 0);
+            if (walkedStream.seen && d.dataSize == 0) {
+                info.warnings.push_back("Sony audio stream " + std::to_string(d.streamId) +
+                                        ": its header gives a data size of 0; read to the end of the stream");
+                d.dataSize = held;
+            } else if (walkedStream.seen && d.dataSize > held) {
+                d.dataSize = held;
+            }
+            track->startPts = AudioStartPts(walkedStream, d.dataOffset, d.format == quavern::FMT_PSS_ADPCM, d.channels, d.frequency);
             sony_.push_back(std::move(track));
         }
         return true;
@@ -158,53 +249,86 @@ private:
             if (s->start_time != AV_NOPTS_VALUE) origin_ = std::min(origin_, av_rescale_q(s->start_time, s->time_base, kMpegClock));
         }
         for (auto& track : sony_) {
-            int64_t pts = track->desc.streamId < firstPts_.size() ? firstPts_[track->desc.streamId] : kNoTime;
-            if (pts >= 0) origin_ = std::min(origin_, pts);
+            if (track->startPts >= 0) origin_ = std::min(origin_, track->startPts);
         }
         if (origin_ == INT64_MAX) origin_ = 0;
     }
 
+    // The kind of audio a demuxed stream carries, copied as it is: MPEG audio (ids 0xC0..0xDF)
+    // and AC-3 in private stream 1 (0x80..0x87). Sony audio, which the demuxer may take for DVD
+    // audio, is decoded separately.
+    static const char* CopiedAudioKind(const AVStream* in) {
+        const AVCodecID id = in->codecpar->codec_id;
+        if ((id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3) && in->id >= 0x1C0 && in->id <= 0x1DF)
+            return "MPEG audio";
+        if (id == AV_CODEC_ID_AC3 && in->id >= 0x80 && in->id <= 0x87) return "AC-3";
+        return nullptr;
+    }
+
+    static int AudioNumber(const AVStream* in) { return in->id >= 0x1C0 ? (in->id & 0x1F) : (in->id & 0x7); }
+
+    bool AddCopiedStream(unsigned i, const char* kind, MovieInfo& info) {
+        AVStream* in = input_.context->streams[i];
+        AVStream* out = avformat_new_stream(output_.context, nullptr);
+        if (!out) return Fail("out of memory");
+        int code = avcodec_parameters_copy(out->codecpar, in->codecpar);
+        if (code < 0) return Fail("cannot copy a stream: " + AvError(code));
+        out->codecpar->codec_tag = 0;
+        out->time_base = kMpegClock;
+        map_[i] = out->index;
+        if (!kind) {
+            videoIndex_ = static_cast<int>(i);
+            // MPEG video is limited range; players that are told so show its black as black.
+            if (out->codecpar->color_range == AVCOL_RANGE_UNSPECIFIED) out->codecpar->color_range = AVCOL_RANGE_MPEG;
+            return true;
+        }
+        ++info.audioStreams;
+        const std::string title = std::string(kind) + " " + std::to_string(AudioNumber(in));
+        av_dict_set(&out->metadata, "title", title.c_str(), 0);
+        char text[64];
+        std::snprintf(text, sizeof text, "%s 0x%X: %d Hz", kind, in->id & 0xFF, in->codecpar->sample_rate);
+        info.audio.push_back(text);
+        return true;
+    }
+
+    // The video first, then every copied audio stream by kind and number.
     bool AddCopiedStreams(MovieInfo& info) {
         map_.assign(input_.context->nb_streams, -1);
+        std::vector<std::pair<int, unsigned>> audio;  // (kind rank * 256 + number, index)
+        int video = -1;
         for (unsigned i = 0; i < input_.context->nb_streams; ++i) {
             AVStream* in = input_.context->streams[i];
             AVCodecID id = in->codecpar->codec_id;
-            bool video = (id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO) && videoIndex_ < 0;
-            // MPEG audio has stream ids 0xC0..0xDF; private stream 1 (Sony audio the demuxer may take
-            // for DVD audio) is decoded separately.
-            bool mpegAudio = (id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3) &&
-                             in->id >= 0x1C0 && in->id <= 0x1DF;
-            if (!video && !mpegAudio) {
-                in->discard = AVDISCARD_ALL;
-                continue;
-            }
-            AVStream* out = avformat_new_stream(output_.context, nullptr);
-            if (!out) return Fail("out of memory");
-            int code = avcodec_parameters_copy(out->codecpar, in->codecpar);
-            if (code < 0) return Fail("cannot copy a stream: " + AvError(code));
-            out->codecpar->codec_tag = 0;
-            out->time_base = kMpegClock;
-            map_[i] = out->index;
-            if (video) {
-                videoIndex_ = static_cast<int>(i);
+            if ((id == AV_CODEC_ID_MPEG1VIDEO || id == AV_CODEC_ID_MPEG2VIDEO) && video < 0) {
+                video = static_cast<int>(i);
+            } else if (const char* kind = CopiedAudioKind(in)) {
+                audio.emplace_back((kind[0] == 'M' ? 0 : 256) + AudioNumber(in), i);
             } else {
-                ++info.audioStreams;
-                char text[64];
-                std::snprintf(text, sizeof text, "MPEG audio 0x%X: %d Hz", in->id & 0xFF, in->codecpar->sample_rate);
-                info.audio.push_back(text);
+                in->discard = AVDISCARD_ALL;
             }
+        }
+        std::sort(audio.begin(), audio.end());
+        if (video >= 0 && !AddCopiedStream(static_cast<unsigned>(video), nullptr, info)) return false;
+        for (const auto& [rank, i] : audio) {
+            if (!AddCopiedStream(i, CopiedAudioKind(input_.context->streams[i]), info)) return false;
         }
         return true;
     }
 
     bool AddSonyStreams(MovieInfo& info) {
-        FindOrigin();
         const AVCodec* flac = avcodec_find_encoder(AV_CODEC_ID_FLAC);
         if (!flac) return Fail("no FLAC encoder in libavcodec");
-        for (auto& track : sony_) {
-            if (quavern::ReadStatus status = quavern::OpenInputStream(track->reader, track->desc); !status.ok()) {
-                return Fail("cannot read Sony audio stream " + std::to_string(track->desc.streamId) + ": " + status.message);
+        // A stream the reader refuses is left out as the scan's refusals are: the video stays.
+        for (auto it = sony_.begin(); it != sony_.end();) {
+            if (quavern::ReadStatus status = quavern::OpenInputStream((*it)->reader, (*it)->desc); !status.ok()) {
+                LeaveOut(info, (*it)->desc.streamId, status.message);
+                it = sony_.erase(it);
+            } else {
+                ++it;
             }
+        }
+        FindOrigin();
+        for (auto& track : sony_) {
             track->encoder = avcodec_alloc_context3(flac);
             if (!track->encoder) return Fail("out of memory");
             AVCodecContext* e = track->encoder;
@@ -221,9 +345,14 @@ private:
             code = avcodec_parameters_from_context(track->stream->codecpar, e);
             if (code < 0) return Fail("cannot set up a FLAC stream: " + AvError(code));
             track->stream->time_base = e->time_base;
-            int64_t pts = track->desc.streamId < firstPts_.size() ? firstPts_[track->desc.streamId] : kNoTime;
+            const int64_t pts = track->startPts;
             track->nextSample = pts >= 0 ? av_rescale(pts - origin_, track->desc.frequency, 90000) : 0;
             ++info.audioStreams;
+            const std::string title = std::string(track->desc.format == quavern::FMT_PSS_ADPCM ? "Sony ADPCM "
+                                                  : track->bigEndian                             ? "Sony PCM big-endian "
+                                                                                                 : "Sony PCM ") +
+                                      std::to_string(track->desc.streamId);
+            av_dict_set(&track->stream->metadata, "title", title.c_str(), 0);
             info.audio.push_back("PSS " + std::to_string(track->desc.streamId) + ": " +
                                  std::to_string(track->desc.frequency) + " Hz " + std::to_string(track->desc.channels) +
                                  " ch");
@@ -267,6 +396,10 @@ private:
                     got += n;
                 }
                 if (track.reader.failed) return Fail("cannot read Sony audio stream " + std::to_string(track.desc.streamId));
+                if (track.bigEndian) {
+                    uint8_t* bytes = frame.frame->data[0];
+                    for (size_t k = 0; k + 1 < got; k += 2) std::swap(bytes[k], bytes[k + 1]);
+                }
                 int samples = static_cast<int>(got / (static_cast<size_t>(channels) * 2));
                 int code = 0;
                 if (samples > 0) {
@@ -398,7 +531,7 @@ private:
     Input input_;
     Output output_;
     std::vector<std::unique_ptr<SonyTrack>> sony_;
-    std::vector<int64_t> firstPts_;
+    StreamSurvey survey_;
     std::vector<int> map_;
     std::vector<int64_t> lastDts_;
     StampRepair stamps_;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -63,9 +64,16 @@ void PutPts(uint8_t* p, int64_t pts) {
 // The first video PTS of a program stream.
 int64_t FirstVideoPts(const Bytes& mpeg) {
     for (size_t p = 0; p + 14 <= mpeg.size(); ++p) {
-        if (mpeg[p] == 0 && mpeg[p + 1] == 0 && mpeg[p + 2] == 1 && mpeg[p + 3] == 0xE0 && (mpeg[p + 7] & 0x80)) {
-            return PesPts(&mpeg[p + 9]);
+        if (mpeg[p] != 0 || mpeg[p + 1] != 0 || mpeg[p + 2] != 1 || mpeg[p + 3] != 0xE0) continue;
+        if ((mpeg[p + 6] & 0xC0) == 0x80) {
+            if (mpeg[p + 7] & 0x80) return PesPts(&mpeg[p + 9]);
+            continue;
         }
+        // MPEG-1 packet header: stuffing, the buffer size, then '0010' or '0011' and the PTS.
+        size_t at = p + 6;
+        while (at < mpeg.size() && mpeg[at] == 0xFF) ++at;
+        if (at + 2 < mpeg.size() && (mpeg[at] & 0xC0) == 0x40) at += 2;
+        if (at + 5 <= mpeg.size() && (mpeg[at] & 0xE0) == 0x20) return PesPts(&mpeg[at]);
     }
     return -1;
 }
@@ -76,14 +84,23 @@ struct Made {
     std::string error;
 };
 
+// How ffmpeg makes the stream and how the Sony audio is stored.
+struct MakeOptions {
+    std::string video = "-c:v mpeg2video -f vob";  // codec and muxer ("-c:v mpeg1video -f mpeg": MPEG-1 packs)
+    std::string audio;                             // ffmpeg's audio inputs and options, in place of the case's
+    quavern::AudioFormatId sony = quavern::FMT_SS2_ADPCM;
+    bool bigEndian = false;  // PCM: the SS2 header's type 0 and every sample high byte first
+};
+
 // ffmpeg's stream split at its pack headers, with Sony audio packets after each pack's packets.
-Made MakeMovie(const MovieCase& c, const std::filesystem::path& dir) {
+Made MakeMovie(const MovieCase& c, const std::filesystem::path& dir, const MakeOptions& options = {}) {
     Made made;
     made.source = (dir / (c.file + ".src.mpg")).string();
     made.pss = (dir / c.file).string();
     std::string audio = c.mpegAudio ? " -f lavfi -i sine=frequency=660:sample_rate=44100:duration=2 -c:a mp2 -b:a 128k" : "";
+    if (!options.audio.empty()) audio = " " + options.audio;
     auto r = RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2,noise=alls=30:allf=t" +
-                        audio + " -c:v mpeg2video -q:v 3 -f vob " + ShellQuote(made.source) + " 2>&1");
+                        audio + " -q:v 3 " + options.video + " " + ShellQuote(made.source) + " 2>&1");
     if (r.exitCode != 0) {
         made.error = r.output;
         return made;
@@ -100,12 +117,17 @@ Made MakeMovie(const MovieCase& c, const std::filesystem::path& dir) {
         const SonyAudio& a = c.sony[i];
         auto pcm = testsupport::Sweep(200, 3000, a.rate, a.seconds, a.channels);
         std::string ss2 = (dir / (c.file + std::to_string(i) + ".ss2")).string();
-        auto desc = quavern::test::Desc(quavern::FMT_SS2_ADPCM, a.rate, static_cast<uint16_t>(a.channels), a.interleave, ss2);
+        auto desc = quavern::test::Desc(options.sony, a.rate, static_cast<uint16_t>(a.channels), a.interleave, ss2);
         if (!quavern::test::WriteStream(desc, quavern::test::AsBytes(pcm), 8192, services)) {
             made.error = "cannot encode " + ss2;
             return made;
         }
         streams.push_back(quavern::test::ReadBytes(ss2));
+        if (options.bigEndian) {
+            Bytes& b = streams.back();
+            b[8] = 0;  // type 0: 16-bit PCM, big-endian
+            for (size_t k = 40; k + 1 < b.size(); k += 2) std::swap(b[k], b[k + 1]);
+        }
     }
     if (mpeg.size() >= 4 && mpeg[mpeg.size() - 4] == 0 && mpeg[mpeg.size() - 1] == 0xB9) mpeg.resize(mpeg.size() - 4);
     std::vector<size_t> packs;
@@ -292,6 +314,265 @@ TEST_F(Movies, OneFileBecomesAMovieWithEveryStream) {
     }
 }
 
+std::string ReadText(const std::string& path) {
+    auto bytes = testsupport::ReadWholeFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Where the first Sony audio packet of a program stream starts, and its SS2 header.
+struct FirstAudio {
+    size_t packet = 0;
+    size_t header = 0;
+};
+
+FirstAudio FindFirstAudio(const Bytes& pss) {
+    for (size_t p = 0; p + 9 < pss.size(); ++p) {
+        if (pss[p] == 0 && pss[p + 1] == 0 && pss[p + 2] == 1 && pss[p + 3] == 0xBD) return {p, p + 9 + pss[p + 8] + 4};
+    }
+    return {};
+}
+
+void PutLe32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+TEST_F(Movies, RefusedAudioIsLeftOutNamedWithItsReasonAndTheVideoKept) {
+    const MovieCase& c = kCases[1];  // stereo Sony ADPCM at 48000 Hz
+    Made made = MakeMovie(c, dir.path());
+    ASSERT_EQ(made.error, "");
+    const Bytes original = quavern::test::ReadBytes(made.pss);
+    const FirstAudio first = FindFirstAudio(original);
+    ASSERT_GT(first.header, 0u);
+    struct Case {
+        const char* what;
+        size_t at;  // from the SS2 header, or (pesHeaderLength) the packet's header length byte
+        uint32_t value;
+        bool pesHeaderLength;
+        std::string reason;  // empty: any reason
+    };
+    const Case cases[] = {
+        {"unknown type", 8, 7, false, "Type ID unknown"},
+        {"absurd header size", 4, 0x10000, false, "Invalid SS2 format."},
+        {"five channels", 16, 5, false, "Only mono and stereo audio"},
+        {"odd interleave", 20, 3, false, "interleave of this stream is not usable"},
+        {"rate of 1 Hz", 12, 1, false, "its rate of 1 Hz is outside 4000 to 192000 Hz"},
+        {"PES header length 255", 8, 255, true, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bytes bytes = original;
+        if (k.pesHeaderLength) {
+            bytes[first.packet + k.at] = static_cast<uint8_t>(k.value);
+        } else {
+            PutLe32(bytes, first.header + k.at, k.value);
+        }
+        testsupport::TempDir work;
+        const std::string input = work.File("STEREO.PSS");
+        quavern::test::WriteBytes(input, bytes);
+        const std::string out = work.File("out");
+        auto r = RunCommand(Cli() + " movies --file " + ShellQuote(input) + " --dest " + ShellQuote(out) + " 2>" +
+                            ShellQuote(work.File("err")));
+        const std::string err = ReadText(work.File("err"));
+        EXPECT_EQ(r.exitCode, 3) << r.output << err;
+        const std::string mkv = (std::filesystem::path(out) / "STEREO.mkv").string();
+        EXPECT_EQ(Probe(mkv, "stream=codec_name"), "mpeg2video\n");
+        EXPECT_EQ(VideoElementary(mkv, work.File("a.m2v")), VideoElementary(made.source, work.File("b.m2v")));
+        // Both name the stream and give the reason on its line.
+        const size_t named = err.find("STEREO.mkv: audio left out, Sony audio stream 0: ");
+        ASSERT_NE(named, std::string::npos) << err;
+        EXPECT_LT(err.find(k.reason, named), err.find('\n', named)) << err;
+        const size_t row = r.output.find("left out: Sony audio stream 0: ");
+        ASSERT_NE(row, std::string::npos) << r.output;
+        EXPECT_LT(r.output.find(k.reason, row), r.output.find('\n', row)) << r.output;
+    }
+}
+
+TEST_F(Movies, AudioSizesAndAMissingFirstStampAreReadFromThePackets) {
+    const MovieCase& c = kCases[1];
+    Made made = MakeMovie(c, dir.path());
+    ASSERT_EQ(made.error, "");
+    const Bytes original = quavern::test::ReadBytes(made.pss);
+    const FirstAudio first = FindFirstAudio(original);
+    ASSERT_GT(first.header, 0u);
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        std::string warning;
+    };
+    const Case cases[] = {
+        // The decoder would have read what follows the last audio packet as audio.
+        {"data size past the data", [&](Bytes& b) { PutLe32(b, first.header + 36, 0x7FFFFFF0); }, ""},
+        {"data size 0", [&](Bytes& b) { PutLe32(b, first.header + 36, 0); },
+         "STEREO.mkv: Sony audio stream 0: its header gives a data size of 0; read to the end of the stream"},
+        // The first packet loses its stamp, the second gets the one its place in the audio gives:
+        // the audio still starts where the first packet's stamp had put it.
+        {"first packet without a stamp",
+         [&](Bytes& b) {
+             const int64_t stamp = PesPts(&b[first.packet + 9]);
+             b[first.packet + 7] = 0;
+             for (size_t p = first.packet + 4; p + 14 < b.size(); ++p) {
+                 if (b[p] == 0 && b[p + 1] == 0 && b[p + 2] == 1 && b[p + 3] == 0xBD) {
+                     ASSERT_GE(b[p + 8], 5);
+                     // 2016 bytes of payload after the 40-byte header: ADPCM blocks of 16 bytes
+                     // give 28 samples of one of the two channels.
+                     const int64_t samples = (0x7E0 - 40) * 28 / 16 / 2;
+                     b[p + 7] = 0x80;
+                     PutPts(&b[p + 9], stamp + samples * 90000 / 48000);
+                     return;
+                 }
+             }
+             FAIL() << "no second audio packet";
+         },
+         ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bytes bytes = original;
+        k.change(bytes);
+        testsupport::TempDir work;
+        const std::string input = work.File("STEREO.PSS");
+        quavern::test::WriteBytes(input, bytes);
+        const std::string out = work.File("out");
+        auto r = RunCommand(Cli() + " movies --file " + ShellQuote(input) + " --dest " + ShellQuote(out) + " 2>" +
+                            ShellQuote(work.File("err")));
+        const std::string err = ReadText(work.File("err"));
+        EXPECT_EQ(r.exitCode, 0) << r.output << err;
+        if (!k.warning.empty()) {
+            EXPECT_NE(err.find(k.warning), std::string::npos) << err;
+        }
+        // The same movie as from the unchanged stream: video, audio bit for bit, audio 0.1 s late.
+        CheckMovie(c, made, (std::filesystem::path(out) / "STEREO.mkv").string(), work.path());
+    }
+}
+
+TEST_F(Movies, SonyAudioInMpeg1PacksIsReadAsInMpeg2Packs) {
+    const MovieCase& c = kCases[0];  // mono Sony ADPCM at 22050 Hz
+    MakeOptions options;
+    options.video = "-c:v mpeg1video -f mpeg";
+    Made made = MakeMovie(c, dir.path(), options);
+    ASSERT_EQ(made.error, "");
+    // The Sony packets' headers in the MPEG-1 form of the same length: 9 stuffing bytes and the
+    // PTS, or 13 stuffing bytes and 0x0F where there is none.
+    Bytes bytes = quavern::test::ReadBytes(made.pss);
+    int rewritten = 0;
+    for (size_t p = 0; p + 20 < bytes.size(); ++p) {
+        if (bytes[p] != 0 || bytes[p + 1] != 0 || bytes[p + 2] != 1 || bytes[p + 3] != 0xBD) continue;
+        ASSERT_EQ(bytes[p + 8], 11);
+        const bool stamped = (bytes[p + 7] & 0x80) != 0;
+        Bytes pts(bytes.begin() + static_cast<std::ptrdiff_t>(p + 9), bytes.begin() + static_cast<std::ptrdiff_t>(p + 14));
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(p + 6), bytes.begin() + static_cast<std::ptrdiff_t>(p + 20), 0xFF);
+        if (stamped) {
+            std::copy(pts.begin(), pts.end(), bytes.begin() + static_cast<std::ptrdiff_t>(p + 15));
+        } else {
+            bytes[p + 19] = 0x0F;
+        }
+        ++rewritten;
+    }
+    ASSERT_GT(rewritten, 1);
+    quavern::test::WriteBytes(made.pss, bytes);
+    const std::string out = dir.File("out");
+    auto r = RunCommand(Cli() + " movies --file " + ShellQuote(made.pss) + " --dest " + ShellQuote(out) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string mkv = (std::filesystem::path(out) / "MONO.mkv").string();
+    EXPECT_EQ(Probe(mkv, "stream=codec_name"), "mpeg1video\nflac\n");
+    std::vector<Bytes> ours = OurAudio(made.pss);
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_TRUE(FfmpegAudio(mkv, 0, dir.File("a.raw")) == ours[0]);
+    std::istringstream starts(Probe(mkv, "stream=start_time"));
+    std::string video, audio;
+    std::getline(starts, video);
+    std::getline(starts, audio);
+    EXPECT_NEAR(std::atof(audio.c_str()) - std::atof(video.c_str()), kAudioDelay / 90000.0, 0.002);
+}
+
+// Sony sub-stream numbers a and b swapped in every Sony audio packet.
+void SwapSonyNumbers(Bytes& pss, uint8_t a, uint8_t b) {
+    for (size_t p = 0; p + 9 < pss.size(); ++p) {
+        if (pss[p] != 0 || pss[p + 1] != 0 || pss[p + 2] != 1 || pss[p + 3] != 0xBD) continue;
+        const size_t sub = p + 9 + pss[p + 8];
+        if (sub + 4 > pss.size() || pss[sub] != 0xA0) continue;
+        if (pss[sub + 2] == a) {
+            pss[sub + 2] = b;
+        } else if (pss[sub + 2] == b) {
+            pss[sub + 2] = a;
+        }
+    }
+}
+
+TEST_F(Movies, EveryAudioKindIsATrackInNumberOrderTitledByKind) {
+    const MovieCase c{"KINDS.PSS", {{1, 32000, 0, 1.0}, {2, 44100, 0x100, 1.4}}, false};
+    MakeOptions options;
+    options.audio = "-f lavfi -i sine=frequency=660:sample_rate=44100:duration=2 -f lavfi -i "
+                    "sine=frequency=880:sample_rate=48000:duration=2 -map 0:v -map 1:a -map 2:a -c:a:0 mp2 -b:a:0 128k "
+                    "-c:a:1 ac3";
+    Made made = MakeMovie(c, dir.path(), options);
+    ASSERT_EQ(made.error, "");
+    // Sony stream 1 (the mono one, after the swap) comes first in the file.
+    Bytes bytes = quavern::test::ReadBytes(made.pss);
+    SwapSonyNumbers(bytes, 0, 1);
+    quavern::test::WriteBytes(made.pss, bytes);
+    const std::string out = dir.File("out");
+    auto r = RunCommand(Cli() + " movies --file " + ShellQuote(made.pss) + " --dest " + ShellQuote(out) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string mkv = (std::filesystem::path(out) / "KINDS.mkv").string();
+    EXPECT_EQ(Probe(mkv, "stream=codec_name"), "mpeg2video\nmp2\nac3\nflac\nflac\n");
+    EXPECT_EQ(Probe(mkv, "stream_tags=title", "-select_streams a"), "MPEG audio 0\nAC-3 0\nSony ADPCM 0\nSony ADPCM 1\n");
+    EXPECT_EQ(Probe(mkv, "stream=sample_rate,channels", "-select_streams a"), "44100|1\n48000|1\n44100|2\n32000|1\n");
+    EXPECT_EQ(VideoElementary(mkv, dir.File("a.m2v")), VideoElementary(made.source, dir.File("b.m2v")));
+    // The AC-3 frames are copied as they are.
+    auto ac3 = [&](const std::string& path, const std::string& to) {
+        EXPECT_EQ(RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(path) + " -map 0:a:1 -c copy -f ac3 " +
+                             ShellQuote(to)).exitCode, 0);
+        return quavern::test::ReadBytes(to);
+    };
+    const Bytes copied = ac3(mkv, dir.File("a.ac3"));
+    EXPECT_FALSE(copied.empty());
+    EXPECT_TRUE(copied == ac3(made.source, dir.File("b.ac3")));
+    // Sony stream 0 (stereo, found second) is the first Sony track, bit for bit.
+    std::vector<Bytes> ours = OurAudio(made.pss);
+    ASSERT_EQ(ours.size(), 2u);
+    EXPECT_TRUE(FfmpegAudio(mkv, 2, dir.File("s0.raw")) == ours[1]);
+    EXPECT_TRUE(FfmpegAudio(mkv, 3, dir.File("s1.raw")) == ours[0]);
+}
+
+TEST_F(Movies, SonyPcmOfEitherByteOrderIsStoredAsItsSamples) {
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const MovieCase c{"PCM.PSS", {{1, 32000, 0, 1.0}}, false};
+        MakeOptions options;
+        options.sony = quavern::FMT_SS2_PCM;
+        options.bigEndian = bigEndian;
+        testsupport::TempDir work;
+        Made made = MakeMovie(c, work.path(), options);
+        ASSERT_EQ(made.error, "");
+        const std::string out = work.File("out");
+        auto r = RunCommand(Cli() + " movies --file " + ShellQuote(made.pss) + " --dest " + ShellQuote(out) + " 2>&1");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const std::string mkv = (std::filesystem::path(out) / "PCM.mkv").string();
+        EXPECT_EQ(Probe(mkv, "stream_tags=title", "-select_streams a"),
+                  std::string(bigEndian ? "Sony PCM big-endian 0\n" : "Sony PCM 0\n"));
+        // The samples the stream was made of, as ffmpeg decodes them from the FLAC track.
+        auto pcm = testsupport::Sweep(200, 3000, 32000, 1.0, 1);
+        const Bytes samples = quavern::test::AsBytes(pcm);
+        EXPECT_TRUE(FfmpegAudio(mkv, 0, work.File("a.raw")) == samples);
+    }
+}
+
+TEST_F(Movies, VideoKeepsItsAspectAndFieldOrderAndIsMarkedLimitedRange) {
+    const std::string source = dir.File("INTERLACED.PSS");
+    auto r = RunCommand("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=720x480:rate=30000/1001:duration=1 "
+                        "-vf setdar=4/3 -flags +ilme+ildct -top 1 -c:v mpeg2video -f vob " + ShellQuote(source) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string entries = "stream=display_aspect_ratio,field_order";
+    ASSERT_EQ(Probe(source, entries), "4:3|tt\n");
+    const std::string out = dir.File("out");
+    r = RunCommand(Cli() + " movies --file " + ShellQuote(source) + " --dest " + ShellQuote(out) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string mkv = (std::filesystem::path(out) / "INTERLACED.mkv").string();
+    // ffprobe prints the colour range before the field order.
+    EXPECT_EQ(Probe(mkv, entries + ",color_range"), "4:3|tv|tt\n");
+}
+
 TEST_F(Movies, StreamsThatRestartTheirClocksPlayOnReStamped) {
     // Two ffmpeg streams joined, as a file that runs into the next one (or a row that starts in the
     // middle of a stream) gives them: the second part's clock starts again from its beginning.
@@ -424,6 +705,34 @@ TEST_F(Movies, WithoutFileSystemMoviesTakeTheSectorNamesAndListsWork) {
     }
 }
 
+TEST_F(Movies, StreamsOutsideAnyFileAreNamedBySectorAndCounted) {
+    Sources& s = MadeSources();
+    ASSERT_EQ(s.error, "");
+    // A disc with one movie file, and a second stream past the end of its volume.
+    testsupport::TempDir root;
+    std::filesystem::create_directories(root.path() / "MOVIE");
+    quavern::test::WriteBytes((root.path() / "MOVIE" / "STEREO.PSS").string(), quavern::test::ReadBytes(s.made[1].pss));
+    const std::string iso = dir.File("disc.iso");
+    auto made = RunCommand("xorriso -as mkisofs -quiet -o " + ShellQuote(iso) + " " + ShellQuote(root.path().string()) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    Bytes disc = quavern::test::ReadBytes(iso);
+    const size_t sector = disc.size() / 2048 + 10;
+    disc.resize(sector * 2048, 0);
+    const Bytes two = quavern::test::ReadBytes(s.made[2].pss);
+    disc.insert(disc.end(), two.begin(), two.end());
+    disc.resize((disc.size() / 2048 + 2) * 2048, 0);
+    quavern::test::WriteBytes(iso, disc);
+    const std::string out = dir.File("out");
+    auto r = RunCommand(Cli() + " movies " + ShellQuote(iso) + " --method 2 --last " + std::to_string(disc.size() / 2048 - 1) +
+                        " --dest " + ShellQuote(out) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    CheckMovie(kCases[1], s.made[1], (std::filesystem::path(out) / "STEREO.PSS.mkv").string(), dir.path());
+    const std::string lba = "LBA" + std::to_string(sector) + ".mkv";
+    CheckMovie(kCases[2], s.made[2], (std::filesystem::path(out) / lba).string(), dir.path());
+    EXPECT_NE(r.output.find("\n" + lba + " "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\n2 movies (1 outside any disc file, named LBA<sector>), "), std::string::npos) << r.output;
+}
+
 TEST_F(Movies, BadInputFailsClearlyAndLeavesNothing) {
     struct Case {
         const char* what;
@@ -449,6 +758,59 @@ TEST_F(Movies, BadInputFailsClearlyAndLeavesNothing) {
     for (const char* line : {"movies --dest x", "movies --file a.mpg", "movies disc.iso --file a.mpg --dest x",
                              "movies disc.iso --list a.fls --first 3 --dest x"}) {
         EXPECT_EQ(RunCommand(Cli() + " " + line + " 2>&1").exitCode, 2) << line;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Movies, DamagedChdReadsAreReportedWithTheImagesReason) {
+    Sources& s = MadeSources();
+    ASSERT_EQ(s.error, "");
+    if (!testsupport::ToolAvailable("chdman")) GTEST_SKIP() << "chdman not installed";
+    const std::string iso = dir.File("disc.iso"), chd = dir.File("disc.chd");
+    auto made = RunCommand("xorriso -as mkisofs -quiet -o " + ShellQuote(iso) + " " + ShellQuote((s.dir.path() / "root").string()) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    made = RunCommand("chdman createraw -hs 8192 -us 2048 -i " + ShellQuote(iso) + " -o " + ShellQuote(chd) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    // One byte flipped in the middle of the file, inside a hunk of movie data: its check fails.
+    Bytes bytes = quavern::test::ReadBytes(chd);
+    bytes[bytes.size() / 2] ^= 0xFF;
+    quavern::test::WriteBytes(chd, bytes);
+    const std::string out = dir.File("out");
+    auto r = RunCommand(Cli() + " movies " + ShellQuote(chd) + " --dest " + ShellQuote(out) + " 2>" + ShellQuote(dir.File("err")));
+    const std::string err = ReadText(dir.File("err"));
+    EXPECT_EQ(r.exitCode, 1) << r.output << err;
+    // The search's failed reads as search reports them, and the movie's, each with the hunk.
+    const size_t searched = err.find("reelhound-cli: sector reads failed, zeros used instead: ");
+    ASSERT_NE(searched, std::string::npos) << err;
+    EXPECT_LT(err.find("(Hunk ", searched), err.find('\n', searched)) << err;
+    const size_t movie = r.output.find("failed: cannot read sector ");
+    ASSERT_NE(movie, std::string::npos) << r.output;
+    EXPECT_LT(r.output.find(" of the disc image (Hunk ", movie), r.output.find('\n', movie)) << r.output;
+    auto search = RunCommand(Cli() + " search " + ShellQuote(chd) + " >/dev/null 2>&1");
+    EXPECT_EQ(search.exitCode, 1);
+}
+
+TEST_F(Movies, InputsThatDoNotOpenGiveTheReasonAndLeaveNoFolder) {
+    const std::string missing = dir.File("missing.pss"), out = dir.File("never");
+    struct Case {
+        std::string line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {" movies --file " + ShellQuote(missing) + " --dest " + ShellQuote(out), "cannot open " + missing + " (No such file or directory)"},
+        {" movies " + ShellQuote(missing) + " --dest " + ShellQuote(out),
+         "cannot open the disc image " + missing + " (No such file or directory)"},
+        {" ls " + ShellQuote(missing), "cannot open the disc image " + missing + " (No such file or directory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto r = RunCommand(Cli() + c.line + " 2>&1");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.output, "reelhound-cli: " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
 
