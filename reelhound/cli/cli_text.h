@@ -51,7 +51,9 @@ inline constexpr char kUsage[] =
     "      first sector, size in bytes, whether a stream starts there, path. The stream column reads\n"
     "      the file's first bytes: \"yes\" for the start pattern both search methods look for (a pack\n"
     "      header whose clock is zero), \"pack\" for another MPEG pack header (method 2 only), \"-\"\n"
-    "      otherwise. Exits 1 when the file system is damaged (the warnings go to standard error).\n"
+    "      otherwise. A dual-layer disc's second layer follows under a line \"Layer 1 from sector N\"\n"
+    "      (N: the layer break); its sectors are the disc's. Exits 1 when the file system is damaged\n"
+    "      (the warnings go to standard error).\n"
     "\n"
     "IMAGE is a disc image, its format told by its content: .iso (2048-byte sectors), .bin of raw\n"
     "2352-byte sectors, a .cue sheet with the files it names, .cso, .zso or .chd. The jobs never\n"
@@ -121,6 +123,8 @@ inline constexpr char kLeftOut[] = "  left out: ";
 inline constexpr char kAudioLeftOut[] = ": audio left out, ";
 inline constexpr char kLsHeader[] = "    Sector           Size Stream Path";
 inline constexpr char kLsVolume[] = "Volume: ";
+// Before the files of a dual-layer disc's second layer (their sectors are the disc's).
+inline constexpr char kLsSecondLayer[] = "Layer 1 from sector ";
 inline constexpr char kLsJoliet[] = "names from the Joliet tree";
 inline constexpr char kLsIso[] = "names from the ISO 9660 tree";
 

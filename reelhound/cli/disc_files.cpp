@@ -92,7 +92,13 @@ int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream&
     auto right = [](const std::string& text, size_t width) {
         return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
     };
+    int layer = 0;
     for (const fs::FileEntry& file : volume.files) {
+        if (file.layer != layer) {
+            layer = file.layer;
+            out << kLsSecondLayer << volume.layerBreak << ": " << volume.secondLayerVolumeId << " ("
+                << volume.secondLayerSectors << " sectors)\n";
+        }
         bool empty = file.extents.empty() || file.size == 0;
         std::string stream = empty ? "-" : StreamMark(image, file);
         out << right(empty ? "-" : std::to_string(file.extents[0].sector), 10) << ' '

@@ -311,7 +311,15 @@ int MoviesFromImage(const Options& options) {
             return 1;
         }
     } else {
-        const SectorBounds bounds = BoundsFromOptions(options);
+        SectorBounds bounds = BoundsFromOptions(options);
+        // The volume descriptor gives the first layer's size: a dual-layer disc is searched to the
+        // end of its second layer.
+        const fs::Volume layers = ReadDiscFiles(options.image);
+        if (bounds.lastFromVolume && layers.layerBreak > 0) {
+            const int64_t last = static_cast<int64_t>(layers.layerBreak) + layers.secondLayerSectors - 1;
+            bounds.lastFromVolume = false;
+            bounds.last = static_cast<int32_t>(std::min<int64_t>(last, INT32_MAX));
+        }
         SearchResult found = options.method == 2 ? SearchForPackStartCodes(session, bounds, host)
                                                  : SearchForStartPattern(session, bounds, host);
         ListFoundStreams(found, session.streams);

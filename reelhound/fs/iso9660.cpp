@@ -265,7 +265,77 @@ std::string FilePath(const Volume& volume, const FileEntry& file) {
     return directory.empty() ? file.name : directory + "/" + file.name;
 }
 
+namespace {
+
+// The sectors of a dual-layer disc's second layer, numbered from the layer's start.
+class LayerSectors : public SectorSource {
+public:
+    LayerSectors(SectorSource& disc, uint32_t start) : disc_(disc), start_(start) {}
+    int64_t SectorCount() const override {
+        const int64_t all = disc_.SectorCount();
+        return all < 0 ? -1 : std::max<int64_t>(all - start_, 0);
+    }
+    bool ReadSector(uint32_t sector, uint8_t* out) override {
+        const uint64_t at = static_cast<uint64_t>(start_) + sector;
+        return at <= UINT32_MAX && disc_.ReadSector(static_cast<uint32_t>(at), out);
+    }
+
+private:
+    SectorSource& disc_;
+    uint32_t start_;
+};
+
+// A primary volume descriptor of 2048-byte blocks and some sectors at sector 16 of source.
+bool HoldsPrimaryDescriptor(SectorSource& source) {
+    std::vector<uint8_t> d(kSectorSize);
+    return source.ReadSector(kFirstDescriptorSector, d.data()) && d[0] == kDescriptorPrimary &&
+           std::memcmp(d.data() + 1, "CD001", 5) == 0 && d[6] == 1 && media::GetLe16(d.data() + 128) == kSectorSize &&
+           media::GetLe32(d.data() + 80) > kFirstDescriptorSector;
+}
+
+Volume ReadOneLayer(SectorSource& source, const ReadOptions& options);
+
+}  // namespace
+
 Volume ReadIso9660(SectorSource& source, const ReadOptions& options) {
+    Volume volume = ReadOneLayer(source, options);
+    const uint32_t layerBreak = volume.volumeSectors;
+    const int64_t count = source.SectorCount();
+    if (!volume.ok || (count >= 0 && count <= static_cast<int64_t>(layerBreak) + kFirstDescriptorSector)) return volume;
+    LayerSectors second(source, layerBreak);
+    if (!HoldsPrimaryDescriptor(second)) return volume;
+    Volume upper = ReadOneLayer(second, options);
+    if (!upper.ok) {
+        volume.warnings.push_back("the second layer's file system cannot be read: " + upper.error);
+        return volume;
+    }
+    volume.layerBreak = layerBreak;
+    volume.secondLayerVolumeId = upper.volumeId;
+    volume.secondLayerSectors = upper.volumeSectors;
+    const size_t directoryBase = volume.directories.size();
+    volume.directories.insert(volume.directories.end(), upper.directories.begin(), upper.directories.end());
+    for (FileEntry& file : upper.files) {
+        file.directory += directoryBase;
+        file.layer = 1;
+        for (FileExtent& extent : file.extents) {
+            // A hostile extent past the 32-bit sector range stays unreadable rather than wrapping.
+            if (static_cast<uint64_t>(extent.sector) + layerBreak > UINT32_MAX) {
+                extent.sector = UINT32_MAX;
+                file.damaged = true;
+            } else {
+                extent.sector += layerBreak;
+            }
+            extent.recordSector += layerBreak;
+        }
+        volume.files.push_back(std::move(file));
+    }
+    for (const std::string& warning : upper.warnings) volume.warnings.push_back("second layer: " + warning);
+    return volume;
+}
+
+namespace {
+
+Volume ReadOneLayer(SectorSource& source, const ReadOptions& options) {
     Volume volume;
     std::vector<uint8_t> primary, joliet;
     std::vector<uint8_t> descriptor(kSectorSize);
@@ -322,6 +392,8 @@ Volume ReadIso9660(SectorSource& source, const ReadOptions& options) {
     volume.ok = true;
     return volume;
 }
+
+}  // namespace
 
 std::optional<FilePosition> LocateByte(const Volume& volume, int64_t sector, int64_t offset) {
     if (sector < 0 || offset < 0) return std::nullopt;

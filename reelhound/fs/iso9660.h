@@ -27,6 +27,7 @@ struct FileEntry {
     std::vector<FileExtent> extents;
     uint64_t size = 0;      // all extents together
     bool damaged = false;   // an extent runs past the end of the volume
+    int layer = 0;          // 1: on a dual-layer disc's second layer (extents are the disc's sectors all the same)
 };
 
 struct Volume {
@@ -38,6 +39,11 @@ struct Volume {
     std::vector<std::string> directories;  // full paths without a leading '/'; [0] is the root ("")
     std::vector<FileEntry> files;          // a directory's files in record order, then its subdirectories'
     std::vector<std::string> warnings;     // damage met on the way; the listing may be incomplete
+    // A dual-layer disc: the second layer's volume starts at layerBreak (the first layer's volume
+    // size) with its own descriptors at layerBreak + 16; 0 on a single-layer disc.
+    uint32_t layerBreak = 0;
+    std::string secondLayerVolumeId;
+    uint32_t secondLayerSectors = 0;
 };
 
 struct ReadOptions {
@@ -49,6 +55,9 @@ struct ReadOptions {
 // "MOVIE/OPENING.PSS".
 std::string FilePath(const Volume& volume, const FileEntry& file);
 
+// Both layers of a dual-layer disc: the second layer's files follow the first layer's, their
+// extents and record places turned into the disc's sectors. A disc whose volume is smaller than
+// the image is taken for two layers only when a primary volume descriptor stands at the break + 16.
 Volume ReadIso9660(SectorSource& source, const ReadOptions& options = {});
 
 struct FilePosition {

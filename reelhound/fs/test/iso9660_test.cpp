@@ -525,3 +525,86 @@ TEST_F(Iso9660Xorriso, RawImagesReadTheSame) {
 
 }  // namespace
 }  // namespace reelhound::fs
+
+namespace reelhound::fs {
+namespace {
+
+// Two xorriso images joined as a dual-layer disc: the first cut or padded to its volume size (the
+// layer break), the second's sectors numbered from there.
+TEST_F(Iso9660Xorriso, DualLayerDiscsListBothLayersOnTheDiscsSectors) {
+    const std::string first = Make("layer0.iso", "-J");
+    const std::filesystem::path upper = dir.path() / "upper";
+    std::filesystem::create_directories(upper / "MOVIE");
+    std::filesystem::create_directories(upper / "LATE");
+    std::filesystem::copy_file(root / "MOVIE" / "OPENING.PSS", upper / "LATE" / "FINALE.PSS");
+    testsupport::WriteWholeFile((upper / "MOVIE" / "OPENING.PSS").string(), "second layer's own opening", 26);
+    const std::string second = (dir.path() / "layer1.iso").string();
+    ASSERT_EQ(RunCommand("xorriso -as mkisofs -quiet -J -V LAYER_ONE -o " + ShellQuote(second) + " " + ShellQuote(upper.string()) +
+                         " 2>&1").exitCode, 0);
+    std::vector<unsigned char> disc = testsupport::ReadWholeFile(first);
+    const uint32_t layerBreak = disc[16 * 2048 + 80] | disc[16 * 2048 + 81] << 8 | disc[16 * 2048 + 82] << 16 |
+                                static_cast<uint32_t>(disc[16 * 2048 + 83]) << 24;
+    disc.resize(static_cast<size_t>(layerBreak) * 2048, 0);
+    const std::vector<unsigned char> upperBytes = testsupport::ReadWholeFile(second);
+    disc.insert(disc.end(), upperBytes.begin(), upperBytes.end());
+
+    MemorySectors sectors(disc);
+    Volume volume = ReadIso9660(sectors);
+    ASSERT_TRUE(volume.ok) << volume.error;
+    EXPECT_TRUE(volume.warnings.empty()) << volume.warnings[0];
+    EXPECT_EQ(volume.layerBreak, layerBreak);
+    EXPECT_EQ(volume.secondLayerVolumeId, "LAYER_ONE");
+    // Each layer's files as xorriso reports them for its own image, the second's moved by the break.
+    std::vector<XorrisoFile> lower = XorrisoReport(first, true), higher = XorrisoReport(second, true);
+    ASSERT_EQ(volume.files.size(), lower.size() + higher.size());
+    for (const FileEntry& file : volume.files) {
+        const std::string path = FilePath(volume, file);
+        const auto& report = file.layer == 0 ? lower : higher;
+        auto found = std::find_if(report.begin(), report.end(), [&](const XorrisoFile& f) { return f.path == path; });
+        ASSERT_NE(found, report.end()) << path << " on layer " << file.layer;
+        EXPECT_EQ(file.size, found->size) << path;
+        if (file.size > 0) {
+            EXPECT_EQ(file.extents[0].sector, found->sector + (file.layer ? layerBreak : 0)) << path;
+        }
+    }
+    // The second layer's file is read from the disc's sectors where its bytes are.
+    auto finale = std::find_if(volume.files.begin(), volume.files.end(),
+                               [&](const FileEntry& f) { return FilePath(volume, f) == "LATE/FINALE.PSS"; });
+    ASSERT_NE(finale, volume.files.end());
+    EXPECT_EQ(finale->layer, 1);
+    const std::vector<unsigned char> original = testsupport::ReadWholeFile((root / "MOVIE" / "OPENING.PSS").string());
+    const size_t at = static_cast<size_t>(finale->extents[0].sector) * 2048;
+    ASSERT_LE(at + original.size(), disc.size());
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), disc.begin() + static_cast<long>(at)));
+    auto place = LocateByte(volume, finale->extents[0].sector, 100);
+    ASSERT_TRUE(place.has_value());
+    EXPECT_EQ(FilePath(volume, volume.files[place->file]), "LATE/FINALE.PSS");
+
+    // A single-layer disc with data after its volume is no second layer unless a descriptor
+    // stands exactly at the break + 16.
+    struct Case {
+        const char* what;
+        size_t shift;  // zero sectors before the second image
+        bool zeros;    // zeros instead of the second image
+    };
+    const Case cases[] = {{"an image one sector after the break", 1, false}, {"zeros after the volume", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> single(disc.begin(), disc.begin() + static_cast<long>(layerBreak) * 2048);
+        single.resize(single.size() + c.shift * 2048, 0);
+        if (c.zeros) {
+            single.resize(single.size() + upperBytes.size(), 0);
+        } else {
+            single.insert(single.end(), upperBytes.begin(), upperBytes.end());
+        }
+        MemorySectors one(single);
+        Volume read = ReadIso9660(one);
+        ASSERT_TRUE(read.ok);
+        EXPECT_EQ(read.layerBreak, 0u);
+        EXPECT_EQ(read.files.size(), lower.size());
+        EXPECT_TRUE(read.warnings.empty());
+    }
+}
+
+}  // namespace
+}  // namespace reelhound::fs

@@ -815,3 +815,54 @@ TEST_F(Movies, InputsThatDoNotOpenGiveTheReasonAndLeaveNoFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Movies, DualLayerDiscsGiveTheMoviesOfBothLayers) {
+    Sources& s = MadeSources();
+    ASSERT_EQ(s.error, "");
+    // Two xorriso images joined at the first one's volume size, each with one movie.
+    auto image = [&](const std::string& name, size_t movie, const std::string& label) {
+        testsupport::TempDir root;
+        std::filesystem::create_directories(root.path() / "MOVIE");
+        quavern::test::WriteBytes((root.path() / "MOVIE" / kCases[movie].file).string(), quavern::test::ReadBytes(s.made[movie].pss));
+        const std::string iso = dir.File(name);
+        auto made = RunCommand("xorriso -as mkisofs -quiet -V " + label + " -o " + ShellQuote(iso) + " " +
+                               ShellQuote(root.path().string()) + " 2>&1");
+        EXPECT_EQ(made.exitCode, 0) << made.output;
+        return quavern::test::ReadBytes(iso);
+    };
+    Bytes disc = image("0.iso", 1, "FIRST"), second = image("1.iso", 2, "SECOND");
+    const size_t layerBreak = disc[16 * 2048 + 80] | disc[16 * 2048 + 81] << 8 | disc[16 * 2048 + 82] << 16;
+    disc.resize(layerBreak * 2048, 0);
+    disc.insert(disc.end(), second.begin(), second.end());
+    const std::string iso = dir.File("dual.iso");
+    quavern::test::WriteBytes(iso, disc);
+
+    auto ls = RunCommand(Cli() + " ls " + ShellQuote(iso) + " 2>&1");
+    EXPECT_EQ(ls.exitCode, 0) << ls.output;
+    const size_t layer = ls.output.find("Layer 1 from sector " + std::to_string(layerBreak) + ": SECOND (");
+    ASSERT_NE(layer, std::string::npos) << ls.output;
+    EXPECT_LT(ls.output.find("MOVIE/STEREO.PSS"), layer) << ls.output;
+    EXPECT_GT(ls.output.find("MOVIE/TWO.PSS"), layer) << ls.output;
+
+    const std::string out = dir.File("out");
+    auto r = RunCommand(Cli() + " movies " + ShellQuote(iso) + " --dest " + ShellQuote(out) + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    CheckMovie(kCases[1], s.made[1], (std::filesystem::path(out) / "STEREO.PSS.mkv").string(), dir.path());
+    CheckMovie(kCases[2], s.made[2], (std::filesystem::path(out) / "TWO.PSS.mkv").string(), dir.path());
+
+    // extract --names names the second layer's stream after its file too.
+    const std::string list = dir.File("found.fls");
+    ASSERT_EQ(RunCommand(Cli() + " search " + ShellQuote(iso) + " --last " + std::to_string(disc.size() / 2048 - 1) +
+                         " --list " + ShellQuote(list) + " >/dev/null 2>&1").exitCode, 0);
+    const std::string named = dir.File("named");
+    std::filesystem::create_directories(named);
+    r = RunCommand(Cli() + " extract " + ShellQuote(iso) + " --list " + ShellQuote(list) + " --names --dest " +
+                   ShellQuote(named + "/") + " 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(named) / "STEREO.PSS.mpg"));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(named) / "TWO.PSS.mpg"));
+}
+
+}  // namespace
