@@ -5,7 +5,7 @@ namespace reelhound::cli {
 
 inline constexpr char kUsage[] =
     "Usage:\n"
-    "  reelhound-cli search IMAGE [--method 1|2] [--first N] [--last N] [--list OUT.fls] [--log FILE]\n"
+    "  reelhound-cli search IMAGE [--method 1|2] [--first N] [--last N] [--list OUT.fls] [--log FILE] [--json]\n"
     "      Searches the image for MPEG program streams. Without --last the sector count comes from\n"
     "      the disc's volume descriptor. Prints the job's log lines, then the found rows as list-file\n"
     "      lines (or writes them into OUT.fls; \".fls\" is added to a path without a dot). Beside a\n"
@@ -27,6 +27,7 @@ inline constexpr char kUsage[] =
     "      the disc's volume descriptor. An empty prefix means \"range\".\n"
     "  reelhound-cli movies IMAGE --dest DIR [--method 1|2] [--first N] [--last N] | [--list IN.fls]\n"
     "  reelhound-cli movies --file PATH.mpg|.pss --dest DIR\n"
+    "  reelhound-cli movies FOLDER --dest DIR [-j N] [--method 1|2]\n"
     "      Searches the image as search does (or takes the rows of IN.fls) and writes each stream as\n"
     "      DIR/NAME.mkv: the MPEG video and MPEG audio copied with their timestamps, every Sony\n"
     "      ADPCM/PCM stream of private stream 1 decoded and stored as FLAC. NAME is the disc file\n"
@@ -34,6 +35,15 @@ inline constexpr char kUsage[] =
     "      stream_sector_offset. With --file, one extracted stream becomes DIR/<its name>.mkv.\n"
     "      A movie is written as NAME.mkv.part and renamed when complete; Ctrl-C stops after the\n"
     "      current stream. Ends with a table: name, duration, video size, audio streams, MB/s.\n"
+    "      A stream whose time stamps start again plays on, re-stamped. Sony audio may be ADPCM or\n"
+    "      16-bit PCM of either byte order; AC-3 is copied. Each audio stream is a track of its own,\n"
+    "      in stream-number order, titled with its kind and number. An audio stream whose header is\n"
+    "      refused is left out (exit code 3): the table and standard error say which and why.\n"
+    "      Streams that no disc file holds are named LBA<sector>.mkv. Both layers of a dual-layer\n"
+    "      disc are searched.\n"
+    "      With a FOLDER, every disc image in it becomes DIR/<image name>/ with its own table, -j\n"
+    "      images at a time (default: one per core), then a total line; a rerun skips the movies\n"
+    "      already complete.\n"
     "  reelhound-cli replace IMAGE DISC-PATH NEWFILE --out OUT\n"
     "      Writes OUT, a copy of the image in which the file DISC-PATH holds the bytes of NEWFILE:\n"
     "      they go in place from the file's first sector, the rest of its old sectors is zeroed, and\n"
@@ -46,7 +56,7 @@ inline constexpr char kUsage[] =
     "      uncompressed: OUT takes the extension .iso, or .bin with a .cue for raw CD sectors.\n"
     "  reelhound-cli info IMAGE [--log FILE]\n"
     "      Shows the disc type, the track list and the size.\n"
-    "  reelhound-cli ls IMAGE\n"
+    "  reelhound-cli ls IMAGE [--json]\n"
     "      Lists the files of the disc's ISO 9660 file system (Joliet names when the disc has them):\n"
     "      first sector, size in bytes, whether a stream starts there, path. The stream column reads\n"
     "      the file's first bytes: \"yes\" for the start pattern both search methods look for (a pack\n"
@@ -59,6 +69,9 @@ inline constexpr char kUsage[] =
     "2352-byte sectors, a .cue sheet with the files it names, .cso, .zso or .chd. The jobs never\n"
     "read past the sectors the image holds.\n"
     "--log FILE also writes the time-stamped lines into FILE (CR LF line ends).\n"
+    "--json (search, ls, movies) prints one JSON object per line instead of the text: search's\n"
+    "rows (its log lines go only to --log), ls's volume and files, movies' movies and a summary\n"
+    "object per image and per folder (\"summary\": \"source\" or \"folder\").\n"
     "-h or --help shows this text, --version the program's version.\n"
     "Ctrl-C stops a running job as the Stop button does: the job ends, closes the disc and keeps\n"
     "what it found.\n"
@@ -119,6 +132,11 @@ inline constexpr char kMovieIsInput[] = "the movie would replace its own input: 
 inline constexpr char kCannotOpenInput[] = "cannot open ";
 inline constexpr char kNoStreamsFound[] = "no streams found";
 inline constexpr char kOutsideFiles[] = " outside any disc file, named LBA<sector>)";
+inline constexpr char kSkippedComplete[] = "  skipped: complete from an earlier run";
+inline constexpr char kNoImagesInFolder[] = "no disc images (.iso, .bin/.cue, .cso, .zso, .chd) in the folder ";
+inline constexpr char kImageHeading[] = "== ";
+inline constexpr char kFolderTotal[] = "Total: ";
+inline constexpr char kBadJobs[] = "-j needs a whole number from 1 to 64: ";
 inline constexpr char kLeftOut[] = "  left out: ";
 inline constexpr char kAudioLeftOut[] = ": audio left out, ";
 inline constexpr char kLsHeader[] = "    Sector           Size Stream Path";

@@ -39,7 +39,7 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
     std::set<std::string> allowed = {"--log"};
     if (name == "search") {
         options.command = Command::Search;
-        allowed.insert({"--method", "--first", "--last", "--list"});
+        allowed.insert({"--method", "--first", "--last", "--list", "--json"});
     } else if (name == "extract") {
         options.command = Command::Extract;
         allowed.insert({"--list", "--dest", "--rows", "--names"});
@@ -51,13 +51,13 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
     } else if (name == "movies") {
         options.command = Command::Movies;
         allowed.erase("--log");
-        allowed.insert({"--method", "--first", "--last", "--list", "--dest", "--file"});
+        allowed.insert({"--method", "--first", "--last", "--list", "--dest", "--file", "--json", "-j"});
     } else if (name == "replace") {
         options.command = Command::Replace;
         allowed = {"--out"};
     } else if (name == "ls") {
         options.command = Command::Ls;
-        allowed.clear();
+        allowed = {"--json"};
     } else {
         return kUnknownCommand + name;
     }
@@ -65,6 +65,14 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
     bool haveImage = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "-j" && allowed.count(arg) != 0) {
+            if (i + 1 >= args.size()) return kMissingValue + arg;
+            int32_t number = 0;
+            if (!ParseWholeNumber(args[i + 1], number) || number < 1 || number > 64) return kBadJobs + args[i + 1];
+            options.jobs = number;
+            ++i;
+            continue;
+        }
         if (arg.rfind("--", 0) != 0) {
             if (haveImage && options.command == Command::Replace && options.operands.size() < 2) {
                 options.operands.push_back(arg);
@@ -82,6 +90,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         }
         if (arg == "--names") {
             options.names = true;
+            continue;
+        }
+        if (arg == "--json") {
+            options.json = true;
             continue;
         }
         if (i + 1 >= args.size()) return kMissingValue + arg;

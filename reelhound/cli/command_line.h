@@ -24,6 +24,8 @@ struct Options {
     std::optional<std::string> file;  // movies: one extracted program stream instead of an image
     std::vector<std::string> operands;  // replace: the disc path and the new file after the image
     std::optional<std::string> out;     // replace: the copy to write
+    bool json = false;  // search, ls, movies: one JSON object per line
+    int jobs = 0;       // movies of a folder: images at a time (0: one per core)
 };
 
 // Empty error text on success.

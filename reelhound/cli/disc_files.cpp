@@ -5,6 +5,7 @@
 #include "media/program_stream.h"
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/image_open_error.h"
+#include "reelhound/cli/json_line.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/list_file.h"
 #include "reelhound/core/messages.h"
@@ -53,6 +54,23 @@ void PrintRowsWithFiles(const StreamList& rows, const fs::Volume& volume, std::o
     }
 }
 
+void PrintRowsAsJson(const StreamList& rows, const fs::Volume& volume, std::ostream& out) {
+    for (const ListRecord& record : ListRecords(rows)) {
+        JsonLine line;
+        line.Add("key", record.key).Add("sector", static_cast<int64_t>(record.segment)).Add("offset", static_cast<int64_t>(record.offset))
+            .Add("length", static_cast<int64_t>(record.length));
+        if (volume.ok) {
+            std::optional<fs::FilePosition> place = fs::LocateByte(volume, record.segment, record.offset);
+            if (place) {
+                const fs::FileEntry& file = volume.files[place->file];
+                line.Add("file", fs::FilePath(volume, file)).Add("fileOffset", static_cast<int64_t>(place->offset))
+                    .Add("layer", file.layer);
+            }
+        }
+        out << line.Text();
+    }
+}
+
 std::map<std::string, std::string> StreamPathsAfterDiscFiles(const StreamList& rows, const fs::Volume& volume,
                                                              const std::string& typedDestination) {
     DestinationParts typed = SplitDestination(typedDestination);
@@ -73,7 +91,7 @@ std::map<std::string, std::string> StreamPathsAfterDiscFiles(const StreamList& r
     return paths;
 }
 
-int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream& err) {
+int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream& err, bool json) {
     ImageCdvd image(imagePath);
     if (image.Open() != 0) {
         err << kProgram << ImageOpenError(image, imagePath) << "\n";
@@ -86,20 +104,38 @@ int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream&
         err << kProgram << kNoFileSystem << volume.error << "\n";
         return 1;
     }
-    out << kLsVolume << volume.volumeId << " (" << volume.volumeSectors << " sectors), "
-        << (volume.joliet ? kLsJoliet : kLsIso) << "\n"
-        << kLsHeader << "\n";
+    if (json) {
+        JsonLine line;
+        line.Add("volume", volume.volumeId).Add("sectors", volume.volumeSectors).Add("joliet", volume.joliet);
+        if (volume.layerBreak > 0) {
+            line.Add("layerBreak", volume.layerBreak).Add("secondLayerVolume", volume.secondLayerVolumeId)
+                .Add("secondLayerSectors", volume.secondLayerSectors);
+        }
+        out << line.Text();
+    } else {
+        out << kLsVolume << volume.volumeId << " (" << volume.volumeSectors << " sectors), "
+            << (volume.joliet ? kLsJoliet : kLsIso) << "\n"
+            << kLsHeader << "\n";
+    }
     auto right = [](const std::string& text, size_t width) {
         return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
     };
     int layer = 0;
     for (const fs::FileEntry& file : volume.files) {
+        bool empty = file.extents.empty() || file.size == 0;
+        if (json) {
+            JsonLine line;
+            line.Add("path", fs::FilePath(volume, file)).Add("size", static_cast<int64_t>(file.size));
+            if (!empty) line.Add("sector", file.extents[0].sector);
+            line.Add("stream", empty ? "-" : StreamMark(image, file)).Add("layer", file.layer).Add("damaged", file.damaged);
+            out << line.Text();
+            continue;
+        }
         if (file.layer != layer) {
             layer = file.layer;
             out << kLsSecondLayer << volume.layerBreak << ": " << volume.secondLayerVolumeId << " ("
                 << volume.secondLayerSectors << " sectors)\n";
         }
-        bool empty = file.extents.empty() || file.size == 0;
         std::string stream = empty ? "-" : StreamMark(image, file);
         out << right(empty ? "-" : std::to_string(file.extents[0].sector), 10) << ' '
             << right(std::to_string(file.size), 14) << ' ' << stream << std::string(7 - stream.size(), ' ')

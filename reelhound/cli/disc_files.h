@@ -18,6 +18,10 @@ fs::Volume ReadDiscFiles(const std::string& imagePath);
 // tab, the file's path, a tab and the byte's offset in the file.
 void PrintRowsWithFiles(const StreamList& rows, const fs::Volume& volume, std::ostream& out);
 
+// --json: one object per row: key, sector, offset, length (null while "Processing..."), and the
+// disc file with the offset in it when the first byte lies in one.
+void PrintRowsAsJson(const StreamList& rows, const fs::Volume& volume, std::ostream& out);
+
 // The output paths of the rows whose streams lie in the disc's files, by row key: the --dest
 // folder and the name after the file. typedDestination is the --dest text: a prefix typed after
 // its last separator goes in front of each name.
@@ -25,6 +29,7 @@ std::map<std::string, std::string> StreamPathsAfterDiscFiles(const StreamList& r
                                                              const std::string& typedDestination);
 
 // The ls listing; returns the exit code (1 when the file system cannot be read or is damaged).
-int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream& err);
+// json: the volume as one object, then one object per file.
+int ListDiscFiles(const std::string& imagePath, std::ostream& out, std::ostream& err, bool json = false);
 
 }  // namespace reelhound::cli

@@ -34,6 +34,11 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;
 
+class QuietLogSink : public LogSink {
+public:
+    void WriteLine(const std::string&) override {}
+};
+
 int Fail(const std::string& message) {
     std::cout.flush();
     std::cerr << kProgram << message << "\n";
@@ -61,7 +66,7 @@ std::string RunInfo(ReelhoundSession& session, TerminalHost& host, ImageCdvd& im
 }
 
 int Run(const Options& options) {
-    if (options.command == Command::Ls) return ListDiscFiles(options.image, std::cout, std::cerr);
+    if (options.command == Command::Ls) return ListDiscFiles(options.image, std::cout, std::cerr, options.json);
     if (options.command == Command::Replace) return RunReplace(options, std::cout, std::cerr);
     if (options.command == Command::Movies) {
 #ifdef REELHOUND_MOVIES
@@ -88,7 +93,9 @@ int Run(const Options& options) {
         logFile.Close();
         return Fail(kListIsInput + *options.list);
     }
-    TeeLogSink sink(terminal, options.log ? &logFile : nullptr);
+    // --json keeps standard output for the objects: the log lines go only to --log.
+    QuietLogSink quiet;
+    TeeLogSink sink(options.json ? static_cast<LogSink&>(quiet) : terminal, options.log ? &logFile : nullptr);
     SystemClock clock;
     ReadWatch watchedImage(image);
     ReelhoundSession session(watchedImage, sink, clock);
@@ -128,7 +135,11 @@ int Run(const Options& options) {
                 if (!written.ok) return Fail(kCannotWriteList + *options.list + Reason(written.systemError));
             } else {
                 fs::Volume volume = ReadDiscFiles(options.image);
-                PrintRowsWithFiles(session.streams, volume, std::cout);
+                if (options.json) {
+                    PrintRowsAsJson(session.streams, volume, std::cout);
+                } else {
+                    PrintRowsWithFiles(session.streams, volume, std::cout);
+                }
                 std::cout.flush();
                 if (!volume.ok) std::cerr << kProgram << kFileSystemNote << volume.error << "\n";
                 for (const std::string& warning : volume.warnings) std::cerr << kProgram << kFileSystemNote << warning << "\n";

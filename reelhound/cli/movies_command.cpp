@@ -1,6 +1,12 @@
 #include "reelhound/cli/movies_command.h"
 
 #include <chrono>
+#include <algorithm>
+#include <thread>
+#include <sstream>
+#include <mutex>
+#include <map>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +24,7 @@
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/disc_files.h"
 #include "reelhound/cli/image_open_error.h"
+#include "reelhound/cli/json_line.h"
 #include "reelhound/cli/option_requests.h"
 #include "reelhound/cli/read_watch.h"
 #include "reelhound/cli/terminal_host.h"
@@ -28,6 +35,7 @@
 #include "reelhound/core/session.h"
 #include "reelhound/fs/stream_names.h"
 #include "reelhound/image/image_cdvd.h"
+#include "reelhound/image/image_format.h"
 #include "reelhound/movies/movie_file.h"
 
 namespace reelhound::cli {
@@ -80,6 +88,7 @@ struct Row {
 struct Done {
     std::string name;
     bool outsideFiles = false;
+    bool skipped = false;  // complete from an earlier run
     bool ok = false;
     std::string error;
     movies::MovieInfo info;
@@ -90,7 +99,7 @@ struct Done {
 // Only a person watching a terminal gets the bar.
 class ProgressBar {
 public:
-    explicit ProgressBar(size_t total) : total_(total), shown_(isatty(fileno(stderr)) != 0) {}
+    ProgressBar(size_t total, bool wanted) : total_(total), shown_(wanted && isatty(fileno(stderr)) != 0) {}
     void Show(size_t done, int64_t bytes, double seconds) {
         if (!shown_) return;
         const int width = 30;
@@ -125,7 +134,9 @@ std::string Megabytes(int64_t bytes) {
     return text;
 }
 
-void PrintSummary(const std::vector<Done>& done, int64_t discBytes, double seconds) {
+double Rate(int64_t bytes, double seconds) { return seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0.0; }
+
+void PrintSummary(std::ostream& out, const std::vector<Done>& done, int64_t discBytes, double seconds) {
     size_t nameWidth = 4;
     for (const Done& d : done) nameWidth = std::max(nameWidth, d.name.size());
     auto pad = [](std::string text, size_t width) {
@@ -135,21 +146,25 @@ void PrintSummary(const std::vector<Done>& done, int64_t discBytes, double secon
     auto right = [](const std::string& text, size_t width) {
         return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
     };
-    std::cout << pad("Name", nameWidth) << "  " << right("Duration", 9) << "  " << right("Video", 11) << "  "
+    out << pad("Name", nameWidth) << "  " << right("Duration", 9) << "  " << right("Video", 11) << "  "
               << right("Audio", 5) << "  " << right("MB/s", 7) << "\n";
     for (const Done& d : done) {
         char rate[32];
         std::snprintf(rate, sizeof rate, "%.1f", d.seconds > 0 ? static_cast<double>(d.discBytes) / 1e6 / d.seconds : 0.0);
         if (!d.ok) {
-            std::cout << pad(d.name, nameWidth) << "  failed: " << d.error << "\n";
+            out << pad(d.name, nameWidth) << "  failed: " << d.error << "\n";
             continue;
         }
-        std::cout << pad(d.name, nameWidth) << "  " << right(Duration(d.info.durationSeconds), 9) << "  "
+        if (d.skipped) {
+            out << pad(d.name, nameWidth) << kSkippedComplete << "\n";
+            continue;
+        }
+        out << pad(d.name, nameWidth) << "  " << right(Duration(d.info.durationSeconds), 9) << "  "
                   << right(Megabytes(d.info.videoBytes), 11) << "  " << right(std::to_string(d.info.audioStreams), 5)
                   << "  " << right(rate, 7);
-        for (size_t i = 0; i < d.info.audio.size(); ++i) std::cout << (i ? ", " : "  ") << d.info.audio[i];
-        for (size_t i = 0; i < d.info.leftOut.size(); ++i) std::cout << (i ? "; " : kLeftOut) << d.info.leftOut[i];
-        std::cout << "\n";
+        for (size_t i = 0; i < d.info.audio.size(); ++i) out << (i ? ", " : "  ") << d.info.audio[i];
+        for (size_t i = 0; i < d.info.leftOut.size(); ++i) out << (i ? "; " : kLeftOut) << d.info.leftOut[i];
+        out << "\n";
     }
     size_t outside = 0;
     for (const Done& d : done) outside += d.outsideFiles ? 1 : 0;
@@ -157,17 +172,57 @@ void PrintSummary(const std::vector<Done>& done, int64_t discBytes, double secon
     std::snprintf(total, sizeof total, "%zu movies%s, %s of disc data in %.1f s: %.1f MB/s", done.size(),
                   outside ? (" (" + std::to_string(outside) + kOutsideFiles).c_str() : "", Megabytes(discBytes).c_str(),
                   seconds, seconds > 0 ? static_cast<double>(discBytes) / 1e6 / seconds : 0.0);
-    std::cout << total << "\n";
+    out << total << "\n";
 }
 
 // What each movie went without or read otherwise, on standard error after the table.
-void ReportNotes(const std::vector<Done>& done) {
-    std::cout.flush();
+void ReportNotes(std::ostream& err, const std::vector<Done>& done) {
     for (const Done& d : done) {
         if (!d.ok) continue;
-        for (const std::string& warning : d.info.warnings) std::cerr << kProgram << d.name << ": " << warning << "\n";
-        for (const std::string& left : d.info.leftOut) std::cerr << kProgram << d.name << kAudioLeftOut << left << "\n";
+        for (const std::string& warning : d.info.warnings) err << kProgram << d.name << ": " << warning << "\n";
+        for (const std::string& left : d.info.leftOut) err << kProgram << d.name << kAudioLeftOut << left << "\n";
     }
+}
+
+const char* MovieStatus(const Done& d) {
+    if (!d.ok) return "failed";
+    if (d.skipped) return "skipped";
+    return d.info.leftOut.empty() ? "ok" : "partly";
+}
+
+// --json: one object per movie, then the image's summary.
+void PrintJson(std::ostream& out, const std::string& source, const std::vector<Done>& done, int64_t discBytes,
+               double seconds, int exitCode) {
+    size_t failed = 0, partly = 0, skipped = 0, outside = 0;
+    for (const Done& d : done) {
+        JsonLine line;
+        line.Add("movie", d.name).Add("source", source).Add("status", MovieStatus(d));
+        if (!d.ok) line.Add("error", d.error);
+        if (d.ok && !d.skipped) {
+            line.Add("duration", d.info.durationSeconds).Add("videoBytes", d.info.videoBytes)
+                .Add("audioStreams", d.info.audioStreams).Add("audio", d.info.audio).Add("leftOut", d.info.leftOut)
+                .Add("warnings", d.info.warnings);
+        }
+        line.Add("outsideFiles", d.outsideFiles).Add("discBytes", d.discBytes).Add("seconds", d.seconds);
+        out << line.Text();
+        failed += d.ok ? 0 : 1;
+        partly += d.ok && !d.info.leftOut.empty() ? 1 : 0;
+        skipped += d.skipped ? 1 : 0;
+        outside += d.outsideFiles ? 1 : 0;
+    }
+    out << JsonLine()
+               .Add("summary", "source")
+               .Add("source", source)
+               .Add("movies", done.size())
+               .Add("failed", failed)
+               .Add("partly", partly)
+               .Add("skipped", skipped)
+               .Add("outsideFiles", outside)
+               .Add("discBytes", discBytes)
+               .Add("seconds", seconds)
+               .Add("megabytesPerSecond", Rate(discBytes, seconds))
+               .Add("exitCode", exitCode)
+               .Text();
 }
 
 // Copies the stream's bytes from the disc into path with the engine's extraction; false on a read
@@ -278,21 +333,41 @@ int MoviesFromFile(const Options& options) {
     done.info = result.info;
     done.discBytes = inputBytes;
     done.seconds = SecondsSince(start);
-    PrintSummary({done}, done.discBytes, done.seconds);
-    if (!done.ok) {
-        std::cerr << kProgram << done.error << "\n";
-        return 1;
+    const int code = !done.ok ? 1 : done.info.leftOut.empty() ? 0 : kExitPartly;
+    if (options.json) {
+        PrintJson(std::cout, *options.file, {done}, done.discBytes, done.seconds, code);
+    } else {
+        PrintSummary(std::cout, {done}, done.discBytes, done.seconds);
     }
-    ReportNotes({done});
-    return done.info.leftOut.empty() ? 0 : kExitPartly;
+    std::cout.flush();
+    if (!done.ok) std::cerr << kProgram << done.error << "\n";
+    ReportNotes(std::cerr, {done});
+    return code;
 }
 
-int MoviesFromImage(const Options& options) {
-    const std::string& dir = *options.dest;
-    ImageCdvd image(options.image);
+// How one image's movies are made and told.
+struct ImageStyle {
+    bool json = false;
+    bool bar = true;            // a progress bar on a terminal
+    bool skipComplete = false;  // a movie already there is kept (a rerun over a folder)
+};
+
+struct ImageRun {
+    int exitCode = 0;
+    size_t movies = 0, failed = 0, partly = 0, skipped = 0;
+    int64_t discBytes = 0;
+    double seconds = 0.0;
+};
+
+// The movies of one disc image into dir; the table (or JSON lines) goes to out, messages to err.
+ImageRun MoviesOfImage(const Options& options, const std::string& imagePath, const std::string& dir,
+                       const ImageStyle& style, std::ostream& out, std::ostream& err) {
+    ImageRun run;
+    run.exitCode = 1;
+    ImageCdvd image(imagePath);
     if (image.Open() != 0) {
-        std::cerr << kProgram << ImageOpenError(image, options.image) << "\n";
-        return 1;
+        err << kProgram << ImageOpenError(image, imagePath) << "\n";
+        return run;
     }
     image.Close();
     TerminalHost host;
@@ -307,14 +382,14 @@ int MoviesFromImage(const Options& options) {
     if (options.list) {
         ListFileResult read = ImportStreamList(session.streams, *options.list);
         if (!read.ok) {
-            std::cerr << kProgram << (read.tooLarge ? kListTooLarge : kCannotReadList) << *options.list << "\n";
-            return 1;
+            err << kProgram << (read.tooLarge ? kListTooLarge : kCannotReadList) << *options.list << "\n";
+            return run;
         }
     } else {
         SectorBounds bounds = BoundsFromOptions(options);
         // The volume descriptor gives the first layer's size: a dual-layer disc is searched to the
         // end of its second layer.
-        const fs::Volume layers = ReadDiscFiles(options.image);
+        const fs::Volume layers = ReadDiscFiles(imagePath);
         if (bounds.lastFromVolume && layers.layerBreak > 0) {
             const int64_t last = static_cast<int64_t>(layers.layerBreak) + layers.secondLayerSectors - 1;
             bounds.lastFromVolume = false;
@@ -326,20 +401,20 @@ int MoviesFromImage(const Options& options) {
         searchError = found.error;
     }
     if (stopRequested != 0) {
-        std::cerr << kProgram << kStopped << "\n";
-        return 130;
+        run.exitCode = 130;
+        return run;
     }
     if (!searchError.empty()) {
-        std::cerr << kProgram << searchError << "\n";
-        return 1;
+        err << kProgram << searchError << "\n";
+        return run;
     }
     if (!platform::MakeDirectories(dir)) {
-        std::cerr << kProgram << kCannotCreateFolder << dir << "\n";
-        return 1;
+        err << kProgram << kCannotCreateFolder << dir << "\n";
+        return run;
     }
-    fs::Volume volume = ReadDiscFiles(options.image);
+    fs::Volume volume = ReadDiscFiles(imagePath);
     std::vector<Row> rows = NameMovies(session.streams, volume, text::kDefaultStreamPrefix);
-    ProgressBar bar(rows.size());
+    ProgressBar bar(rows.size(), style.bar && !style.json);
     std::vector<Done> done;
     int64_t discBytes = 0;
     Clock::time_point start = Clock::now();
@@ -350,55 +425,186 @@ int MoviesFromImage(const Options& options) {
         movie.name = row.name;
         movie.outsideFiles = row.outsideFiles;
         Clock::time_point began = Clock::now();
-        std::string out = (std::filesystem::path(dir) / row.name).string();
+        std::string outPath = (std::filesystem::path(dir) / row.name).string();
         // The extracted program stream waits beside the movie under a name no movie has.
-        std::string extracted = out + ".mpg";
+        std::string extracted = outPath + ".mpg";
         if (!row.valid) {
             movie.error = "the row's sector, offset or length is not a valid number";
-        } else if (platform::SameFile(out, options.image) || platform::SameFile(extracted, options.image) ||
-                   platform::SameFile(extracted + ".part", options.image) ||
-                   platform::SameFile(out + ".part", options.image)) {
-            movie.error = kMovieIsInput + out;
+        } else if (platform::SameFile(outPath, imagePath) || platform::SameFile(extracted, imagePath) ||
+                   platform::SameFile(extracted + ".part", imagePath) ||
+                   platform::SameFile(outPath + ".part", imagePath)) {
+            movie.error = kMovieIsInput + outPath;
+        } else if (style.skipComplete && std::filesystem::is_regular_file(outPath)) {
+            // Only a complete movie has its own name: a cut run leaves at most a .part file.
+            movie.ok = movie.skipped = true;
         } else if (CopyStream(image, row, dir, extracted, movie.error, [&](int64_t copied) {
                        bar.Show(done.size(), discBytes + std::min(copied, row.stream.length), SecondsSince(start));
                    })) {
             movie.discBytes = row.stream.length;
-            movies::MovieResult result = movies::WriteMovie(extracted, out);
+            movies::MovieResult result = movies::WriteMovie(extracted, outPath);
             movie.ok = result.ok;
             movie.error = result.error;
             movie.info = result.info;
         }
-        platform::RemoveFile(extracted);
+        if (!movie.skipped) platform::RemoveFile(extracted);
         movie.seconds = SecondsSince(began);
         discBytes += movie.discBytes;
         done.push_back(movie);
         bar.Show(done.size(), discBytes, SecondsSince(start));
     }
     bar.Clear();
-    PrintSummary(done, discBytes, SecondsSince(start));
-    bool failed = false, partly = false;
+    run.movies = done.size();
     for (const Done& d : done) {
-        failed = failed || !d.ok;
-        partly = partly || !d.info.leftOut.empty();
+        run.failed += d.ok ? 0 : 1;
+        run.partly += d.ok && !d.info.leftOut.empty() ? 1 : 0;
+        run.skipped += d.skipped ? 1 : 0;
     }
-    ReportNotes(done);
-    if (stopRequested != 0) {
-        std::cerr << kProgram << kStopped << "\n";
-        return 130;
-    }
+    run.discBytes = discBytes;
+    run.seconds = SecondsSince(start);
+    bool failed = run.failed > 0;
+    std::ostringstream notes;
+    ReportNotes(notes, done);
     if (watchedSearch.FailedReads() > 0) {
-        std::cerr << kProgram << kReadsFailed << watchedSearch.FailedReads() << kReadsFailedFrom
-                  << watchedSearch.FirstFailedSector() << watchedSearch.FirstFailureReason() << "\n";
+        notes << kProgram << kReadsFailed << watchedSearch.FailedReads() << kReadsFailedFrom
+              << watchedSearch.FirstFailedSector() << watchedSearch.FirstFailureReason() << "\n";
         failed = true;
     }
-    if (rows.empty()) std::cerr << kProgram << kNoStreamsFound << "\n";
-    return failed ? 1 : partly ? kExitPartly : 0;
+    if (rows.empty()) notes << kProgram << kNoStreamsFound << "\n";
+    run.exitCode = stopRequested != 0 ? 130 : failed ? 1 : run.partly > 0 ? kExitPartly : 0;
+    if (style.json) {
+        PrintJson(out, imagePath, done, discBytes, run.seconds, run.exitCode);
+    } else {
+        PrintSummary(out, done, discBytes, run.seconds);
+    }
+    out.flush();
+    err << notes.str();
+    return run;
+}
+
+int MoviesFromImage(const Options& options) {
+    ImageStyle style;
+    style.json = options.json;
+    ImageRun run = MoviesOfImage(options, options.image, *options.dest, style, std::cout, std::cerr);
+    if (run.exitCode == 130) std::cerr << kProgram << kStopped << "\n";
+    return run.exitCode;
+}
+
+// The disc images of a folder, by name: files of the formats the engine reads (a .bin that a
+// .cue beside it names is read through the cue sheet).
+std::vector<std::filesystem::path> ImagesInFolder(const std::string& folder) {
+    std::set<std::string> extensions;
+    for (const ImageFormatRow& row : ImageFormatRows()) {
+        std::string patterns = row.extensions;
+        for (size_t at = patterns.find("*."); at != std::string::npos; at = patterns.find("*.", at + 2)) {
+            size_t end = patterns.find_first_of("; ", at);
+            extensions.insert(media::LowerAscii(patterns.substr(at + 1, end == std::string::npos ? end : end - at - 1)));
+        }
+    }
+    std::vector<std::filesystem::path> images;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error)) continue;
+        if (extensions.count(media::LowerAscii(entry.path().extension().string())) != 0) images.push_back(entry.path());
+    }
+    std::sort(images.begin(), images.end());
+    std::set<std::string> cues;
+    for (const auto& path : images) {
+        if (media::LowerAscii(path.extension().string()) == ".cue") cues.insert(media::LowerAscii(path.stem().string()));
+    }
+    std::erase_if(images, [&](const std::filesystem::path& path) {
+        return media::LowerAscii(path.extension().string()) == ".bin" && cues.count(media::LowerAscii(path.stem().string()));
+    });
+    return images;
+}
+
+// `movies DIR`: every image of the folder into DEST/<image name>/, -j images at a time; each
+// image's table is printed whole when it is done, then the total.
+int MoviesFromFolder(const Options& options) {
+    const std::vector<std::filesystem::path> images = ImagesInFolder(options.image);
+    if (images.empty()) {
+        std::cerr << kProgram << kNoImagesInFolder << options.image << "\n";
+        return 1;
+    }
+    // Images of the same name in other formats (a.iso, a.chd) get their whole file names.
+    std::map<std::string, int> stems;
+    for (const auto& path : images) ++stems[media::LowerAscii(path.stem().string())];
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = std::min<size_t>(images.size(), options.jobs > 0 ? static_cast<size_t>(options.jobs) : hardware);
+    ImageStyle style;
+    style.json = options.json;
+    style.bar = false;
+    style.skipComplete = true;
+    std::vector<ImageRun> runs(images.size());
+    std::atomic<size_t> next{0};
+    std::mutex printing;
+    const Clock::time_point start = Clock::now();
+    auto work = [&] {
+        for (size_t i = next++; i < images.size() && stopRequested == 0; i = next++) {
+            const std::filesystem::path& image = images[i];
+            const std::string sub = stems[media::LowerAscii(image.stem().string())] > 1 ? image.filename().string()
+                                                                                        : image.stem().string();
+            std::ostringstream out, err;
+            if (!style.json) out << kImageHeading << image.string() << "\n";
+            runs[i] = MoviesOfImage(options, image.string(), (std::filesystem::path(*options.dest) / sub).string(), style, out, err);
+            std::lock_guard<std::mutex> lock(printing);
+            std::cout << out.str();
+            std::cout.flush();
+            std::cerr << err.str();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t) threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads) thread.join();
+    ImageRun total;
+    size_t failedImages = 0, partlyImages = 0;
+    for (const ImageRun& run : runs) {
+        total.movies += run.movies;
+        total.failed += run.failed;
+        total.partly += run.partly;
+        total.skipped += run.skipped;
+        total.discBytes += run.discBytes;
+        failedImages += run.exitCode == 1 ? 1 : 0;
+        partlyImages += run.exitCode == kExitPartly ? 1 : 0;
+    }
+    total.seconds = SecondsSince(start);
+    const int code = stopRequested != 0 ? 130 : failedImages > 0 ? 1 : partlyImages > 0 ? kExitPartly : 0;
+    if (options.json) {
+        std::cout << JsonLine()
+                         .Add("summary", "folder")
+                         .Add("folder", options.image)
+                         .Add("images", images.size())
+                         .Add("failedImages", failedImages)
+                         .Add("movies", total.movies)
+                         .Add("failed", total.failed)
+                         .Add("partly", total.partly)
+                         .Add("skipped", total.skipped)
+                         .Add("discBytes", total.discBytes)
+                         .Add("seconds", total.seconds)
+                         .Add("megabytesPerSecond", Rate(total.discBytes, total.seconds))
+                         .Add("jobs", workers)
+                         .Add("exitCode", code)
+                         .Text();
+    } else {
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "%zu images (%zu failed), %zu movies (%zu failed, %zu without some audio, %zu already complete), %s "
+                      "of disc data in %.1f s: %.1f MB/s with %zu at a time\n",
+                      images.size(), failedImages, total.movies, total.failed, total.partly, total.skipped,
+                      Megabytes(total.discBytes).c_str(), total.seconds, Rate(total.discBytes, total.seconds), workers);
+        std::cout << kFolderTotal << line;
+    }
+    std::cout.flush();
+    if (code == 130) std::cerr << kProgram << kStopped << "\n";
+    return code;
 }
 
 }  // namespace
 
 int RunMovies(const Options& options) {
-    return options.file ? MoviesFromFile(options) : MoviesFromImage(options);
+    if (options.file) return MoviesFromFile(options);
+    std::error_code error;
+    return std::filesystem::is_directory(options.image, error) ? MoviesFromFolder(options) : MoviesFromImage(options);
 }
 
 }  // namespace reelhound::cli

@@ -560,7 +560,9 @@ std::vector<int64_t> FirstSonyAudioPts(const std::string& programStreamPath) {
 MovieResult WriteMovie(const std::string& programStreamPath, const std::string& mkvPath) {
     MovieResult result;
     // Failures come back as the result's text; the libraries' own lines would only repeat them.
-    av_log_set_level(AV_LOG_QUIET);
+    // Set once: movies of several images are written at the same time.
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
     {
         MovieWriter writer(programStreamPath, mkvPath);
         result = writer.Run();

@@ -866,3 +866,122 @@ TEST_F(Movies, DualLayerDiscsGiveTheMoviesOfBothLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each line one JSON object as Python's parser reads it; the objects' "summary" values in order.
+std::string JsonSummaries(const std::string& lines, const testsupport::TempDir& dir) {
+    const std::string path = dir.File("lines.json");
+    testsupport::WriteWholeFile(path, lines.data(), lines.size());
+    auto r = RunCommand("python3 -c 'import sys, json\n"
+                        "for line in open(sys.argv[1]):\n"
+                        "    o = json.loads(line)\n"
+                        "    print(o.get(\"summary\", \"-\"), o.get(\"status\", \"-\"), o.get(\"images\", \"-\"))' " +
+                        ShellQuote(path) + " 2>&1");
+    return r.exitCode == 0 ? r.output : "not JSON: " + r.output;
+}
+
+TEST_F(Movies, FoldersOfImagesBecomeASubfolderEachAndRerunsSkipWhatIsComplete) {
+    Sources& s = MadeSources();
+    ASSERT_EQ(s.error, "");
+    testsupport::TempDir root;
+    std::filesystem::create_directories(root.path() / "MOVIE");
+    quavern::test::WriteBytes((root.path() / "MOVIE" / "STEREO.PSS").string(), quavern::test::ReadBytes(s.made[1].pss));
+    const std::filesystem::path folder = dir.path() / "library";
+    std::filesystem::create_directories(folder);
+    const std::string iso = (folder / "first.iso").string();
+    auto made = RunCommand("xorriso -as mkisofs -quiet -o " + ShellQuote(iso) + " " + ShellQuote(root.path().string()) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    // The same disc as raw sectors behind a cue sheet (its .bin is no image of its own), and as
+    // a file that is no image at all.
+    const Bytes data = quavern::test::ReadBytes(iso);
+    Bytes raw;
+    for (size_t sector = 0; sector < data.size() / 2048; ++sector) {
+        const uint8_t head[16] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 2, 0, 1};
+        raw.insert(raw.end(), head, head + 16);
+        raw.insert(raw.end(), data.begin() + static_cast<std::ptrdiff_t>(sector * 2048),
+                   data.begin() + static_cast<std::ptrdiff_t>(sector * 2048 + 2048));
+        raw.insert(raw.end(), 288, 0);
+    }
+    quavern::test::WriteBytes((folder / "second.bin").string(), raw);
+    const std::string cue = "FILE \"second.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+    testsupport::WriteWholeFile((folder / "second.cue").string(), cue.data(), cue.size());
+    quavern::test::WriteBytes((folder / "third.iso").string(), data);
+    testsupport::WriteWholeFile((folder / "notes.txt").string(), "not a disc", 10);
+
+    const std::string out = dir.File("movies");
+    auto r = RunCommand(Cli() + " movies " + ShellQuote(folder.string()) + " --dest " + ShellQuote(out) + " -j 2 2>&1");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* image : {"first", "second", "third"}) {
+        CheckMovie(kCases[1], s.made[1], (std::filesystem::path(out) / image / "STEREO.PSS.mkv").string(), dir.path());
+        EXPECT_NE(r.output.find("== " + (folder / (std::string(image) + (image[1] == 'e' ? ".cue" : ".iso"))).string() + "\n"),
+                  std::string::npos) << r.output;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 3);
+    EXPECT_NE(r.output.find("Total: 3 images (0 failed), 3 movies (0 failed, 0 without some audio, 0 already complete), "),
+              std::string::npos) << r.output;
+
+    // A rerun after a cut one: the complete movies stay as they are, the missing one is made.
+    const std::filesystem::path redo = std::filesystem::path(out) / "third" / "STEREO.PSS.mkv";
+    std::filesystem::remove(redo);
+    const auto kept = std::filesystem::last_write_time(std::filesystem::path(out) / "first" / "STEREO.PSS.mkv");
+    r = RunCommand(Cli() + " movies " + ShellQuote(folder.string()) + " --dest " + ShellQuote(out) + " --json 2>/dev/null");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(std::filesystem::last_write_time(std::filesystem::path(out) / "first" / "STEREO.PSS.mkv"), kept);
+    CheckMovie(kCases[1], s.made[1], redo.string(), dir.path());
+    // Per image a movie and its summary, in the order the images end; then the folder's.
+    const std::string summaries = JsonSummaries(r.output, dir);
+    EXPECT_EQ(std::count(summaries.begin(), summaries.end(), '\n'), 7) << summaries;
+    EXPECT_EQ(summaries.substr(summaries.rfind("folder")), "folder - 3\n") << summaries;
+    size_t skipped = 0, ok = 0;
+    for (size_t at = 0; (at = summaries.find("- skipped", at)) != std::string::npos; ++at) ++skipped;
+    for (size_t at = 0; (at = summaries.find("- ok", at)) != std::string::npos; ++at) ++ok;
+    EXPECT_EQ(skipped, 2u) << summaries;
+    EXPECT_EQ(ok, 1u) << summaries;
+}
+
+TEST_F(Movies, SearchAndLsGiveJsonLinesForScripts) {
+    Sources& s = MadeSources();
+    ASSERT_EQ(s.error, "");
+    const std::string iso = dir.File("disc.iso");
+    auto made = RunCommand("xorriso -as mkisofs -quiet -o " + ShellQuote(iso) + " " + ShellQuote((s.dir.path() / "root").string()) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    // The same rows as the text output's list lines, and the same files as ls shows.
+    auto text = RunCommand(Cli() + " search " + ShellQuote(iso) + " 2>/dev/null");
+    auto json = RunCommand(Cli() + " search " + ShellQuote(iso) + " --json 2>/dev/null");
+    ASSERT_EQ(json.exitCode, 0);
+    const std::string path = dir.File("rows.json");
+    testsupport::WriteWholeFile(path, json.output.data(), json.output.size());
+    auto rows = RunCommand("python3 -c 'import sys, json\n"
+                           "for line in open(sys.argv[1]):\n"
+                           "    o = json.loads(line)\n"
+                           "    print(\"\\\"%s\\\",%d,%d,%d\\t%s\\t%d\" % (o[\"key\"], o[\"sector\"], o[\"offset\"], o[\"length\"], "
+                           "o[\"file\"], o[\"fileOffset\"]))' " + ShellQuote(path));
+    ASSERT_EQ(rows.exitCode, 0) << rows.output;
+    std::string listed;
+    std::istringstream lines(text.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] == '"') listed += line + "\n";
+    }
+    EXPECT_EQ(rows.output, listed);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), static_cast<long>(std::size(kCases)));
+
+    auto ls = RunCommand(Cli() + " ls " + ShellQuote(iso) + " --json 2>&1");
+    ASSERT_EQ(ls.exitCode, 0) << ls.output;
+    testsupport::WriteWholeFile(path, ls.output.data(), ls.output.size());
+    auto files = RunCommand("python3 -c 'import sys, json\n"
+                            "for line in open(sys.argv[1]):\n"
+                            "    o = json.loads(line)\n"
+                            "    print(o.get(\"path\", o.get(\"volume\")), o.get(\"stream\", \"\"), o.get(\"layer\", \"\"))' " +
+                            ShellQuote(path));
+    ASSERT_EQ(files.exitCode, 0) << files.output;
+    // xorriso's default volume name, then the files in the directory's (name) order.
+    std::vector<std::string> names;
+    for (const MovieCase& c : kCases) names.push_back(c.file);
+    std::sort(names.begin(), names.end());
+    std::string expected = "ISOIMAGE  \n";
+    for (const std::string& name : names) expected += "MOVIE/" + name + " yes 0\n";
+    EXPECT_EQ(files.output, expected);
+}
+
+}  // namespace

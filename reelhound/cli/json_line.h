@@ -1,0 +1,82 @@
+#pragma once
+// One JSON object on one line, for scripts and job schedulers (--json). Text from the disc is
+// ANSI: bytes past ASCII are written as the Latin-1 characters they would be, so every line is
+// valid UTF-8 JSON whatever a file name holds.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace reelhound::cli {
+
+class JsonLine {
+public:
+    JsonLine& Add(const std::string& key, const std::string& value) {
+        Key(key);
+        Quote(value);
+        return *this;
+    }
+    JsonLine& Add(const std::string& key, const char* value) { return Add(key, std::string(value)); }
+    JsonLine& Add(const std::string& key, int64_t value) {
+        Key(key);
+        text_ += std::to_string(value);
+        return *this;
+    }
+    JsonLine& Add(const std::string& key, int value) { return Add(key, static_cast<int64_t>(value)); }
+    JsonLine& Add(const std::string& key, uint32_t value) { return Add(key, static_cast<int64_t>(value)); }
+    JsonLine& Add(const std::string& key, size_t value) { return Add(key, static_cast<int64_t>(value)); }
+    JsonLine& Add(const std::string& key, bool value) {
+        Key(key);
+        text_ += value ? "true" : "false";
+        return *this;
+    }
+    JsonLine& Add(const std::string& key, double value) {
+        Key(key);
+        char number[32];
+        std::snprintf(number, sizeof number, "%.3f", value);
+        text_ += number;
+        return *this;
+    }
+    JsonLine& Add(const std::string& key, const std::vector<std::string>& values) {
+        Key(key);
+        text_ += '[';
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (i) text_ += ',';
+            Quote(values[i]);
+        }
+        text_ += ']';
+        return *this;
+    }
+    // The object with its closing brace and the line end.
+    std::string Text() const { return text_ + "}\n"; }
+
+private:
+    void Key(const std::string& key) {
+        text_ += text_.size() > 1 ? "," : "";
+        Quote(key);
+        text_ += ':';
+    }
+    void Quote(const std::string& value) {
+        text_ += '"';
+        for (unsigned char c : value) {
+            if (c == '"' || c == '\\') {
+                text_ += '\\';
+                text_ += static_cast<char>(c);
+            } else if (c < 0x20 || c == 0x7F) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                text_ += escaped;
+            } else if (c >= 0x80) {
+                text_ += static_cast<char>(0xC0 | (c >> 6));
+                text_ += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                text_ += static_cast<char>(c);
+            }
+        }
+        text_ += '"';
+    }
+    std::string text_ = "{";
+};
+
+}  // namespace reelhound::cli
