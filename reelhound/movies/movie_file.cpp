@@ -29,6 +29,18 @@ namespace {
 
 constexpr AVRational kMpegClock = {1, 90000};
 
+std::string Seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", value);
+    return text;
+}
+
+std::string Hex(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
@@ -520,7 +532,14 @@ private:
             }
             if (from == videoIndex_) info.videoBytes += p->size;
             p->stream_index = map_[from];
+            const int64_t at = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
             code = av_interleaved_write_frame(output_.context, p);
+            if (code == AVERROR(EINVAL)) {
+                // The muxer refuses a packet, not the file: say which one.
+                return Fail("the Matroska muxer refused a packet of stream 0x" + Hex(in->id & 0xFF) + " at " +
+                            (at == AV_NOPTS_VALUE ? std::string("no time stamp") : Seconds(at * av_q2d(out->time_base))) + ": " +
+                            AvError(code));
+            }
             if (code < 0) return Fail("cannot write " + partPath_ + ": " + AvError(code));
         }
     }
