@@ -1,7 +1,8 @@
 // Any bytes walked as the movie pipeline walks a program stream: the survey of private stream 1
 // (Sony audio, AC-3) and every packet's stamps through the repair the muxer's input gets. The
 // repaired decoding stamps of each stream never step back, whatever restarts or leaps the input
-// holds; the audio start never lies after the stream's first stamp. seed_movie_walk_corpus.sh
+// holds (a presentation stamp alone may step back by the reorder slack); the audio start never
+// lies after the stream's first stamp. seed_movie_walk_corpus.sh
 // seeds streams whose clocks restart (two joined, one set back in the middle).
 
 #include <cstddef>
@@ -34,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     media::mpeg::ProgramStreamWalker walker(data, size);
     media::mpeg::Unit unit;
     StampRepair repair;
-    std::vector<int64_t> last(256, kUnstamped);
+    std::vector<int64_t> lastDecoding(256, kUnstamped), last(256, kUnstamped);
     while (walker.Next(unit)) {
         if (unit.kind != media::mpeg::UnitKind::Packet) continue;
         int64_t dts = unit.dts == media::mpeg::kNoTimeStamp ? kUnstamped : unit.dts;
@@ -42,9 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         repair.Repair(unit.code, dts, pts, static_cast<int64_t>(unit.payloadSize));
         const int64_t stamp = dts != kUnstamped ? dts : pts;
         if (stamp == kUnstamped) continue;
-        if (last[unit.code] != kUnstamped && stamp < last[unit.code]) std::abort();
+        // Decoding stamps never step back; a presentation stamp alone at most by the reorder slack.
+        if (dts != kUnstamped && lastDecoding[unit.code] != kUnstamped && dts < lastDecoding[unit.code]) std::abort();
+        if (dts == kUnstamped && last[unit.code] != kUnstamped && pts < last[unit.code] - StampRepair::kReorderSlack) std::abort();
         if (pts != kUnstamped && dts != kUnstamped && pts - dts != unit.pts - unit.dts) std::abort();
         last[unit.code] = stamp;
+        if (dts != kUnstamped) lastDecoding[unit.code] = dts;
     }
     return 0;
 }

@@ -15,6 +15,9 @@ class StampRepair {
 public:
     // A stamp this far past its stream's last one is a restart too, not a pause (90 kHz).
     static constexpr int64_t kLongestGap = 10 * 90000;
+    // A packet with a presentation stamp alone may show before the one read ahead of it (pictures
+    // in decoding order): only a step back longer than this is a restart.
+    static constexpr int64_t kReorderSlack = 90000 / 2;
 
     // dts and pts (90 kHz, kUnstamped when missing) of the next packet of stream, in the order
     // read; step is how long the packet lasts (at least one tick is assumed). Both stamps are
@@ -26,7 +29,8 @@ public:
 private:
     int64_t shift_ = 0;
     int restarts_ = 0;
-    std::vector<int64_t> last_;  // per stream: the last decoding stamp handed out
+    std::vector<int64_t> last_;  // per stream: the last stamp handed out (decoding, else presentation)
+    std::vector<int64_t> lastDecoding_;  // per stream: the last decoding stamp handed out
     std::vector<int64_t> end_;   // per stream: where its last packet ends
 };
 
