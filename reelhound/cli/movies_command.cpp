@@ -364,11 +364,18 @@ ImageRun MoviesOfImage(const Options& options, const std::string& imagePath, con
                        const ImageStyle& style, std::ostream& out, std::ostream& err) {
     ImageRun run;
     run.exitCode = 1;
-    ImageCdvd image(imagePath);
-    if (image.Open() != 0) {
-        err << kProgram << ImageOpenError(image, imagePath) << "\n";
+    // A failure before any movie: the message, and for scripts a summary that carries it.
+    auto failBefore = [&](const std::string& message, int code = 1) {
+        run.exitCode = code;
+        if (style.json) {
+            out << JsonLine().Add("summary", "source").Add("source", imagePath).Add("error", message).Add("exitCode", code).Text();
+            out.flush();
+        }
+        if (!message.empty()) err << kProgram << message << "\n";
         return run;
-    }
+    };
+    ImageCdvd image(imagePath);
+    if (image.Open() != 0) return failBefore(ImageOpenError(image, imagePath));
     image.Close();
     TerminalHost host;
     QuietLog log;
@@ -381,10 +388,7 @@ ImageRun MoviesOfImage(const Options& options, const std::string& imagePath, con
     std::string searchError;
     if (options.list) {
         ListFileResult read = ImportStreamList(session.streams, *options.list);
-        if (!read.ok) {
-            err << kProgram << (read.tooLarge ? kListTooLarge : kCannotReadList) << *options.list << "\n";
-            return run;
-        }
+        if (!read.ok) return failBefore((read.tooLarge ? kListTooLarge : kCannotReadList) + *options.list);
     } else {
         SectorBounds bounds = BoundsFromOptions(options);
         // The volume descriptor gives the first layer's size: a dual-layer disc is searched to the
@@ -400,18 +404,9 @@ ImageRun MoviesOfImage(const Options& options, const std::string& imagePath, con
         ListFoundStreams(found, session.streams);
         searchError = found.error;
     }
-    if (stopRequested != 0) {
-        run.exitCode = 130;
-        return run;
-    }
-    if (!searchError.empty()) {
-        err << kProgram << searchError << "\n";
-        return run;
-    }
-    if (!platform::MakeDirectories(dir)) {
-        err << kProgram << kCannotCreateFolder << dir << "\n";
-        return run;
-    }
+    if (stopRequested != 0) return failBefore("", 130);
+    if (!searchError.empty()) return failBefore(searchError);
+    if (!platform::MakeDirectories(dir)) return failBefore(kCannotCreateFolder + dir);
     fs::Volume volume = ReadDiscFiles(imagePath);
     std::vector<Row> rows = NameMovies(session.streams, volume, text::kDefaultStreamPrefix);
     ProgressBar bar(rows.size(), style.bar && !style.json);

@@ -982,6 +982,13 @@ TEST_F(Movies, SearchAndLsGiveJsonLinesForScripts) {
     std::string expected = "ISOIMAGE  \n";
     for (const std::string& name : names) expected += "MOVIE/" + name + " yes 0\n";
     EXPECT_EQ(files.output, expected);
+
+    // An image that does not open still gives a script its summary, with the message.
+    const std::string missing = dir.File("missing.iso");
+    auto none = RunCommand(Cli() + " movies " + ShellQuote(missing) + " --dest " + ShellQuote(dir.File("none")) + " --json 2>/dev/null");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.output, "{\"summary\":\"source\",\"source\":\"" + missing + "\",\"error\":\"cannot open the disc image " + missing +
+                               " (No such file or directory)\",\"exitCode\":1}\n");
 }
 
 }  // namespace
