@@ -213,6 +213,10 @@ private:
             [&walked](int64_t offset, uint8_t* out, size_t size) -> int64_t { return walked.Seek(offset) ? walked.Read(out, size) : -1; },
             walked.Size());
         if (survey_.readFailed) return Fail("cannot read " + inPath_ + " (" + platform::SystemErrorText(walked.LastError()) + ")");
+        if (survey_.sonyPacketsAfterEnd > 0) {
+            info.warnings.push_back(std::to_string(survey_.sonyPacketsAfterEnd) +
+                                    " Sony audio packets after the program end code (a stream joined to this one) are not read");
+        }
         std::vector<std::pair<quavern::AudioStreamDesc, bool>> found;  // (stream, big-endian PCM)
         for (unsigned i = 0; i < list->count(); ++i) found.emplace_back(list->streams[i], false);
         for (int number = 0; number < 256; ++number) {

@@ -37,14 +37,21 @@ StreamSurvey SurveyProgramStream(const media::mpeg::ProgramStreamWalker::ReadAt&
     StreamSurvey survey;
     media::mpeg::ProgramStreamWalker walker(read, size);
     media::mpeg::Unit unit;
-    while (walker.Next(unit) && unit.skipped == 0 && unit.kind != media::mpeg::UnitKind::ProgramEnd) {
+    bool ended = false;
+    while (walker.Next(unit) && unit.skipped == 0) {
+        if (unit.kind == media::mpeg::UnitKind::ProgramEnd) {
+            ended = true;
+            continue;
+        }
         const int64_t sub = unit.payloadOffset - unit.offset;
         if (unit.code != media::mpeg::kPrivateStream1 || unit.payloadSize < kSubStreamHeader ||
             sub + kSubStreamHeader > static_cast<int64_t>(unit.headSize)) {
             continue;
         }
         const uint8_t type = unit.head[sub], number = unit.head[sub + 2];
-        if (IsSonyAudio(type, number)) {
+        if (ended) {
+            survey.sonyPacketsAfterEnd += IsSonyAudio(type, number) ? 1 : 0;
+        } else if (IsSonyAudio(type, number)) {
             Count(survey.sony[number], type, unit);
         } else if (type >= 0x80 && type <= 0x87) {
             Count(survey.ac3[type - 0x80], type, unit);

@@ -29,11 +29,14 @@ struct SubStream {
 struct StreamSurvey {
     std::array<SubStream, 256> sony;  // by Sony stream number
     std::array<SubStream, 8> ac3;     // by AC-3 sub-stream id - 0x80
+    // Sony audio packets after the program end code (a stream joined to this one): Quavern's
+    // reader, like the game, stops at the end code, so they are counted here only.
+    int sonyPacketsAfterEnd = 0;
     bool readFailed = false;
 };
 
 // Walks units from the start to the program end code or to bytes that start no unit (what
-// follows is not trusted, as for Quavern's reader).
+// follows is not trusted, as for Quavern's reader); past the end code only Sony packets are counted.
 StreamSurvey SurveyProgramStream(const media::mpeg::ProgramStreamWalker::ReadAt& read, int64_t size);
 
 // The audio's first time stamp when its first packets carry none: the first stamp of the

@@ -573,6 +573,30 @@ TEST_F(Movies, VideoKeepsItsAspectAndFieldOrderAndIsMarkedLimitedRange) {
     EXPECT_EQ(Probe(mkv, entries + ",color_range"), "4:3|tv|tt\n");
 }
 
+TEST_F(Movies, SonyAudioPastTheEndCodeOfAJoinedStreamIsNamedNotLostSilently) {
+    const MovieCase& c = kCases[1];
+    Made made = MakeMovie(c, dir.path());
+    ASSERT_EQ(made.error, "");
+    Bytes joined = quavern::test::ReadBytes(made.pss);
+    const Bytes once = joined;
+    joined.insert(joined.end(), once.begin(), once.end());
+    const std::string input = dir.File("TWICE.PSS");
+    quavern::test::WriteBytes(input, joined);
+    const std::string out = dir.File("out");
+    auto r = RunCommand(Cli() + " movies --file " + ShellQuote(input) + " --dest " + ShellQuote(out) + " 2>" + ShellQuote(dir.File("err")));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string err = ReadText(dir.File("err"));
+    EXPECT_NE(err.find("reelhound-cli: TWICE.mkv: "), std::string::npos) << err;
+    EXPECT_NE(err.find(" Sony audio packets after the program end code (a stream joined to this one) are not read"),
+              std::string::npos) << err;
+    // The first part's audio, bit for bit; the video of both parts.
+    std::vector<Bytes> ours = OurAudio(made.pss);
+    ASSERT_EQ(ours.size(), 1u);
+    const std::string mkv = (std::filesystem::path(out) / "TWICE.mkv").string();
+    EXPECT_TRUE(FfmpegAudio(mkv, 0, dir.File("a.raw")) == ours[0]);
+    EXPECT_NEAR(Duration(mkv), 2 * Duration(made.source), 0.1);
+}
+
 TEST_F(Movies, StreamsThatRestartTheirClocksPlayOnReStamped) {
     // Two ffmpeg streams joined, as a file that runs into the next one (or a row that starts in the
     // middle of a stream) gives them: the second part's clock starts again from its beginning.
