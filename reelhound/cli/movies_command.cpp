@@ -78,6 +78,21 @@ private:
     int64_t sectors_ = 0;
 };
 
+// The search's events: the terminal's, with or without its progress line.
+class SearchHost : public TerminalHost {
+public:
+    explicit SearchHost(bool progressLine) : progressLine_(progressLine) {}
+    void SetCaption(const std::string& text) override {
+        if (progressLine_) TerminalHost::SetCaption(text);
+    }
+    void SetBusy(bool busy) override {
+        if (progressLine_) TerminalHost::SetBusy(busy);
+    }
+
+private:
+    bool progressLine_;
+};
+
 struct Row {
     std::string name;  // file name without folder, ending .mkv
     StreamToCopy stream;
@@ -377,7 +392,8 @@ ImageRun MoviesOfImage(const Options& options, const std::string& imagePath, con
     ImageCdvd image(imagePath);
     if (image.Open() != 0) return failBefore(ImageOpenError(image, imagePath));
     image.Close();
-    TerminalHost host;
+    // Images searched side by side keep the terminal's progress line to themselves.
+    SearchHost host(style.bar);
     QuietLog log;
     SystemClock clock;
     // The search's failed reads are reported as search reports them, with the image's reason.
