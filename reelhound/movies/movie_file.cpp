@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -46,6 +47,32 @@ std::string AvError(int code) {
     av_strerror(code, text, sizeof text);
     return text;
 }
+
+// A file read at the small, mostly forward steps of a program-stream walk: one system read per
+// 256 KiB window instead of a seek and a read per unit.
+struct WindowedFile {
+    static constexpr size_t kWindow = 256 * 1024;
+    platform::File file;
+    std::vector<uint8_t> window;
+    int64_t windowStart = -1;
+    size_t windowSize = 0;
+
+    int64_t ReadAt(int64_t offset, uint8_t* out, size_t size) {
+        if (size > kWindow) return file.Seek(offset) ? file.Read(out, size) : -1;
+        if (windowStart < 0 || offset < windowStart || offset + static_cast<int64_t>(size) > windowStart + static_cast<int64_t>(windowSize)) {
+            window.resize(kWindow);
+            if (!file.Seek(offset)) return -1;
+            const int64_t got = file.Read(window.data(), kWindow);
+            if (got < 0) return -1;
+            windowStart = offset;
+            windowSize = static_cast<size_t>(got);
+        }
+        const size_t from = static_cast<size_t>(offset - windowStart);
+        const size_t n = std::min(size, windowSize - std::min(from, windowSize));
+        if (n) std::memcpy(out, window.data() + from, n);
+        return static_cast<int64_t>(n);
+    }
+};
 
 // One decoded Sony stream on its way to the FLAC encoder.
 struct SonyTrack {
@@ -205,14 +232,14 @@ private:
             if (!firstRefusal.empty()) return Fail(firstRefusal);
             return Fail(status.message + " (" + platform::SystemErrorText(status.systemError) + ")");
         }
-        platform::File walked;
-        if (!walked.Open(inPath_, platform::OpenMode::Read)) {
-            return Fail("cannot open " + inPath_ + " (" + platform::SystemErrorText(walked.LastError()) + ")");
+        WindowedFile walked;
+        if (!walked.file.Open(inPath_, platform::OpenMode::Read)) {
+            return Fail("cannot open " + inPath_ + " (" + platform::SystemErrorText(walked.file.LastError()) + ")");
         }
         survey_ = SurveyProgramStream(
-            [&walked](int64_t offset, uint8_t* out, size_t size) -> int64_t { return walked.Seek(offset) ? walked.Read(out, size) : -1; },
-            walked.Size());
-        if (survey_.readFailed) return Fail("cannot read " + inPath_ + " (" + platform::SystemErrorText(walked.LastError()) + ")");
+            [&walked](int64_t offset, uint8_t* out, size_t size) { return walked.ReadAt(offset, out, size); },
+            walked.file.Size());
+        if (survey_.readFailed) return Fail("cannot read " + inPath_ + " (" + platform::SystemErrorText(walked.file.LastError()) + ")");
         if (survey_.sonyPacketsAfterEnd > 0) {
             info.warnings.push_back(std::to_string(survey_.sonyPacketsAfterEnd) +
                                     " Sony audio packets after the program end code (a stream joined to this one) are not read");
@@ -571,11 +598,11 @@ private:
 
 std::vector<int64_t> FirstSonyAudioPts(const std::string& programStreamPath) {
     std::vector<int64_t> first(256, kNoTime);
-    platform::File file;
-    if (!file.Open(programStreamPath, platform::OpenMode::Read)) return first;
+    WindowedFile walked;
+    if (!walked.file.Open(programStreamPath, platform::OpenMode::Read)) return first;
     StreamSurvey survey = SurveyProgramStream(
-        [&file](int64_t offset, uint8_t* out, size_t size) -> int64_t { return file.Seek(offset) ? file.Read(out, size) : -1; },
-        file.Size());
+        [&walked](int64_t offset, uint8_t* out, size_t size) { return walked.ReadAt(offset, out, size); },
+        walked.file.Size());
     for (size_t i = 0; i < first.size(); ++i) first[i] = survey.sony[i].firstPts;
     return first;
 }
