@@ -54,7 +54,7 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         allowed.insert({"--method", "--first", "--last", "--list", "--dest", "--file"});
     } else if (name == "replace") {
         options.command = Command::Replace;
-        allowed = {"--out"};
+        allowed = {"--out", "--in-place", "--undo"};
     } else if (name == "ls") {
         options.command = Command::Ls;
         allowed.clear();
@@ -82,6 +82,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         }
         if (arg == "--names") {
             options.names = true;
+            continue;
+        }
+        if (arg == "--in-place" || arg == "--undo") {
+            (arg == "--undo" ? options.undo : options.inPlace) = true;
             continue;
         }
         if (i + 1 >= args.size()) return kMissingValue + arg;
@@ -120,8 +124,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         if (!options.dest) return std::string("extract") + kNeedsDest;
     }
     if (options.command == Command::Replace) {
+        if (options.undo) return options.operands.empty() && !options.out && !options.inPlace ? "" : kReplaceUndoAlone;
         if (options.operands.size() < 2) return kReplaceNeedsOperands;
-        if (!options.out) return kReplaceNeedsOut;
+        if (options.inPlace && options.out) return kReplaceOutOrInPlace;
+        if (!options.out && !options.inPlace) return kReplaceNeedsOut;
     }
     if (options.command == Command::Range) {
         if (!options.first) return kNeedsFirst;

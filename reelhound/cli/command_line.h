@@ -24,6 +24,8 @@ struct Options {
     std::optional<std::string> file;  // movies: one extracted program stream instead of an image
     std::vector<std::string> operands;  // replace: the disc path and the new file after the image
     std::optional<std::string> out;     // replace: the copy to write
+    bool inPlace = false;               // replace: write into the image itself
+    bool undo = false;                  // replace: put back what an interrupted --in-place changed
 };
 
 // Empty error text on success.
