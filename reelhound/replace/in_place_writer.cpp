@@ -35,8 +35,8 @@ bool WriteSectors(const ImageLayout& layout, const ReplacementPlan& plan, const 
             }
             if (!editor.EditBlock(first, count, block.data(), error)) return false;
             if (!image.Seek(offset) || !image.Write(block.data(), bytes) || !image.Flush()) {
-                error = FileFailure("the image could not be written at sector " + std::to_string(first),
-                                    image.LastError());
+                error =
+                    FileFailure("the image could not be written at sector " + std::to_string(first), image.LastError());
                 return false;
             }
         }
@@ -71,7 +71,8 @@ bool WriteInPlace(const ImageLayout& layout, const ReplacementPlan& plan, const 
     if (!WriteJournal(layout.dataPath, runs, error)) return false;
     if (WriteSectors(layout, plan, ranges, newFile, error)) {
         if (!platform::RemoveFile(journal)) {
-            error = FileFailure("the image is written but " + journal + " cannot be removed", platform::LastSystemError());
+            error =
+                FileFailure("the image is written but " + journal + " cannot be removed", platform::LastSystemError());
             return false;
         }
         return true;

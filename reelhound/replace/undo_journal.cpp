@@ -76,7 +76,9 @@ bool WriteJournalFile(const std::string& dataPath, const std::vector<ByteRun>& r
 
 }  // namespace
 
-std::string JournalPath(const std::string& dataPath) { return dataPath + ".replace-undo"; }
+std::string JournalPath(const std::string& dataPath) {
+    return dataPath + ".replace-undo";
+}
 
 bool WriteJournal(const std::string& dataPath, const std::vector<ByteRun>& runs, std::string& error) {
     const std::string journalPath = JournalPath(dataPath);
@@ -137,7 +139,8 @@ bool RestoreFromJournal(const std::string& dataPath, int64_t& restoredBytes, std
     std::vector<uint8_t> buffer(kChunk);
     for (const auto& [run, from] : runs) {
         bool readFailed = false;
-        if (!journal.Seek(from) || !image.Seek(run.offset) || !CopyRun(journal, image, run.length, buffer, readFailed)) {
+        if (!journal.Seek(from) || !image.Seek(run.offset) ||
+            !CopyRun(journal, image, run.length, buffer, readFailed)) {
             error = readFailed ? FileFailure("the copy of the old sectors cannot be read", journal.LastError())
                                : FileFailure("the image cannot be written", image.LastError());
             return false;

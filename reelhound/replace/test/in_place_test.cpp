@@ -28,7 +28,9 @@ Bytes Pattern(size_t size, unsigned seed) {
     return bytes;
 }
 
-void Write(const std::string& path, const Bytes& bytes) { testsupport::WriteWholeFile(path, bytes.data(), bytes.size()); }
+void Write(const std::string& path, const Bytes& bytes) {
+    testsupport::WriteWholeFile(path, bytes.data(), bytes.size());
+}
 
 struct Form {
     const char* name;
@@ -101,10 +103,12 @@ TEST_F(InPlace, AnInterruptedWriteIsUndoneByteForByte) {
 
         // Where the extent lies, from a replacement that is refused for being too long.
         Write(dir_.File("huge.pss"), Bytes(3100000));
-        replace::ReplaceResult tooLong = replace::ReplaceFile({image, "/MOVIE/OPENING.PSS", dir_.File("huge.pss"), "", true});
+        replace::ReplaceResult tooLong =
+            replace::ReplaceFile({image, "/MOVIE/OPENING.PSS", dir_.File("huge.pss"), "", true});
         ASSERT_FALSE(tooLong.ok);
         ASSERT_TRUE(stored->bytes == original) << "a refusal wrote";
-        replace::ReplaceResult dry = replace::ReplaceFile({image, "/MOVIE/OPENING.PSS", newFile_, dir_.File("dry"), false});
+        replace::ReplaceResult dry =
+            replace::ReplaceFile({image, "/MOVIE/OPENING.PSS", newFile_, dir_.File("dry"), false});
         ASSERT_TRUE(dry.ok) << dry.error;
         ASSERT_GT(dry.plan.sectorCount, 1100u);
         stored->capacity = (dry.plan.firstSector + 1100) * static_cast<int64_t>(form.sectorBytes);
@@ -136,8 +140,8 @@ TEST_F(InPlace, AnInterruptedWriteIsUndoneByteForByte) {
 // the image is as it was and nothing is left beside it.
 TEST_F(InPlace, AFailedWriteIsPutBackAtOnce) {
     const std::string image = dir_.File("odd.bin");
-    replace::ReplaceResult dry = replace::ReplaceFile({dir_.File("disc.iso"), "/MOVIE/OPENING.PSS", newFile_,
-                                                       dir_.File("dry"), false});
+    replace::ReplaceResult dry =
+        replace::ReplaceFile({dir_.File("disc.iso"), "/MOVIE/OPENING.PSS", newFile_, dir_.File("dry"), false});
     ASSERT_TRUE(dry.ok) << dry.error;
     ASSERT_GT(dry.plan.sectorCount, 1100u);
     Bytes raw = replacetest::RawImage(replacetest::RawMode::Mode2Form1, iso_);
@@ -147,8 +151,9 @@ TEST_F(InPlace, AFailedWriteIsPutBackAtOnce) {
     Write(image, raw);
     replace::ReplaceResult cut = replace::ReplaceFile({image, "/MOVIE/OPENING.PSS", newFile_, "", true});
     ASSERT_FALSE(cut.ok);
-    EXPECT_EQ(cut.error, "sector " + std::to_string(dry.plan.firstSector + 1100) +
-                             " is not a 2048-byte data sector; nothing is written; the image's old sectors were put back");
+    EXPECT_EQ(cut.error,
+              "sector " + std::to_string(dry.plan.firstSector + 1100) +
+                  " is not a 2048-byte data sector; nothing is written; the image's old sectors were put back");
     EXPECT_TRUE(ReadWholeFile(image) == raw);
     EXPECT_FALSE(std::filesystem::exists(replace::JournalPath(image)));
 }
