@@ -1,0 +1,30 @@
+#pragma once
+// A new sound made to take the place of one a game shipped: encoded in the original's format,
+// frequency, channel count and interleave, to exactly its sample count, with its header bytes and
+// the flag byte of every ADPCM block (the loop points) kept. The result has the original's size.
+
+#include <cstdint>
+#include <string>
+
+#include "quavern/engine/player_state.h"
+#include "quavern/formats/audio_stream_desc.h"
+#include "quavern/formats/player_settings.h"
+#include "quavern/formats/user_services.h"
+
+namespace quavern {
+
+struct FitNotes {
+    int64_t targetFrames = 0;  // sample frames of the original
+    int64_t newFrames = 0;     // of the new sound at the original's frequency
+    int32_t frequency = 0;
+};
+
+// "" when original (an identified input) can be matched, else why not.
+std::string FitProblem(const AudioStreamDesc& original);
+
+// Writes outPath (beside it first, renamed when complete) from newInput (an identified input)
+// shaped as original. On false the reason has been shown through services and no outPath is left.
+bool FitToOriginal(const AudioStreamDesc& original, const AudioStreamDesc& newInput, const std::string& outPath,
+                   const PlayerSettings& settings, UserServices& services, FitNotes& notes);
+
+}  // namespace quavern
