@@ -77,13 +77,13 @@ bool NewSoundAsPcm(const AudioStreamDesc& original, const AudioStreamDesc& newIn
 
 // The frames laid out as the original stores them, each ADPCM block keeping the original's flag byte.
 void Encode(const AudioStreamDesc& original, const std::vector<int16_t>& frames, AdpcmQuality quality,
-            std::vector<uint8_t>& data) {
+            int64_t wholeBytes, std::vector<uint8_t>& data) {
     const RunShape run = ShapeOf(original);
-    const int64_t runs = static_cast<int64_t>(data.size()) / run.bytes;
+    const int64_t runs = wholeBytes / run.bytes;
     const int channels = original.channels;
     if (!IsAdpcmFormat(original.format)) {
         if (run.frames == 1) {
-            std::memcpy(data.data(), frames.data(), data.size());
+            std::memcpy(data.data(), frames.data(), static_cast<size_t>(wholeBytes));
             return;
         }
         const int64_t half = original.interleave / 2;
@@ -130,6 +130,29 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& head, const
 
 }  // namespace
 
+bool FitAudioInto(const AudioStreamDesc& shape, const AudioStreamDesc& newInput, const PlayerSettings& settings,
+                  UserServices& services, std::vector<uint8_t>& data, FitNotes& notes) {
+    const RunShape run = ShapeOf(shape);
+    std::string problem = StreamShapeProblem(shape);
+    if (problem.empty() && (run.bytes <= 0 || run.frames <= 0)) problem = msg::kUnsupportedInterleave;
+    if (!problem.empty()) {
+        services.ShowError(problem);
+        return false;
+    }
+    std::vector<uint8_t> pcm;
+    if (!NewSoundAsPcm(shape, newInput, settings, services, pcm)) return false;
+    const int64_t wholeBytes = static_cast<int64_t>(data.size()) / run.bytes * run.bytes;
+    notes.frequency = shape.frequency;
+    notes.targetFrames = wholeBytes / run.bytes * run.frames;
+    notes.newFrames = static_cast<int64_t>(pcm.size()) / (2 * shape.channels);
+    // Cut or padded with silence to the frames the runs hold; bytes after the last whole run are silent.
+    std::vector<int16_t> frames(static_cast<size_t>(notes.targetFrames) * shape.channels, 0);
+    if (!frames.empty()) std::memcpy(frames.data(), pcm.data(), std::min(pcm.size(), frames.size() * 2) & ~size_t{1});
+    std::fill(data.begin() + wholeBytes, data.end(), uint8_t{0});
+    Encode(shape, frames, settings.Quality, wholeBytes, data);
+    return true;
+}
+
 std::string FitProblem(const AudioStreamDesc& original) {
     if (original.format < 0 || original.format >= kFormatCount || !FormatTable[original.format].output) {
         return "the original must be a file Quavern writes (VAG, SS2, WAV, RAW), not a container stream";
@@ -165,17 +188,7 @@ bool FitToOriginal(const AudioStreamDesc& original, const AudioStreamDesc& newIn
         return false;
     }
     source.Close();
-    std::vector<uint8_t> pcm;
-    if (!NewSoundAsPcm(original, newInput, settings, services, pcm)) return false;
-
-    const RunShape run = ShapeOf(original);
-    notes.frequency = original.frequency;
-    notes.targetFrames = original.dataSize / run.bytes * run.frames;
-    notes.newFrames = static_cast<int64_t>(pcm.size()) / (2 * original.channels);
-    // Cut or padded with silence to the original's frames.
-    std::vector<int16_t> frames(static_cast<size_t>(notes.targetFrames) * original.channels, 0);
-    std::memcpy(frames.data(), pcm.data(), std::min(pcm.size(), frames.size() * 2) & ~size_t{1});
-    Encode(original, frames, settings.Quality, data);
+    if (!FitAudioInto(original, newInput, settings, services, data, notes)) return false;
 
     const std::string partPath = outPath + ".part";
     if (!WriteWhole(partPath, head, data, tail, services)) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "quavern/engine/player_state.h"
 #include "quavern/formats/audio_stream_desc.h"
@@ -18,6 +19,12 @@ struct FitNotes {
     int64_t newFrames = 0;     // of the new sound at the original's frequency
     int32_t frequency = 0;
 };
+
+// The new sound converted to shape's frequency and channel count, cut or padded with silence to
+// the frames data's whole runs hold, encoded over data in shape's layout (each ADPCM block keeps
+// the flag byte it had); bytes after the last whole run become silence. Messages through services.
+bool FitAudioInto(const AudioStreamDesc& shape, const AudioStreamDesc& newInput, const PlayerSettings& settings,
+                  UserServices& services, std::vector<uint8_t>& data, FitNotes& notes);
 
 // "" when original (an identified input) can be matched, else why not.
 std::string FitProblem(const AudioStreamDesc& original);

@@ -55,6 +55,9 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
     } else if (name == "replace") {
         options.command = Command::Replace;
         allowed = {"--out", "--in-place", "--undo"};
+    } else if (name == "pss-audio") {
+        options.command = Command::PssAudio;
+        allowed = {"--stream", "--with", "--from-stream", "--out", "--file"};
     } else if (name == "ls") {
         options.command = Command::Ls;
         allowed.clear();
@@ -107,6 +110,12 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
             options.out = value;
         } else if (arg == "--file") {
             options.file = value;
+        } else if (arg == "--stream" || arg == "--from-stream") {
+            int32_t number = 0;
+            if (!ParseWholeNumber(value, number) || number < 0 || number > 255) return arg + kNotStreamNumber + value;
+            (arg == "--stream" ? options.stream : options.fromStream) = number;
+        } else if (arg == "--with") {
+            options.with = value;
         } else if (arg == "--rows") {
             options.rows = SplitKeys(value);
         }
@@ -118,7 +127,11 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         if (!options.dest) return std::string("movies") + kNeedsDest;
         return "";
     }
-    if (!haveImage) return kNoImage;
+    if (!haveImage) return options.command == Command::PssAudio ? kPssAudioNeedsMovie : kNoImage;
+    if (options.command == Command::PssAudio) {
+        if (!options.stream || !options.with || !options.out) return kPssAudioNeedsOptions;
+        return "";
+    }
     if (options.command == Command::Extract) {
         if (!options.list) return kNeedsList;
         if (!options.dest) return std::string("extract") + kNeedsDest;

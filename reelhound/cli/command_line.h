@@ -7,7 +7,7 @@
 
 namespace reelhound::cli {
 
-enum class Command { Help, Version, Search, Extract, Range, Info, Ls, Movies, Replace };
+enum class Command { Help, Version, Search, Extract, Range, Info, Ls, Movies, Replace, PssAudio };
 
 struct Options {
     Command command = Command::Help;
@@ -26,6 +26,9 @@ struct Options {
     std::optional<std::string> out;     // replace: the copy to write
     bool inPlace = false;               // replace: write into the image itself
     bool undo = false;                  // replace: put back what an interrupted --in-place changed
+    std::optional<int> stream;          // pss-audio: the audio stream to change
+    std::optional<std::string> with;    // pss-audio: the new sound, or a PSS with --from-stream
+    std::optional<int> fromStream;      // pss-audio: copy this stream's blocks of the PSS --with
 };
 
 // Empty error text on success.
