@@ -112,6 +112,14 @@ void Encode(const AudioStreamDesc& original, const std::vector<int16_t>& frames,
     }
 }
 
+bool ShapeUsable(const AudioStreamDesc& shape, UserServices& services) {
+    const RunShape run = ShapeOf(shape);
+    std::string problem = StreamShapeProblem(shape);
+    if (problem.empty() && (run.bytes <= 0 || run.frames <= 0)) problem = msg::kUnsupportedInterleave;
+    if (!problem.empty()) services.ShowError(problem);
+    return problem.empty();
+}
+
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& head, const std::vector<uint8_t>& data,
                 const std::vector<uint8_t>& tail, UserServices& services) {
     platform::File out;
@@ -128,19 +136,34 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& head, const
     return true;
 }
 
+// The frames of pcm cut or padded with silence to what data's whole runs hold, encoded over data.
+bool FitPcmInto(const AudioStreamDesc& shape, const std::vector<uint8_t>& pcm, AdpcmQuality quality,
+                std::vector<uint8_t>& data, FitNotes& notes);
+
 }  // namespace
 
 bool FitAudioInto(const AudioStreamDesc& shape, const AudioStreamDesc& newInput, const PlayerSettings& settings,
                   UserServices& services, std::vector<uint8_t>& data, FitNotes& notes) {
-    const RunShape run = ShapeOf(shape);
-    std::string problem = StreamShapeProblem(shape);
-    if (problem.empty() && (run.bytes <= 0 || run.frames <= 0)) problem = msg::kUnsupportedInterleave;
-    if (!problem.empty()) {
-        services.ShowError(problem);
-        return false;
-    }
     std::vector<uint8_t> pcm;
-    if (!NewSoundAsPcm(shape, newInput, settings, services, pcm)) return false;
+    if (!ShapeUsable(shape, services) || !NewSoundAsPcm(shape, newInput, settings, services, pcm)) return false;
+    return FitPcmInto(shape, pcm, settings.Quality, data, notes);
+}
+
+bool EncodeSoundLike(const AudioStreamDesc& shape, const AudioStreamDesc& newInput, const PlayerSettings& settings,
+                     UserServices& services, std::vector<uint8_t>& data, FitNotes& notes) {
+    std::vector<uint8_t> pcm;
+    if (!ShapeUsable(shape, services) || !NewSoundAsPcm(shape, newInput, settings, services, pcm)) return false;
+    const RunShape run = ShapeOf(shape);
+    const int64_t frames = static_cast<int64_t>(pcm.size()) / (2 * shape.channels);
+    data.assign(static_cast<size_t>((frames + run.frames - 1) / run.frames * run.bytes), 0);
+    return FitPcmInto(shape, pcm, settings.Quality, data, notes);
+}
+
+namespace {
+
+bool FitPcmInto(const AudioStreamDesc& shape, const std::vector<uint8_t>& pcm, AdpcmQuality quality,
+                std::vector<uint8_t>& data, FitNotes& notes) {
+    const RunShape run = ShapeOf(shape);
     const int64_t wholeBytes = static_cast<int64_t>(data.size()) / run.bytes * run.bytes;
     notes.frequency = shape.frequency;
     notes.targetFrames = wholeBytes / run.bytes * run.frames;
@@ -149,9 +172,11 @@ bool FitAudioInto(const AudioStreamDesc& shape, const AudioStreamDesc& newInput,
     std::vector<int16_t> frames(static_cast<size_t>(notes.targetFrames) * shape.channels, 0);
     if (!frames.empty()) std::memcpy(frames.data(), pcm.data(), std::min(pcm.size(), frames.size() * 2) & ~size_t{1});
     std::fill(data.begin() + wholeBytes, data.end(), uint8_t{0});
-    Encode(shape, frames, settings.Quality, wholeBytes, data);
+    Encode(shape, frames, quality, wholeBytes, data);
     return true;
 }
+
+}  // namespace
 
 std::string FitProblem(const AudioStreamDesc& original) {
     if (original.format < 0 || original.format >= kFormatCount || !FormatTable[original.format].output) {

@@ -26,6 +26,11 @@ struct FitNotes {
 bool FitAudioInto(const AudioStreamDesc& shape, const AudioStreamDesc& newInput, const PlayerSettings& settings,
                   UserServices& services, std::vector<uint8_t>& data, FitNotes& notes);
 
+// The whole new sound in shape's form: converted, encoded into as many whole runs as hold all
+// its frames (the last run padded with silence), every ADPCM flag byte 0.
+bool EncodeSoundLike(const AudioStreamDesc& shape, const AudioStreamDesc& newInput, const PlayerSettings& settings,
+                     UserServices& services, std::vector<uint8_t>& data, FitNotes& notes);
+
 // "" when original (an identified input) can be matched, else why not.
 std::string FitProblem(const AudioStreamDesc& original);
 

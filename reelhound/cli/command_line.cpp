@@ -1,5 +1,6 @@
 #include "reelhound/cli/command_line.h"
 
+#include <cstdlib>
 #include <set>
 
 #include "reelhound/cli/cli_text.h"
@@ -58,6 +59,9 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
     } else if (name == "pss-audio") {
         options.command = Command::PssAudio;
         allowed = {"--stream", "--with", "--from-stream", "--out", "--file"};
+    } else if (name == "pss-mux") {
+        options.command = Command::PssMux;
+        allowed = {"--video", "--audio", "--like", "--out", "--max-size"};
     } else if (name == "ls") {
         options.command = Command::Ls;
         allowed.clear();
@@ -114,6 +118,13 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
             int32_t number = 0;
             if (!ParseWholeNumber(value, number) || number < 0 || number > 255) return arg + kNotStreamNumber + value;
             (arg == "--stream" ? options.stream : options.fromStream) = number;
+        } else if (arg == "--video" || arg == "--audio" || arg == "--like") {
+            (arg == "--video" ? options.video : arg == "--audio" ? options.audio : options.like) = value;
+        } else if (arg == "--max-size") {
+            char* end = nullptr;
+            const long long bytes = std::strtoll(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || value[0] == '-' || bytes <= 0) return arg + kNotByteCount + value;
+            options.maxSize = bytes;
         } else if (arg == "--with") {
             options.with = value;
         } else if (arg == "--rows") {
@@ -125,6 +136,11 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         if (!options.file && !haveImage) return kNoImage;
         if (options.list && (options.first || options.last)) return kMoviesListOrSearch;
         if (!options.dest) return std::string("movies") + kNeedsDest;
+        return "";
+    }
+    if (options.command == Command::PssMux) {
+        if (haveImage) return kExtraArgument + options.image;
+        if (!options.video || !options.audio || !options.like || !options.out) return kPssMuxNeedsOptions;
         return "";
     }
     if (!haveImage) return options.command == Command::PssAudio ? kPssAudioNeedsMovie : kNoImage;

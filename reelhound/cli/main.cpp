@@ -65,6 +65,7 @@ int Run(const Options& options) {
     if (options.command == Command::Ls) return ListDiscFiles(options.image, std::cout, std::cerr);
     if (options.command == Command::Replace) return RunReplace(options, std::cout, std::cerr);
     if (options.command == Command::PssAudio) return RunPssAudio(options, std::cout, std::cerr);
+    if (options.command == Command::PssMux) return RunPssMux(options, std::cout, std::cerr);
     if (options.command == Command::Movies) {
 #ifdef REELHOUND_MOVIES
         return RunMovies(options);
@@ -177,6 +178,7 @@ int Run(const Options& options) {
         case Command::Movies:
         case Command::Replace:
         case Command::PssAudio:
+        case Command::PssMux:
         case Command::Help:
         case Command::Version: break;
     }

@@ -5,6 +5,7 @@
 #include "quavern/formats/format_table.h"
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/pss_edit/disc_audio_swap.h"
+#include "reelhound/pss_edit/pss_muxer.h"
 
 namespace reelhound::cli {
 
@@ -24,9 +25,9 @@ std::string Hex(uint32_t value) {
 
 void ReportSwap(const Options& options, const pss::AudioSwapResult& swap, std::ostream& out) {
     const quavern::AudioStreamDesc& shape = swap.shape;
-    out << "stream " << *options.stream << ": " << (quavern::IsAdpcmFormat(shape.format) ? "Sony ADPCM" : "PCM")
-        << ", " << shape.frequency << " Hz, " << shape.channels << " channel(s), interleave " << Hex(shape.interleave)
-        << ", " << swap.packets << " packets, " << swap.audioBytes << " bytes of audio ("
+    out << "stream " << *options.stream << ": " << (quavern::IsAdpcmFormat(shape.format) ? "Sony ADPCM" : "PCM") << ", "
+        << shape.frequency << " Hz, " << shape.channels << " channel(s), interleave " << Hex(shape.interleave) << ", "
+        << swap.packets << " packets, " << swap.audioBytes << " bytes of audio ("
         << Seconds(swap.streamFrames, shape.frequency) << ")\n";
     if (swap.copiedBlocks) {
         out << "copied the ADPCM blocks of stream " << *options.fromStream << " of " << *options.with << "\n";
@@ -71,6 +72,26 @@ int RunPssAudio(const Options& options, std::ostream& out, std::ostream& err) {
     if (!replaced.outCue.empty()) out << " and beside it " << replaced.outCue;
     if (replaced.uncompressed) out << " (the " << replaced.formatName << " image's sectors, uncompressed)";
     out << "\n";
+    return 0;
+}
+
+int RunPssMux(const Options& options, std::ostream& out, std::ostream& err) {
+    pss::MuxResult result =
+        pss::MuxMovie({*options.video, *options.audio, *options.like, *options.out, options.maxSize.value_or(-1)});
+    if (!result.ok) {
+        err << kProgram << kPssMuxRefused << result.error << "\n";
+        return 1;
+    }
+    const quavern::AudioStreamDesc& shape = result.shape;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", result.seconds);
+    out << "video: " << result.videoBytes << " bytes, " << seconds << " s, in " << result.videoPacks << " packs\n"
+        << "audio stream " << result.audioStream << ": "
+        << (quavern::IsAdpcmFormat(shape.format) ? "Sony ADPCM" : "PCM") << ", " << shape.frequency << " Hz, "
+        << shape.channels << " channel(s), interleave " << Hex(shape.interleave) << ", " << result.audioBytes
+        << " bytes in " << result.audioPacks << " packs\n"
+        << "wrote " << *options.out << ": " << result.size << " bytes in packs of " << result.packSize << " ("
+        << result.maxSize << " allowed)\n";
     return 0;
 }
 

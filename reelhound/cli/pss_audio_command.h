@@ -1,5 +1,6 @@
 #pragma once
-// The pss-audio command: a movie (alone or on a disc image) with one audio stream's sound replaced.
+// The PSS commands: pss-audio (a movie, alone or on a disc image, with one audio stream's sound
+// replaced) and pss-mux (a new movie in an original's layout).
 
 #include <ostream>
 
@@ -9,5 +10,6 @@ namespace reelhound::cli {
 
 // Returns the exit code: 0 when the output was written, 1 when refused or failed (none left then).
 int RunPssAudio(const Options& options, std::ostream& out, std::ostream& err);
+int RunPssMux(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace reelhound::cli

@@ -26,18 +26,8 @@ std::string Describe(const quavern::AudioStreamDesc& shape) {
            std::to_string(shape.interleave);
 }
 
-int64_t AdpcmFrames(int64_t bytes, int channels) { return bytes / kBlockBytes / channels * kSamplesPerBlock; }
-
-bool LearnFile(const std::string& path, Layout& layout, std::string& error) {
-    uint32_t systemError = 0;
-    auto source = platform::FileByteSource::Open(path, systemError);
-    if (!source) {
-        error = "cannot open " + path + " (" + platform::SystemErrorText(systemError) + ")";
-        return false;
-    }
-    if (LearnLayout(*source, layout, error)) return true;
-    error = path + ": " + error;
-    return false;
+int64_t AdpcmFrames(int64_t bytes, int channels) {
+    return bytes / kBlockBytes / channels * kSamplesPerBlock;
 }
 
 bool ReadSpans(const std::string& path, const std::vector<ByteSpan>& spans, std::vector<uint8_t>& bytes) {
@@ -62,7 +52,7 @@ bool ReadSpans(const std::string& path, const std::vector<ByteSpan>& spans, std:
 bool CopyBlocks(const AudioSwapRequest& request, const AudioTrack& ours, std::vector<uint8_t>& data,
                 AudioSwapResult& result) {
     Layout other;
-    if (!LearnFile(request.with, other, result.error)) return false;
+    if (!LearnLayoutFile(request.with, other, result.error)) return false;
     const AudioTrack* theirs = FindTrack(other, request.fromStream);
     if (theirs == nullptr) {
         result.error = request.with + " has no audio stream " + std::to_string(request.fromStream) + " (it has " +
@@ -165,7 +155,7 @@ AudioSwapResult SwapAudio(const AudioSwapRequest& request) {
         }
     }
     Layout layout;
-    if (!LearnFile(request.movie, layout, result.error)) return result;
+    if (!LearnLayoutFile(request.movie, layout, result.error)) return result;
     const AudioTrack* track = FindTrack(layout, request.stream);
     if (track == nullptr) {
         result.error = request.movie + " has no audio stream " + std::to_string(request.stream) + " (it has " +

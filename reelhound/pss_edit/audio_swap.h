@@ -13,22 +13,22 @@
 namespace reelhound::pss {
 
 struct AudioSwapRequest {
-    std::string movie;     // the PSS read
-    int stream = 0;        // the number of its audio stream to change
-    std::string with;      // the new sound: any file Quavern reads, or a PSS with fromStream
-    int fromStream = -1;   // 0 and up: copy the blocks of this stream of the PSS `with`
-    std::string out;       // the movie to write; never one of the inputs
+    std::string movie;    // the PSS read
+    int stream = 0;       // the number of its audio stream to change
+    std::string with;     // the new sound: any file Quavern reads, or a PSS with fromStream
+    int fromStream = -1;  // 0 and up: copy the blocks of this stream of the PSS `with`
+    std::string out;      // the movie to write; never one of the inputs
 };
 
 struct AudioSwapResult {
     bool ok = false;
-    std::string error;                // why nothing was written
-    quavern::AudioStreamDesc shape{}; // of the stream changed
-    int64_t packets = 0;              // its packets
-    int64_t audioBytes = 0;           // its payload bytes after the SS2 header
-    int64_t streamFrames = 0;         // sample frames those bytes hold
-    int64_t newFrames = 0;            // of the new sound at the stream's frequency
-    bool copiedBlocks = false;        // ADPCM blocks copied, not encoded
+    std::string error;                 // why nothing was written
+    quavern::AudioStreamDesc shape{};  // of the stream changed
+    int64_t packets = 0;               // its packets
+    int64_t audioBytes = 0;            // its payload bytes after the SS2 header
+    int64_t streamFrames = 0;          // sample frames those bytes hold
+    int64_t newFrames = 0;             // of the new sound at the stream's frequency
+    bool copiedBlocks = false;         // ADPCM blocks copied, not encoded
 };
 
 AudioSwapResult SwapAudio(const AudioSwapRequest& request);

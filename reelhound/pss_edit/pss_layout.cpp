@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "media/program_stream.h"
+#include "platform/system.h"
 #include "quavern/formats/header_formats.h"
 #include "quavern/formats/pss_units.h"
 
@@ -17,7 +18,8 @@ constexpr uint8_t kVideoStream = 0xE0;
 // The sub-stream header's type byte and the packet's time stamp, from the packet's head.
 bool ReadPacketHead(platform::ByteSource& source, const quavern::PssUnit& unit, uint8_t& type, int64_t& pts) {
     uint8_t head[14] = {};
-    const int64_t got = source.ReadAt(unit.offset, head, static_cast<size_t>(std::min<int64_t>(unit.size, sizeof head)));
+    const int64_t got =
+        source.ReadAt(unit.offset, head, static_cast<size_t>(std::min<int64_t>(unit.size, sizeof head)));
     if (got < 9) return false;
     pts = -1;
     if (got == 14 && (head[6] & 0xC0) == 0x80 && (head[7] & 0x80) != 0 && head[8] >= 5) {
@@ -41,11 +43,12 @@ bool AddAudioPacket(platform::ByteSource& source, const quavern::PssUnit& unit, 
         AudioTrack fresh;
         fresh.number = unit.streamNumber;
         fresh.type = type;
+        fresh.firstPacketOffset = unit.offset;
         fresh.headerOffset = payload;
         uint8_t header[quavern::kHeaderProbeSize] = {};
         const int64_t got = source.ReadAt(payload, header, static_cast<size_t>(std::min<int64_t>(left, sizeof header)));
-        quavern::ReadStatus parsed = got < 0 ? quavern::ReadStatus::Refused("unreadable")
-                                             : quavern::ParseSs2Header(fresh.shape, header);
+        quavern::ReadStatus parsed =
+            got < 0 ? quavern::ReadStatus::Refused("unreadable") : quavern::ParseSs2Header(fresh.shape, header);
         if (!parsed.ok() || fresh.shape.dataOffset > left) {
             error = "audio stream " + std::to_string(unit.streamNumber) + " has no valid SS2 header at byte " +
                     std::to_string(payload);
@@ -82,7 +85,13 @@ bool LearnLayout(platform::ByteSource& source, Layout& layout, std::string& erro
             error = "the movie cannot be read at byte " + std::to_string(pos);
             return false;
         }
-        if (read == quavern::PssUnitRead::End) break;
+        if (read == quavern::PssUnitRead::End) {
+            // A program end code in the file's last four bytes is too short for a unit read.
+            uint8_t end[4] = {};
+            layout.programEnd = source.ReadAt(pos, end, sizeof end) == 4 && end[0] == 0 && end[1] == 0 && end[2] == 1 &&
+                                end[3] == media::mpeg::kProgramEnd;
+            break;
+        }
         if (read == quavern::PssUnitRead::NotAUnit) {
             error = "no MPEG unit starts at byte " + std::to_string(pos) + "; not a PSS movie, or a damaged one";
             return false;
@@ -101,6 +110,7 @@ bool LearnLayout(platform::ByteSource& source, Layout& layout, std::string& erro
                 if (layout.packSize == 0 && layout.packs == 1) layout.packSize = step;
                 packsAlike = packsAlike && step == layout.packSize;
             }
+            if (lastPack < 0) layout.firstPackOffset = unit.offset;
             lastPack = unit.offset;
             ++layout.packs;
         } else if (unit.kind == UnitKind::SystemHeader && layout.systemHeaderOffset < 0) {
@@ -122,6 +132,18 @@ bool LearnLayout(platform::ByteSource& source, Layout& layout, std::string& erro
         return false;
     }
     return true;
+}
+
+bool LearnLayoutFile(const std::string& path, Layout& layout, std::string& error) {
+    uint32_t systemError = 0;
+    auto source = platform::FileByteSource::Open(path, systemError);
+    if (!source) {
+        error = "cannot open " + path + " (" + platform::SystemErrorText(systemError) + ")";
+        return false;
+    }
+    if (LearnLayout(*source, layout, error)) return true;
+    error = path + ": " + error;
+    return false;
 }
 
 const AudioTrack* FindTrack(const Layout& layout, int number) {

@@ -20,29 +20,34 @@ struct ByteSpan {
 };
 
 struct AudioTrack {
-    uint8_t number = 0;             // the stream number of the sub-stream header
-    uint8_t type = 0;               // the sub-stream header's type byte (0xA0, 0xA1, 0x90)
-    int64_t headerOffset = 0;       // the SS2 header, in the first packet's payload
-    int64_t headerSize = 0;         // its bytes up to the audio ("SShd" .. "SSbd" and its size)
+    uint8_t number = 0;                // the stream number of the sub-stream header
+    uint8_t type = 0;                  // the sub-stream header's type byte (0xA0, 0xA1, 0x90)
+    int64_t firstPacketOffset = 0;     // the start code of its first packet
+    int64_t headerOffset = 0;          // the SS2 header, in the first packet's payload
+    int64_t headerSize = 0;            // its bytes up to the audio ("SShd" .. "SSbd" and its size)
     quavern::AudioStreamDesc shape{};  // format (SS2 PCM or ADPCM), frequency, channels, interleave
-    std::vector<ByteSpan> spans;    // the audio after the header, packet by packet
-    std::vector<int64_t> pts;       // each packet's time stamp (90 kHz), or -1 when it has none
-    int64_t audioBytes = 0;         // the spans' total
+    std::vector<ByteSpan> spans;       // the audio after the header, packet by packet
+    std::vector<int64_t> pts;          // each packet's time stamp (90 kHz), or -1 when it has none
+    int64_t audioBytes = 0;            // the spans' total
 };
 
 struct Layout {
     int64_t fileSize = 0;
     int64_t packs = 0;
-    int64_t packSize = 0;           // bytes from one pack header to the next when all are alike, else 0
+    int64_t firstPackOffset = -1;
+    int64_t packSize = 0;  // bytes from one pack header to the next when all are alike, else 0
     int64_t systemHeaderOffset = -1;
     int64_t systemHeaderSize = 0;
-    bool programEnd = false;        // the walk ended on a program end code
-    int64_t videoPackets = 0;       // packets of stream 0xE0
-    std::vector<AudioTrack> tracks; // in the order their first packets come
+    bool programEnd = false;         // the walk ended on a program end code
+    int64_t videoPackets = 0;        // packets of stream 0xE0
+    std::vector<AudioTrack> tracks;  // in the order their first packets come
 };
 
 // False and a message when source is not a PSS whose units can be trusted.
 bool LearnLayout(platform::ByteSource& source, Layout& layout, std::string& error);
+
+// The same for the file at path; the message names it.
+bool LearnLayoutFile(const std::string& path, Layout& layout, std::string& error);
 
 // The track numbered number, or nullptr.
 const AudioTrack* FindTrack(const Layout& layout, int number);

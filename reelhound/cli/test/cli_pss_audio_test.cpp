@@ -150,4 +150,37 @@ TEST_F(CliPssAudio, RefusalsLeaveNoOutput) {
     }
 }
 
+// pss-mux read back through movies --file: the video elementary stream given, byte for byte, and
+// the sound decoded; too large a movie refused with the numbers.
+TEST_F(CliPssAudio, PssMuxRoundTripsThroughMovies) {
+    ASSERT_EQ(clitest::Run("ffmpeg -v error -y -f lavfi -i testsrc2=size=176x144:rate=25:duration=1.2 -c:v mpeg2video "
+                           "-bf 2 -q:v 6 -f mpeg2video " +
+                           ShellQuote(dir.File("new.m2v"))),
+              "");
+    Outcome o = Cli("pss-mux --video new.m2v --audio voice.wav --like movie.pss --out new.pss --max-size 50000000");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.out.find("\naudio stream 0: Sony ADPCM, 24000 Hz, 2 channel(s), interleave 0x200, "), std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("\nwrote new.pss: " + std::to_string(std::filesystem::file_size(dir.File("new.pss"))) +
+                         " bytes in packs of 2048 (50000000 allowed)\n"),
+              std::string::npos)
+        << o.out;
+    Outcome movies = Cli("movies --file new.pss --dest mkv");
+    ASSERT_EQ(movies.exitCode, 0) << movies.err << movies.out;
+    ASSERT_EQ(clitest::Run("ffmpeg -v error -y -i " + ShellQuote(dir.File("mkv/new.mkv")) +
+                           " -map 0:v:0 -c copy -f mpeg2video " + ShellQuote(dir.File("back.m2v"))),
+              "");
+    EXPECT_TRUE(ReadWholeFile(dir.File("back.m2v")) == ReadWholeFile(dir.File("new.m2v")));
+    // The sound: 1.25 s of stereo at the stream's 24000 Hz, as ffmpeg decodes the movie's FLAC.
+    testsupport::CommandResult pcm = RunCommand("ffmpeg -v error -i " + ShellQuote(dir.File("mkv/new.mkv")) +
+                                                " -map 0:a:0 -f s16le -ac 2 -ar 24000 - | wc -c");
+    EXPECT_NEAR(std::atof(pcm.output.c_str()) / 4, 1.25 * 24000, 28 * 32);
+
+    Outcome big = Cli("pss-mux --video new.m2v --audio voice.wav --like movie.pss --out big.pss --max-size 20000");
+    EXPECT_EQ(big.exitCode, 1);
+    EXPECT_EQ(big.err.rfind("reelhound-cli: pss-mux: the movie would be ", 0), 0u) << big.err;
+    EXPECT_NE(big.err.find(" over the limit of 20000; "), std::string::npos) << big.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("big.pss")));
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // SS2 header, the size), the stream reads back as the new sound, and blocks copied from another
 // movie's stream of one shape give that movie's bytes.
 
+#include "reelhound/pss_edit/audio_swap.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 
 #include "platform/byte_source.h"
 #include "quavern/formats/detection.h"
-#include "reelhound/pss_edit/audio_swap.h"
 #include "reelhound/pss_edit/pss_layout.h"
 #include "reelhound/pss_edit/test/pss_movie_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -29,7 +30,8 @@ std::vector<int16_t> Decoded(const std::string& path, int number) {
     settings.PssFullScan = 1;
     if (!quavern::IdentifyInputFile(in, list, path, "movie.pss", settings, services)) return {};
     for (size_t i = 0; i < list.streams.size(); ++i) {
-        if (list.ids[i] == number) return quavern::test::AsSamples(quavern::test::ReadStream(list.streams[i], 8192, services));
+        if (list.ids[i] == number)
+            return quavern::test::AsSamples(quavern::test::ReadStream(list.streams[i], 8192, services));
     }
     return {};
 }
@@ -72,7 +74,8 @@ TEST_F(AudioSwap, OnlyTheStreamsAudioChanges) {
     };
     // Shorter (padded), longer (cut); stereo at another rate into the stereo stream, mono at
     // another rate made stereo, and stereo made mono for the mono stream.
-    const Case cases[] = {{"shorter", 44100, 2, 1.0, 0}, {"longer_mono", 16000, 1, 2.5, 0}, {"into_mono", 48000, 2, 0.6, 1}};
+    const Case cases[] = {
+        {"shorter", 44100, 2, 1.0, 0}, {"longer_mono", 16000, 1, 2.5, 0}, {"into_mono", 48000, 2, 0.6, 1}};
     const Bytes movie = quavern::test::ReadBytes(dir.File("movie.pss"));
     const pss::Layout layout = Learnt(dir.File("movie.pss"));
     ASSERT_EQ(layout.tracks.size(), 2u);
@@ -82,9 +85,11 @@ TEST_F(AudioSwap, OnlyTheStreamsAudioChanges) {
         const pss::AudioTrack& track = layout.tracks[static_cast<size_t>(c.stream)];
         const std::string sound = dir.File(std::string(c.name) + ".wav");
         quavern::test::RecordingServices services;
-        auto wav = quavern::test::Desc(quavern::FMT_WAV, c.rate, static_cast<uint16_t>(c.channels), 2u * c.channels, sound);
+        auto wav =
+            quavern::test::Desc(quavern::FMT_WAV, c.rate, static_cast<uint16_t>(c.channels), 2u * c.channels, sound);
         ASSERT_TRUE(quavern::test::WriteStream(
-            wav, quavern::test::AsBytes(testsupport::Tone(1000, c.rate, c.seconds, c.channels, 10000)), 8192, services));
+            wav, quavern::test::AsBytes(testsupport::Tone(1000, c.rate, c.seconds, c.channels, 10000)), 8192,
+            services));
         const std::string out = dir.File(std::string(c.name) + ".pss");
         pss::AudioSwapResult result = pss::SwapAudio({dir.File("movie.pss"), c.stream, sound, -1, out});
         ASSERT_TRUE(result.ok) << result.error;
@@ -114,7 +119,8 @@ TEST_F(AudioSwap, OnlyTheStreamsAudioChanges) {
         // As long as before: the reader stops at the block the stream's flags end it with.
         ASSERT_EQ(decoded.size(), Decoded(dir.File("movie.pss"), c.stream).size());
         const size_t kept =
-            std::min(decoded.size() / channels, static_cast<size_t>(std::min(result.streamFrames, result.newFrames))) - 56;
+            std::min(decoded.size() / channels, static_cast<size_t>(std::min(result.streamFrames, result.newFrames))) -
+            56;
         // The right channel of a stereo tone is a fifth above; a mix of both has no one frequency.
         for (int ch = 0; ch < channels; ++ch) {
             if (channels < c.channels) {
@@ -128,9 +134,9 @@ TEST_F(AudioSwap, OnlyTheStreamsAudioChanges) {
         }
         if (result.newFrames < result.streamFrames) {
             const size_t from = static_cast<size_t>(result.newFrames + 56) * channels;
-            EXPECT_TRUE(std::all_of(decoded.begin() + static_cast<std::ptrdiff_t>(from), decoded.end(),
-                                    [](int16_t s) { return std::abs(s) < 64; }))
-                << "the padding is not silent";
+            EXPECT_TRUE(std::all_of(decoded.begin() + static_cast<std::ptrdiff_t>(from), decoded.end(), [](int16_t s) {
+                return std::abs(s) < 64;
+            })) << "the padding is not silent";
         }
         if (c.stream == 0) {
             EXPECT_TRUE(Decoded(out, 1) == otherBefore);
@@ -166,8 +172,10 @@ TEST_F(AudioSwap, RefusalsLeaveNoOutput) {
         {{movie, 5, movie, 0, out}, movie + " has no audio stream 5 (it has 0, 1)"},
         {{movie, 0, movie, 1, out},
          "blocks are copied only between ADPCM streams of one shape: stream 0 is ADPCM, 24000 Hz, 2 channel(s), "
-         "interleave 512, stream 1 of " + movie + " is ADPCM, 22050 Hz, 1 channel(s), interleave 0; give the sound "
-         "alone to --with to convert it"},
+         "interleave 512, stream 1 of " +
+             movie +
+             " is ADPCM, 22050 Hz, 1 channel(s), interleave 0; give the sound "
+             "alone to --with to convert it"},
         {{dir.File("noise.bin"), 0, movie, 0, out},
          dir.File("noise.bin") + ": no MPEG unit starts at byte 0; not a PSS movie, or a damaged one"},
         {{movie, 0, dir.File("noise.bin"), -1, movie}, "the output would overwrite an input: " + movie},

@@ -27,8 +27,8 @@ struct SonyStream {
 // The bytes of an SS2 file our writer makes for the stream.
 inline Bytes Ss2File(const SonyStream& s, const std::string& path) {
     quavern::test::RecordingServices services;
-    auto desc = quavern::test::Desc(quavern::FMT_SS2_ADPCM, s.rate, static_cast<uint16_t>(s.channels), s.interleave,
-                                    path);
+    auto desc =
+        quavern::test::Desc(quavern::FMT_SS2_ADPCM, s.rate, static_cast<uint16_t>(s.channels), s.interleave, path);
     auto pcm = testsupport::Sweep(s.fromHz, s.toHz, s.rate, s.seconds, s.channels);
     if (!quavern::test::WriteStream(desc, quavern::test::AsBytes(pcm), 8192, services)) return {};
     return quavern::test::ReadBytes(path);
