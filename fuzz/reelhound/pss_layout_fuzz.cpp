@@ -1,6 +1,7 @@
-// The PSS layout learner on hostile movies in memory, and the block copy that writes through the
-// layout it learns: no crash, no hang, every span it reports inside the file and apart from the
-// others, and a written movie exactly as long as the one read.
+// The PSS layout learner on hostile movies in memory, the block copy that writes through the
+// layout it learns, and the video reader the muxer takes pictures from: no crash, no hang, every
+// span reported inside the file and apart from the others, a written movie exactly as long as the
+// one read, pictures in order inside the video.
 //
 // The first input byte picks the mode. Odd: the rest is the movie. Even: a pack and a stream's
 // first audio packet (SS2 header included) come first, the rest after them, so the fuzzer starts
@@ -17,6 +18,7 @@
 #include "platform/memory_files.h"
 #include "reelhound/pss_edit/audio_swap.h"
 #include "reelhound/pss_edit/pss_layout.h"
+#include "reelhound/pss_edit/video_elementary.h"
 
 namespace {
 
@@ -51,6 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     Bytes movie = (data[0] & 1) ? Bytes() : Prefix(size > 1 ? data[1] : 0);
     movie.insert(movie.end(), data + 1, data + size);
+    const std::string videoPath = std::string(platform::kMemoryPrefix) + "video.m2v";
+    platform::MemoryFiles::Put(videoPath, Bytes(data + 1, data + size));
+    reelhound::pss::VideoStream video;
+    std::string videoError;
+    if (reelhound::pss::ReadVideoStream(videoPath, video, videoError)) {
+        for (size_t i = 0; i < video.pictures.size(); ++i) {
+            const auto& picture = video.pictures[i];
+            if (picture.offset + 4 > static_cast<int64_t>(video.bytes.size()) || picture.pts < 0 ||
+                (i > 0 && picture.offset <= video.pictures[i - 1].offset)) {
+                std::abort();
+            }
+        }
+    } else if (videoError.empty()) {
+        std::abort();
+    }
+    platform::MemoryFiles::Remove(videoPath);
     platform::MemoryByteSource source(movie);
     reelhound::pss::Layout layout;
     std::string error;

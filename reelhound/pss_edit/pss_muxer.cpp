@@ -68,8 +68,9 @@ bool ReadOriginal(const std::string& path, Original& o, std::string& error) {
     if ((pack[4] & 0xC0) == 0x40) o.muxRate = static_cast<uint32_t>(pack[10] << 14 | pack[11] << 6 | pack[12] >> 2);
     const int64_t data = o.track.headerOffset - kSubStreamBytes - o.track.firstPacketOffset - kPesHeadBytes;
     if ((packet[6] & 0xC0) == 0x80 && data >= 5 && data <= kMaxHeaderStuffing) o.audioHeaderData = data;
-    if (o.systemHeader.size() + kPackHeaderBytes + kPesHeadBytes + kBothStampsBytes + 64 >
-        static_cast<size_t>(o.packSize)) {
+    // The first pack must still hold a packet with the largest headers after the system header.
+    const size_t firstPacket = kPesHeadBytes + kMaxHeaderStuffing + kSubStreamBytes + o.ss2Header.size() + 64;
+    if (o.systemHeader.size() + kPackHeaderBytes + firstPacket > static_cast<size_t>(o.packSize)) {
         o.systemHeader.clear();
     }
     return true;

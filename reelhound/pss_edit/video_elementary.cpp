@@ -1,5 +1,6 @@
 #include "reelhound/pss_edit/video_elementary.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "media/program_stream.h"
@@ -48,8 +49,10 @@ std::vector<uint8_t> VideoPayloads(const std::vector<uint8_t>& stream) {
         if (unit.kind != media::mpeg::UnitKind::Packet || (unit.code & 0xF0) != 0xE0 || unit.payloadSize <= 0) continue;
         if (code < 0) code = unit.code;
         if (unit.code != code) continue;
-        video.insert(video.end(), stream.begin() + unit.payloadOffset,
-                     stream.begin() + unit.payloadOffset + unit.payloadSize);
+        // A packet cut short by the end of the file gives what it holds.
+        const int64_t end = std::min<int64_t>(unit.payloadOffset + unit.payloadSize, static_cast<int64_t>(stream.size()));
+        if (unit.payloadOffset >= end) continue;
+        video.insert(video.end(), stream.begin() + unit.payloadOffset, stream.begin() + end);
     }
     return video;
 }
