@@ -1,13 +1,14 @@
 #include "reelhound/replace/replace_job.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "media/ascii.h"
 #include "platform/system.h"
 #include "reelhound/fs/sector_source.h"
 #include "reelhound/image/image_cdvd.h"
+#include "platform/file.h"
 #include "reelhound/replace/image_rewriter.h"
+#include "reelhound/replace/sector_editor.h"
 #include "reelhound/replace/in_place_writer.h"
 #include "reelhound/replace/undo_journal.h"
 
@@ -55,11 +56,15 @@ bool CheckFiles(const ReplaceRequest& request, const ImageLayout& layout, Replac
     return true;
 }
 
-bool WriteCue(const ImageLayout& layout, const ReplaceResult& result) {
-    std::ofstream cue(result.outCue, std::ios::binary | std::ios::trunc);
-    cue << CueTextNaming(layout.cueText, std::filesystem::path(result.outImage).filename().string());
-    cue.close();
-    return static_cast<bool>(cue);
+// False with the system's error code when the cue sheet cannot be written.
+bool WriteCue(const ImageLayout& layout, const ReplaceResult& result, uint32_t& systemError) {
+    const std::string text = CueTextNaming(layout.cueText, std::filesystem::path(result.outImage).filename().string());
+    platform::File cue;
+    if (cue.Open(result.outCue, platform::OpenMode::CreateWrite) && cue.Write(text.data(), text.size()) && cue.Close()) {
+        return true;
+    }
+    systemError = cue.LastError();
+    return false;
 }
 
 bool PlanWithinTrack(const ReplaceRequest& request, const ImageLayout& layout, uint64_t newSize, ReplaceResult& result) {
@@ -132,11 +137,12 @@ ReplaceResult ReplaceFile(const ReplaceRequest& request) {
     if (!CheckFiles(request, layout, result, newSize)) return result;
     if (!PlanWithinTrack(request, layout, newSize, result)) return result;
     if (!WriteReplacedCopy(layout, result.plan, request.newFile, result.outImage, result.error)) return result;
-    if (!result.outCue.empty() && !WriteCue(layout, result)) {
+    uint32_t cueError = 0;
+    if (!result.outCue.empty() && !WriteCue(layout, result, cueError)) {
         std::error_code ignored;
         std::filesystem::remove(result.outImage, ignored);
         std::filesystem::remove(result.outCue, ignored);
-        result.error = "the cue sheet could not be written: " + result.outCue;
+        result.error = FileFailure("the cue sheet could not be written: " + result.outCue, cueError);
         return result;
     }
     result.ok = true;
