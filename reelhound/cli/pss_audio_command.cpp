@@ -32,7 +32,9 @@ void ReportSwap(const Options& options, const pss::AudioSwapResult& swap, std::o
     if (swap.copiedBlocks) {
         out << "copied the ADPCM blocks of stream " << *options.fromStream << " of " << *options.with << "\n";
     } else {
-        out << "encoded " << *options.with << (quavern::IsAdpcmFormat(shape.format) ? " (high quality)\n" : "\n");
+        out << "encoded " << (options.fromStream ? "stream " + std::to_string(*options.fromStream) + " of " : "")
+            << *options.with << (quavern::IsAdpcmFormat(shape.format) ? " (high quality)" : "");
+        out << (options.fromStream ? ": its frequency, channels or interleave differ\n" : "\n");
     }
     const int64_t difference = swap.newFrames - swap.streamFrames;
     if (difference < 0) {

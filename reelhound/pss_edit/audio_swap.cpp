@@ -20,12 +20,6 @@ constexpr int64_t kBlockBytes = 16;
 constexpr int64_t kSamplesPerBlock = 28;
 constexpr size_t kCopyChunk = 4 << 20;
 
-std::string Describe(const quavern::AudioStreamDesc& shape) {
-    return std::string(quavern::IsAdpcmFormat(shape.format) ? "ADPCM" : "PCM") + ", " +
-           std::to_string(shape.frequency) + " Hz, " + std::to_string(shape.channels) + " channel(s), interleave " +
-           std::to_string(shape.interleave);
-}
-
 int64_t AdpcmFrames(int64_t bytes, int channels) {
     return bytes / kBlockBytes / channels * kSamplesPerBlock;
 }
@@ -49,8 +43,9 @@ bool ReadSpans(const std::string& path, const std::vector<ByteSpan>& spans, std:
 
 // The blocks of another movie's stream of the same shape in place of ours, cut or padded with
 // silent blocks; every block keeps the flag byte ours had there.
+// False with shapesDiffer set when the streams differ in form, frequency, channels or interleave.
 bool CopyBlocks(const AudioSwapRequest& request, const AudioTrack& ours, std::vector<uint8_t>& data,
-                AudioSwapResult& result) {
+                AudioSwapResult& result, bool& shapesDiffer) {
     Layout other;
     if (!LearnLayoutFile(request.with, other, result.error)) return false;
     const AudioTrack* theirs = FindTrack(other, request.fromStream);
@@ -62,10 +57,7 @@ bool CopyBlocks(const AudioSwapRequest& request, const AudioTrack& ours, std::ve
     const quavern::AudioStreamDesc &a = ours.shape, &b = theirs->shape;
     if (!quavern::IsAdpcmFormat(a.format) || a.format != b.format || a.frequency != b.frequency ||
         a.channels != b.channels || (a.channels == 2 && a.interleave != b.interleave)) {
-        result.error = "blocks are copied only between ADPCM streams of one shape: stream " +
-                       std::to_string(request.stream) + " is " + Describe(a) + ", stream " +
-                       std::to_string(request.fromStream) + " of " + request.with + " is " + Describe(b) +
-                       "; give the sound alone to --with to convert it";
+        shapesDiffer = true;  // decoded and encoded instead
         return false;
     }
     std::vector<uint8_t> blocks;
@@ -96,11 +88,21 @@ bool EncodeSound(const AudioSwapRequest& request, const AudioTrack& ours, std::v
     quavern::StreamList list;
     quavern::PlayerSettings settings;
     const std::string title = request.with.substr(request.with.find_last_of("/\\") + 1);
+    settings.PssFullScan = 1;
     quavern::ReadStatus status = quavern::IdentifyInput(sound, list, *source, request.with, title, settings);
     source.reset();
     if (!status.ok()) {
         result.error = request.with + ": " + status.message;
         return false;
+    }
+    // A stream of a container chosen by number; the first one otherwise.
+    if (request.fromStream >= 0) {
+        auto at = std::find(list.ids.begin(), list.ids.end(), static_cast<uint16_t>(request.fromStream));
+        if (at == list.ids.end()) {
+            result.error = request.with + " has no audio stream " + std::to_string(request.fromStream);
+            return false;
+        }
+        sound = list.streams[static_cast<size_t>(at - list.ids.begin())];
     }
     settings.Quality = quavern::AdpcmQuality::High;
     CollectedMessages messages;
@@ -170,8 +172,9 @@ AudioSwapResult SwapAudio(const AudioSwapRequest& request) {
         result.error = "cannot read " + request.movie;
         return result;
     }
-    const bool made = request.fromStream >= 0 ? CopyBlocks(request, *track, data, result)
-                                              : EncodeSound(request, *track, data, result);
+    bool shapesDiffer = false;
+    const bool made = (request.fromStream >= 0 && CopyBlocks(request, *track, data, result, shapesDiffer)) ||
+                      ((request.fromStream < 0 || shapesDiffer) && EncodeSound(request, *track, data, result));
     if (!made) return result;
     const std::string part = request.out + ".part";
     if (!WriteMovie(request.movie, *track, data, part, result.error)) {

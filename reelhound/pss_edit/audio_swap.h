@@ -3,7 +3,8 @@
 // converted to the stream's frequency and channel count, encoded in its own form (Sony ADPCM with
 // the high-quality encoder, or PCM) and laid into the same packets in the same amounts, each
 // ADPCM block keeping its flag byte. Or, from another PSS stream of the same shape, its ADPCM
-// blocks are copied as they are. Shorter sound is padded with silence, longer is cut.
+// blocks are copied as they are (a stream of another shape is decoded and encoded). Shorter
+// sound is padded with silence, longer is cut.
 
 #include <cstdint>
 #include <string>

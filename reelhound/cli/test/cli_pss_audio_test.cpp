@@ -86,6 +86,13 @@ TEST_F(CliPssAudio, ReplacesTheStreamsSoundAndSaysHow) {
     EXPECT_NE(same.out.find("\ncopied the ADPCM blocks of stream 0 of movie.pss\nwrote same.pss"), std::string::npos)
         << same.out;
     EXPECT_TRUE(ReadWholeFile(dir.File("same.pss")) == ReadWholeFile(dir.File("movie.pss")));
+
+    Outcome other = Cli("pss-audio movie.pss --stream 0 --with movie.pss --from-stream 1 --out other.pss");
+    ASSERT_EQ(other.exitCode, 0) << other.err;
+    EXPECT_NE(other.out.find("\nencoded stream 1 of movie.pss (high quality): its frequency, channels or interleave "
+                             "differ\n"),
+              std::string::npos)
+        << other.out;
 }
 
 // On the disc: the image as replace writes it with the movie pss-audio writes alone, every file
@@ -129,11 +136,6 @@ TEST_F(CliPssAudio, RefusalsLeaveNoOutput) {
          2},
         {"pss-audio movie.pss --stream 7 --with voice.wav --out out.pss",
          "pss-audio: movie.pss has no audio stream 7 (it has 0, 1)", 1},
-        {"pss-audio movie.pss --stream 0 --with movie.pss --from-stream 1 --out out.pss",
-         "pss-audio: blocks are copied only between ADPCM streams of one shape: stream 0 is ADPCM, 24000 Hz, 2 "
-         "channel(s), interleave 512, stream 1 of movie.pss is ADPCM, 22050 Hz, 1 channel(s), interleave 0; give the "
-         "sound alone to --with to convert it",
-         1},
         {"pss-audio movie.pss --stream 0 --with nothing.wav --out out.pss",
          "pss-audio: cannot open nothing.wav (No such file or directory)", 1},
         {"pss-mux --video video.mpg --audio voice.wav --out out.pss",

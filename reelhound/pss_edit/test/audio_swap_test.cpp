@@ -161,6 +161,28 @@ TEST_F(AudioSwap, BlocksFromAnotherMovieOfOneShapeAreCopied) {
     EXPECT_TRUE(quavern::test::ReadBytes(dir.File("undub.pss")) == expected);
 }
 
+// A stream of another shape (mono at 22050 Hz into stereo at 24000 Hz) is decoded and encoded.
+TEST_F(AudioSwap, AStreamOfAnotherShapeIsEncodedAgain) {
+    pss::AudioSwapResult result =
+        pss::SwapAudio({dir.File("movie.pss"), 0, dir.File("movie.pss"), 1, dir.File("other.pss")});
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_FALSE(result.copiedBlocks);
+    // Stream 1 decodes to its second and the blocks to a whole stereo run of our writer's end.
+    EXPECT_NEAR(static_cast<double>(result.newFrames), 24000.0, 24000.0 * 0x200 / 16 * 28 / 22050);
+    const std::vector<int16_t> decoded = Decoded(dir.File("other.pss"), 0);
+    ASSERT_FALSE(decoded.empty());
+    const std::vector<int16_t> source = Decoded(dir.File("movie.pss"), 1);
+    // Mono made stereo: both channels alike, and the sweep's energy kept.
+    double energy = 0, apart = 0, sourceEnergy = 0;
+    for (size_t i = 0; i < 20000; ++i) {
+        energy += std::abs(decoded[2 * i]);
+        apart += std::abs(decoded[2 * i] - decoded[2 * i + 1]);
+    }
+    for (size_t i = 0; i < 20000 * 22050 / 24000; ++i) sourceEnergy += std::abs(source[i]);
+    EXPECT_LT(apart, 0.05 * energy);
+    EXPECT_NEAR(energy / 20000, sourceEnergy / (20000.0 * 22050 / 24000), 0.1 * sourceEnergy / 18375);
+}
+
 TEST_F(AudioSwap, RefusalsLeaveNoOutput) {
     quavern::test::WriteBytes(dir.File("noise.bin"), Bytes(5000, 0x42));
     const std::string movie = dir.File("movie.pss"), out = dir.File("out.pss");
@@ -170,12 +192,6 @@ TEST_F(AudioSwap, RefusalsLeaveNoOutput) {
     };
     const Case cases[] = {
         {{movie, 5, movie, 0, out}, movie + " has no audio stream 5 (it has 0, 1)"},
-        {{movie, 0, movie, 1, out},
-         "blocks are copied only between ADPCM streams of one shape: stream 0 is ADPCM, 24000 Hz, 2 channel(s), "
-         "interleave 512, stream 1 of " +
-             movie +
-             " is ADPCM, 22050 Hz, 1 channel(s), interleave 0; give the sound "
-             "alone to --with to convert it"},
         {{dir.File("noise.bin"), 0, movie, 0, out},
          dir.File("noise.bin") + ": no MPEG unit starts at byte 0; not a PSS movie, or a damaged one"},
         {{movie, 0, dir.File("noise.bin"), -1, movie}, "the output would overwrite an input: " + movie},
