@@ -16,12 +16,7 @@ namespace {
 constexpr int64_t kBlockSectors = 1024;
 
 bool WriteSectors(const ImageLayout& layout, const ReplacementPlan& plan, const std::vector<SectorRange>& ranges,
-                  platform::File& newFile, std::string& error) {
-    platform::File image;
-    if (!image.Open(layout.dataPath, platform::OpenMode::ReadWrite)) {
-        error = FileFailure("the image cannot be opened for writing", image.LastError());
-        return false;
-    }
+                  platform::File& newFile, platform::File& image, std::string& error) {
     SectorEditor editor(layout, plan, newFile);
     std::vector<uint8_t> block(static_cast<size_t>(kBlockSectors * layout.storedBytes));
     for (const SectorRange& range : ranges) {
@@ -68,8 +63,16 @@ bool WriteInPlace(const ImageLayout& layout, const ReplacementPlan& plan, const 
     for (const SectorRange& range : ranges) {
         runs.push_back({layout.firstOffset + range.first * layout.storedBytes, range.count * layout.storedBytes});
     }
+    // Opened before the old sectors are kept: an image that cannot be written is left alone.
+    platform::File image;
+    if (!image.Open(layout.dataPath, platform::OpenMode::ReadWrite)) {
+        error = FileFailure("the image cannot be opened for writing", image.LastError());
+        return false;
+    }
     if (!WriteJournal(layout.dataPath, runs, error)) return false;
-    if (WriteSectors(layout, plan, ranges, newFile, error)) {
+    const bool written = WriteSectors(layout, plan, ranges, newFile, image, error);
+    image.Close();
+    if (written) {
         if (!platform::RemoveFile(journal)) {
             error =
                 FileFailure("the image is written but " + journal + " cannot be removed", platform::LastSystemError());
