@@ -83,7 +83,7 @@ void Encode(const AudioStreamDesc& original, const std::vector<int16_t>& frames,
     const int channels = original.channels;
     if (!IsAdpcmFormat(original.format)) {
         if (run.frames == 1) {
-            std::memcpy(data.data(), frames.data(), static_cast<size_t>(wholeBytes));
+            if (wholeBytes > 0) std::memcpy(data.data(), frames.data(), static_cast<size_t>(wholeBytes));
             return;
         }
         const int64_t half = original.interleave / 2;
@@ -127,8 +127,9 @@ bool WriteWhole(const std::string& path, const std::vector<uint8_t>& head, const
         services.ShowErrorWithReason(msg::kUnableOpenOutput, out.LastError());
         return false;
     }
-    const bool written = out.Write(head.data(), head.size()) && out.Write(data.data(), data.size()) &&
-                         out.Write(tail.data(), tail.size());
+    // An empty part is skipped: its data() may be null.
+    auto put = [&](const std::vector<uint8_t>& part) { return part.empty() || out.Write(part.data(), part.size()); };
+    const bool written = put(head) && put(data) && put(tail);
     if (!(written && out.Close())) {
         services.ShowErrorWithReason(msg::kUnableWriteOutput, out.LastError());
         return false;
@@ -170,7 +171,8 @@ bool FitPcmInto(const AudioStreamDesc& shape, const std::vector<uint8_t>& pcm, A
     notes.newFrames = static_cast<int64_t>(pcm.size()) / (2 * shape.channels);
     // Cut or padded with silence to the frames the runs hold; bytes after the last whole run are silent.
     std::vector<int16_t> frames(static_cast<size_t>(notes.targetFrames) * shape.channels, 0);
-    if (!frames.empty()) std::memcpy(frames.data(), pcm.data(), std::min(pcm.size(), frames.size() * 2) & ~size_t{1});
+    if (!frames.empty() && !pcm.empty())
+        std::memcpy(frames.data(), pcm.data(), std::min(pcm.size(), frames.size() * 2) & ~size_t{1});
     std::fill(data.begin() + wholeBytes, data.end(), uint8_t{0});
     Encode(shape, frames, quality, wholeBytes, data);
     return true;
