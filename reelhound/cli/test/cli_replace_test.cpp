@@ -8,6 +8,7 @@
 
 #include "reelhound/cli/test/cli_test_support.h"
 #include "reelhound/image/test/image_fixtures.h"
+#include "reelhound/replace/undo_journal.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -170,6 +171,27 @@ TEST_F(CliReplace, InPlaceStopsBeforeTheImageWhenItsOldSectorsCannotBeKept) {
     EXPECT_TRUE(ReadWholeFile(dir.File("disc.iso")) == disc);
     EXPECT_FALSE(std::filesystem::exists(dir.File("disc.iso.replace-undo")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("disc.iso.replace-undo.part")));
+}
+
+// What an interrupted --in-place leaves: the old bytes of a sector beside the image, the sector
+// half written. --undo puts them back and removes the copy.
+TEST_F(CliReplace, UndoPutsBackWhatAnInterruptedWriteLeft) {
+    const std::vector<unsigned char> disc = ReadWholeFile(dir.File("disc.iso"));
+    std::string error;
+    ASSERT_TRUE(reelhound::replace::WriteJournal(dir.File("disc.iso"), {{20 * 2048, 2048}}, error)) << error;
+    std::vector<unsigned char> half = disc;
+    std::fill(half.begin() + 20 * 2048, half.begin() + 20 * 2048 + 1000, 0xEE);
+    testsupport::WriteWholeFile(dir.File("disc.iso"), half.data(), half.size());
+
+    Outcome refused = Cli("replace disc.iso /README.TXT short.new --in-place");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "reelhound-cli: replace: an earlier in-place replacement was interrupted "
+                           "(disc.iso.replace-undo holds the image's old sectors); undo it first with replace --undo\n");
+    Outcome o = Cli("replace --undo disc.iso");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "put back 2048 bytes of disc.iso\n");
+    EXPECT_TRUE(ReadWholeFile(dir.File("disc.iso")) == disc);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("disc.iso.replace-undo")));
 }
 
 }  // namespace

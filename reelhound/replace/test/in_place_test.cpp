@@ -90,6 +90,38 @@ TEST_F(InPlace, TheImageBecomesWhatTheCopyHolds) {
     }
 }
 
+// Through a cue sheet the .bin it names is written; its old sectors wait beside the .bin, and
+// --undo finds them from the cue sheet.
+TEST_F(InPlace, ACueSheetsBinIsWritten) {
+    const Bytes raw = replacetest::RawImage(replacetest::RawMode::Mode2Form1, iso_);
+    Write(dir_.File("game.bin"), raw);
+    const std::string cue = "FILE \"game.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n";
+    testsupport::WriteWholeFile(dir_.File("game.cue"), cue.data(), cue.size());
+    replace::ReplaceResult copy =
+        replace::ReplaceFile({dir_.File("game.cue"), "/README.TXT", newFile_, dir_.File("copy.bin")});
+    ASSERT_FALSE(copy.ok) << "the new file is larger than README.TXT";
+    Write(dir_.File("short.txt"), Pattern(100, 3));
+    copy = replace::ReplaceFile({dir_.File("game.cue"), "/README.TXT", dir_.File("short.txt"), dir_.File("copy.bin")});
+    ASSERT_TRUE(copy.ok) << copy.error;
+    replace::ReplaceResult result =
+        replace::ReplaceFile({dir_.File("game.cue"), "/README.TXT", dir_.File("short.txt"), "", true});
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.outImage, dir_.File("game.bin"));
+    EXPECT_TRUE(ReadWholeFile(dir_.File("game.bin")) == ReadWholeFile(dir_.File("copy.bin")));
+    EXPECT_TRUE(ReadWholeFile(dir_.File("game.cue")) == Bytes(cue.begin(), cue.end()));
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("game.bin.replace-undo")));
+
+    // An interruption left the old sectors beside the .bin: the undo through the cue sheet.
+    std::string error;
+    ASSERT_TRUE(replace::WriteJournal(dir_.File("game.bin"), {{0, 2352 * 30}}, error)) << error;
+    Write(dir_.File("game.bin"), Bytes(raw.size(), 0));
+    replace::UndoResult undone = replace::UndoInPlaceReplacement(dir_.File("game.cue"));
+    ASSERT_TRUE(undone.ok) << undone.error;
+    EXPECT_EQ(undone.dataPath, dir_.File("game.bin"));
+    const Bytes back = ReadWholeFile(dir_.File("game.bin"));
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 2352 * 30, ReadWholeFile(dir_.File("copy.bin")).begin()));
+}
+
 // The image refuses writes past the file's 1100th sector: the first block of 1024 sectors is
 // written, the next fails with the system's reason, putting the old bytes back fails the same
 // way, so they stay beside the image and a new replacement is refused until the undo has run.
