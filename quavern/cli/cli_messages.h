@@ -22,6 +22,13 @@ inline constexpr const char* kWarnNoAudio = "Warning: the input holds no audio; 
 inline constexpr const char* kWarnCutAudio =
     "Warning: the input file ends inside its audio: %lld of its %lld audio bytes are missing; "
     "the output holds what was there.";
+// --like ORIGINAL NEW OUT.
+inline constexpr const char* kLikeNeedsFiles = "--like ORIGINAL needs NEW and OUT.";
+inline constexpr const char* kFitted = "wrote %s, %d Hz, %u channel(s), interleave 0x%X, %lld samples, as the original";
+inline constexpr const char* kWarnFitPadded =
+    "Warning: the new sound is %lld samples (%.3f s) shorter than the original; padded with silence.";
+inline constexpr const char* kWarnFitCut =
+    "Warning: the new sound is %lld samples (%.3f s) longer than the original; its end is cut.";
 
 inline constexpr const char* kHelp =
     "Usage: quavern-cli [options] INPUT [OUTPUT]\n"
@@ -50,6 +57,11 @@ inline constexpr const char* kHelp =
     "                  the decoder and encoder (normally the blocks are copied)\n"
     "  --scan-limit N  MiB of a PSS file searched for audio streams (0: all;\n"
     "                  default 8)\n"
+    "  --like ORIGINAL NEW OUT\n"
+    "                  encodes NEW as ORIGINAL is stored (format, frequency,\n"
+    "                  channels, interleave), cut or padded with silence to its\n"
+    "                  exact sample count, keeping its header and the flag byte\n"
+    "                  (loop points) of every ADPCM block: OUT has ORIGINAL's size\n"
     "  -q, --quiet     no progress bar\n"
     "  -?, /?, --help  this text\n"
     "  --version       the program's version\n"

@@ -61,6 +61,9 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             if (value == "high") r.quality = AdpcmQuality::High;
             else if (value == "standard") r.quality = AdpcmQuality::Standard;
             else return false;
+        } else if (arg == "--like") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return false;
+            r.likeOriginal = args[++i];
         } else if (arg == "--reencode") {
             r.reencode = true;
         } else if (arg == "--scan-limit" || arg.rfind("--scan-limit=", 0) == 0) {

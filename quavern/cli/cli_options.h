@@ -20,6 +20,7 @@ struct CliRequest : ValueOptions {
     AdpcmQuality quality = AdpcmQuality::Standard;
     bool reencode = false;          // --reencode: ADPCM to ADPCM through the decoder and encoder
     OptionValue scanLimitMib;       // --scan-limit: MiB of a PSS file scanned, 0 the whole file
+    std::string likeOriginal;       // --like: input and output are NEW and OUT, shaped as this file
 };
 
 // False with the offending argument in badItem when an option or argument is invalid.

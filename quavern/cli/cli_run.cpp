@@ -13,6 +13,7 @@
 #include "quavern/cli/cli_messages.h"
 #include "quavern/cli/cli_options.h"
 #include "quavern/cli/console_services.h"
+#include "quavern/cli/fit_command.h"
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/engine/stream_copy.h"
@@ -274,6 +275,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     if (r.version) {
         std::fprintf(out, "quavern-cli %s\n", TOOLKIT_VERSION_STRING);
         return 0;
+    }
+    if (!r.likeOriginal.empty()) {
+        ConsoleServices services(err, errIsTerminal && !r.quiet);
+        return RunFitToOriginal(r, services, out, err);
     }
     if (r.input.empty()) {
         std::fprintf(err, "%s\n", climsg::kNoInput);

@@ -54,6 +54,35 @@ inline constexpr char kUsage[] =
     "      .cue naming it is written beside it (OUT ending in .cue: the .bin takes its name with\n"
     "      .bin). A compressed image (.cso, .zso, .chd of one data track) is written out\n"
     "      uncompressed: OUT takes the extension .iso, or .bin with a .cue for raw CD sectors.\n"
+    "  reelhound-cli replace IMAGE DISC-PATH NEWFILE --in-place\n"
+    "      The same, written into IMAGE itself (.iso, .bin or a .cue naming one .bin). The old bytes\n"
+    "      of the sectors that change are first copied to IMAGE.replace-undo beside it (beside the\n"
+    "      .bin for a cue sheet), which is removed once the write is complete. When a write fails the\n"
+    "      old bytes are put back at once; when it is cut short (power, a killed process) the copy\n"
+    "      stays for --undo.\n"
+    "  reelhound-cli replace --undo IMAGE\n"
+    "      Puts back the old sectors an interrupted --in-place replacement kept beside IMAGE and\n"
+    "      removes the copy: IMAGE is then as it was before, byte for byte.\n"
+    "  reelhound-cli pss-audio MOVIE.PSS --stream N --with AUDIO [--from-stream M] --out NEW.PSS\n"
+    "  reelhound-cli pss-audio IMAGE --file DISC-PATH --stream N --with AUDIO [--from-stream M] --out OUT\n"
+    "      Writes NEW.PSS, the movie with the sound of its Sony audio stream N (0..255) replaced:\n"
+    "      AUDIO (any file quavern-cli reads) is converted to the stream's frequency and channel\n"
+    "      count, encoded in the stream's own form (Sony ADPCM with the high-quality encoder, or PCM)\n"
+    "      and laid into the same packets in the same amounts, every ADPCM block keeping its flag\n"
+    "      byte. Video, packs, the other streams, the stream's SS2 header and the size stay byte for\n"
+    "      byte. Shorter sound is padded with silence and longer cut; a line says by how many seconds.\n"
+    "      With --from-stream M, AUDIO is another PSS: when its stream M has the same shape\n"
+    "      (frequency, channels, interleave) its ADPCM blocks are copied without re-encoding, else it\n"
+    "      is decoded and encoded. With --file the movie DISC-PATH of the disc image is changed and\n"
+    "      OUT written as replace writes it.\n"
+    "  reelhound-cli pss-mux --video V --audio A --like ORIGINAL.PSS --out NEW.PSS [--max-size BYTES]\n"
+    "      Writes NEW.PSS, a new movie for ORIGINAL.PSS's slot: V (an MPEG video elementary stream or\n"
+    "      program stream) and A (any sound quavern-cli reads) in the original's layout: packs of its\n"
+    "      size holding one packet each, its system header, the sound encoded as its first Sony\n"
+    "      audio stream (format, frequency, channels, interleave; Sony ADPCM with the high-quality\n"
+    "      encoder) in private stream 1 with its sub-stream and SS2 headers, audio and video packets\n"
+    "      in the order of their times. Refused, with the numbers and the video bit rate that would\n"
+    "      fit, when NEW.PSS would be larger than BYTES (default: the size of ORIGINAL.PSS).\n"
     "  reelhound-cli info IMAGE [--log FILE]\n"
     "      Shows the disc type, the track list and the size.\n"
     "  reelhound-cli ls IMAGE [--json]\n"
@@ -90,8 +119,21 @@ inline constexpr char kExtraArgument[] = "unexpected argument: ";
 inline constexpr char kNotWholeNumber[] = " needs a whole number in the signed 32-bit range: ";
 inline constexpr char kBadMethod[] = "--method must be 1 or 2";
 inline constexpr char kReplaceNeedsOperands[] = "replace needs IMAGE DISC-PATH NEWFILE";
-inline constexpr char kReplaceNeedsOut[] = "replace needs --out OUT";
+inline constexpr char kReplaceNeedsOut[] = "replace needs --out OUT or --in-place";
+inline constexpr char kReplaceOutOrInPlace[] = "replace takes --out OUT or --in-place, not both";
+inline constexpr char kReplaceUndoAlone[] = "replace --undo takes the image alone";
+inline constexpr char kReplacedInPlace[] = "wrote into ";
+inline constexpr char kReplacedInPlaceEnd[] = " in place";
+inline constexpr char kUndone[] = "put back ";
+inline constexpr char kUndoneBytes[] = " bytes of ";
 inline constexpr char kReplaceRefused[] = "replace: ";
+inline constexpr char kNotStreamNumber[] = " needs a stream number from 0 to 255: ";
+inline constexpr char kPssAudioNeedsMovie[] = "pss-audio needs a movie or, with --file, a disc image";
+inline constexpr char kPssAudioNeedsOptions[] = "pss-audio needs --stream N, --with AUDIO and --out";
+inline constexpr char kPssAudioRefused[] = "pss-audio: ";
+inline constexpr char kNotByteCount[] = " needs a whole number of bytes: ";
+inline constexpr char kPssMuxNeedsOptions[] = "pss-mux needs --video V, --audio A, --like ORIGINAL.PSS and --out";
+inline constexpr char kPssMuxRefused[] = "pss-mux: ";
 inline constexpr char kReplaced[] = "replaced ";
 inline constexpr char kReplacedBytes[] = " bytes, sectors ";
 inline constexpr char kReplacedRecords[] = " directory records)";

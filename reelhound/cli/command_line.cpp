@@ -1,5 +1,6 @@
 #include "reelhound/cli/command_line.h"
 
+#include <cstdlib>
 #include <set>
 
 #include "reelhound/cli/cli_text.h"
@@ -54,7 +55,13 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         allowed.insert({"--method", "--first", "--last", "--list", "--dest", "--file", "--json", "-j"});
     } else if (name == "replace") {
         options.command = Command::Replace;
-        allowed = {"--out"};
+        allowed = {"--out", "--in-place", "--undo"};
+    } else if (name == "pss-audio") {
+        options.command = Command::PssAudio;
+        allowed = {"--stream", "--with", "--from-stream", "--out", "--file"};
+    } else if (name == "pss-mux") {
+        options.command = Command::PssMux;
+        allowed = {"--video", "--audio", "--like", "--out", "--max-size"};
     } else if (name == "ls") {
         options.command = Command::Ls;
         allowed = {"--json"};
@@ -96,6 +103,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
             options.json = true;
             continue;
         }
+        if (arg == "--in-place" || arg == "--undo") {
+            (arg == "--undo" ? options.undo : options.inPlace) = true;
+            continue;
+        }
         if (i + 1 >= args.size()) return kMissingValue + arg;
         const std::string& value = args[++i];
         if (arg == "--method") {
@@ -115,6 +126,19 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
             options.out = value;
         } else if (arg == "--file") {
             options.file = value;
+        } else if (arg == "--stream" || arg == "--from-stream") {
+            int32_t number = 0;
+            if (!ParseWholeNumber(value, number) || number < 0 || number > 255) return arg + kNotStreamNumber + value;
+            (arg == "--stream" ? options.stream : options.fromStream) = number;
+        } else if (arg == "--video" || arg == "--audio" || arg == "--like") {
+            (arg == "--video" ? options.video : arg == "--audio" ? options.audio : options.like) = value;
+        } else if (arg == "--max-size") {
+            char* end = nullptr;
+            const long long bytes = std::strtoll(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || value[0] == '-' || bytes <= 0) return arg + kNotByteCount + value;
+            options.maxSize = bytes;
+        } else if (arg == "--with") {
+            options.with = value;
         } else if (arg == "--rows") {
             options.rows = SplitKeys(value);
         }
@@ -126,14 +150,25 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
         if (!options.dest) return std::string("movies") + kNeedsDest;
         return "";
     }
-    if (!haveImage) return kNoImage;
+    if (options.command == Command::PssMux) {
+        if (haveImage) return kExtraArgument + options.image;
+        if (!options.video || !options.audio || !options.like || !options.out) return kPssMuxNeedsOptions;
+        return "";
+    }
+    if (!haveImage) return options.command == Command::PssAudio ? kPssAudioNeedsMovie : kNoImage;
+    if (options.command == Command::PssAudio) {
+        if (!options.stream || !options.with || !options.out) return kPssAudioNeedsOptions;
+        return "";
+    }
     if (options.command == Command::Extract) {
         if (!options.list) return kNeedsList;
         if (!options.dest) return std::string("extract") + kNeedsDest;
     }
     if (options.command == Command::Replace) {
+        if (options.undo) return options.operands.empty() && !options.out && !options.inPlace ? "" : kReplaceUndoAlone;
         if (options.operands.size() < 2) return kReplaceNeedsOperands;
-        if (!options.out) return kReplaceNeedsOut;
+        if (options.inPlace && options.out) return kReplaceOutOrInPlace;
+        if (!options.out && !options.inPlace) return kReplaceNeedsOut;
     }
     if (options.command == Command::Range) {
         if (!options.first) return kNeedsFirst;

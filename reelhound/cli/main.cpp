@@ -13,6 +13,7 @@
 #include "reelhound/cli/disc_files.h"
 #include "reelhound/cli/option_requests.h"
 #include "reelhound/cli/read_watch.h"
+#include "reelhound/cli/pss_audio_command.h"
 #include "reelhound/cli/replace_command.h"
 #ifdef REELHOUND_MOVIES
 #include "reelhound/cli/movies_command.h"
@@ -68,6 +69,8 @@ std::string RunInfo(ReelhoundSession& session, TerminalHost& host, ImageCdvd& im
 int Run(const Options& options) {
     if (options.command == Command::Ls) return ListDiscFiles(options.image, std::cout, std::cerr, options.json);
     if (options.command == Command::Replace) return RunReplace(options, std::cout, std::cerr);
+    if (options.command == Command::PssAudio) return RunPssAudio(options, std::cout, std::cerr);
+    if (options.command == Command::PssMux) return RunPssMux(options, std::cout, std::cerr);
     if (options.command == Command::Movies) {
 #ifdef REELHOUND_MOVIES
         return RunMovies(options);
@@ -185,6 +188,8 @@ int Run(const Options& options) {
         case Command::Ls: break;
         case Command::Movies:
         case Command::Replace:
+        case Command::PssAudio:
+        case Command::PssMux:
         case Command::Help:
         case Command::Version: break;
     }

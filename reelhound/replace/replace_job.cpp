@@ -1,13 +1,16 @@
 #include "reelhound/replace/replace_job.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "media/ascii.h"
 #include "platform/system.h"
 #include "reelhound/fs/sector_source.h"
 #include "reelhound/image/image_cdvd.h"
+#include "platform/file.h"
 #include "reelhound/replace/image_rewriter.h"
+#include "reelhound/replace/sector_editor.h"
+#include "reelhound/replace/in_place_writer.h"
+#include "reelhound/replace/undo_journal.h"
 
 namespace reelhound::replace {
 
@@ -31,7 +34,11 @@ bool ReadPlan(const ReplaceRequest& request, uint64_t newSize, ReplacementPlan& 
 
 // The checks that need no disc access: the output names none of the inputs, the new file is there.
 bool CheckFiles(const ReplaceRequest& request, const ImageLayout& layout, ReplaceResult& result, uint64_t& newSize) {
-    for (const std::string& written : {result.outImage, result.outCue}) {
+    if (request.inPlace && platform::SameFile(request.newFile, layout.dataPath)) {
+        result.error = "the new file is the image itself: " + request.newFile;
+        return false;
+    }
+    for (const std::string& written : {request.inPlace ? std::string() : result.outImage, result.outCue}) {
         if (written.empty()) continue;
         for (const std::string& input : {request.image, layout.dataPath, layout.cuePath, request.newFile}) {
             if (!input.empty() && platform::SameFile(written, input)) {
@@ -49,14 +56,57 @@ bool CheckFiles(const ReplaceRequest& request, const ImageLayout& layout, Replac
     return true;
 }
 
-bool WriteCue(const ImageLayout& layout, const ReplaceResult& result) {
-    std::ofstream cue(result.outCue, std::ios::binary | std::ios::trunc);
-    cue << CueTextNaming(layout.cueText, std::filesystem::path(result.outImage).filename().string());
-    cue.close();
-    return static_cast<bool>(cue);
+// False with the system's error code when the cue sheet cannot be written.
+bool WriteCue(const ImageLayout& layout, const ReplaceResult& result, uint32_t& systemError) {
+    const std::string text = CueTextNaming(layout.cueText, std::filesystem::path(result.outImage).filename().string());
+    platform::File cue;
+    if (cue.Open(result.outCue, platform::OpenMode::CreateWrite) && cue.Write(text.data(), text.size()) && cue.Close()) {
+        return true;
+    }
+    systemError = cue.LastError();
+    return false;
+}
+
+bool PlanWithinTrack(const ReplaceRequest& request, const ImageLayout& layout, uint64_t newSize, ReplaceResult& result) {
+    if (!ReadPlan(request, newSize, result.plan, result.error)) return false;
+    if (static_cast<int64_t>(result.plan.firstSector) + result.plan.sectorCount > layout.dataSectors) {
+        result.error = result.plan.path + " lies outside the image's data track";
+        return false;
+    }
+    return true;
+}
+
+ReplaceResult ReplaceInPlace(const ReplaceRequest& request, const ImageLayout& layout, ReplaceResult& result) {
+    if (layout.compressed) {
+        result.error = "a " + layout.formatName + " image cannot be changed in place (only ISO and BIN): " + request.image;
+        return result;
+    }
+    result.outImage = layout.dataPath;
+    uint64_t newSize = 0;
+    if (!CheckFiles(request, layout, result, newSize) || !PlanWithinTrack(request, layout, newSize, result)) {
+        return result;
+    }
+    result.ok = WriteInPlace(layout, result.plan, request.newFile, result.error);
+    return result;
 }
 
 }  // namespace
+
+UndoResult UndoInPlaceReplacement(const std::string& image) {
+    UndoResult result;
+    ImageLayout layout;
+    if (!ReadImageLayout(image, layout, result.error)) {
+        result.error += ": " + image;
+        return result;
+    }
+    if (layout.compressed) {
+        result.error = "a " + layout.formatName + " image is never changed in place: " + image;
+        return result;
+    }
+    result.dataPath = layout.dataPath;
+    result.ok = RestoreFromJournal(layout.dataPath, result.restoredBytes, result.error);
+    return result;
+}
 
 ReplaceResult ReplaceFile(const ReplaceRequest& request) {
     ReplaceResult result;
@@ -67,6 +117,7 @@ ReplaceResult ReplaceFile(const ReplaceRequest& request) {
     }
     result.formatName = layout.formatName;
     result.outFormat = layout.formatName;
+    if (request.inPlace) return ReplaceInPlace(request, layout, result);
     // From a cue sheet the copy is a .bin with its own .cue beside it; a compressed image is
     // written out uncompressed, as .iso or as .bin and .cue.
     result.outImage = request.out;
@@ -84,17 +135,14 @@ ReplaceResult ReplaceFile(const ReplaceRequest& request) {
     }
     uint64_t newSize = 0;
     if (!CheckFiles(request, layout, result, newSize)) return result;
-    if (!ReadPlan(request, newSize, result.plan, result.error)) return result;
-    if (static_cast<int64_t>(result.plan.firstSector) + result.plan.sectorCount > layout.dataSectors) {
-        result.error = result.plan.path + " lies outside the image's data track";
-        return result;
-    }
+    if (!PlanWithinTrack(request, layout, newSize, result)) return result;
     if (!WriteReplacedCopy(layout, result.plan, request.newFile, result.outImage, result.error)) return result;
-    if (!result.outCue.empty() && !WriteCue(layout, result)) {
+    uint32_t cueError = 0;
+    if (!result.outCue.empty() && !WriteCue(layout, result, cueError)) {
         std::error_code ignored;
         std::filesystem::remove(result.outImage, ignored);
         std::filesystem::remove(result.outCue, ignored);
-        result.error = "the cue sheet could not be written: " + result.outCue;
+        result.error = FileFailure("the cue sheet could not be written: " + result.outCue, cueError);
         return result;
     }
     result.ok = true;

@@ -13,7 +13,8 @@ struct ReplaceRequest {
     std::string image;     // .iso, raw .bin or .cue
     std::string discPath;  // the file on the disc
     std::string newFile;   // its new bytes
-    std::string out;       // the copy to write
+    std::string out;       // the copy to write; empty with inPlace
+    bool inPlace = false;  // write into the image itself (ISO and raw BIN only)
 };
 
 struct ReplaceResult {
@@ -28,5 +29,15 @@ struct ReplaceResult {
 };
 
 ReplaceResult ReplaceFile(const ReplaceRequest& request);
+
+struct UndoResult {
+    bool ok = false;
+    std::string error;
+    std::string dataPath;       // the image file put back
+    int64_t restoredBytes = 0;
+};
+
+// Puts back the old sectors an interrupted in-place replacement of image left beside it.
+UndoResult UndoInPlaceReplacement(const std::string& image);
 
 }  // namespace reelhound::replace

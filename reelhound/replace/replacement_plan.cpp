@@ -28,6 +28,22 @@ const fs::FileEntry* FindFile(const fs::Volume& volume, const std::string& path,
 
 }  // namespace
 
+std::vector<SectorRange> ChangedSectors(const ReplacementPlan& plan) {
+    std::vector<SectorRange> ranges;
+    if (plan.sectorCount > 0) ranges.push_back({plan.firstSector, plan.sectorCount});
+    for (const RecordPlace& record : plan.records) ranges.push_back({record.sector, 1});
+    std::sort(ranges.begin(), ranges.end(), [](const SectorRange& a, const SectorRange& b) { return a.first < b.first; });
+    std::vector<SectorRange> merged;
+    for (const SectorRange& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().first + merged.back().count) {
+            merged.back().count = std::max(merged.back().count, range.first + range.count - merged.back().first);
+        } else {
+            merged.push_back(range);
+        }
+    }
+    return merged;
+}
+
 bool PlanReplacement(fs::SectorSource& disc, const std::string& discPath, uint64_t newSize, ReplacementPlan& plan,
                      std::string& error) {
     std::string path = discPath;

@@ -25,6 +25,15 @@ struct ReplacementPlan {
     std::vector<RecordPlace> records;  // sorted by sector, then offset
 };
 
+// A run of sectors the plan changes: first, first + 1, .., first + count - 1.
+struct SectorRange {
+    int64_t first = 0;
+    int64_t count = 0;
+};
+
+// The sectors the plan writes (the extent and the sectors of its records), ascending, merged.
+std::vector<SectorRange> ChangedSectors(const ReplacementPlan& plan);
+
 // The plan for putting newSize bytes in place of discPath ("MOVIE/OPENING.PSS", a leading '/'
 // allowed, either tree's names); false and a message when it must be refused.
 bool PlanReplacement(fs::SectorSource& disc, const std::string& discPath, uint64_t newSize, ReplacementPlan& plan,

@@ -8,6 +8,7 @@
 
 #include "reelhound/cli/test/cli_test_support.h"
 #include "reelhound/image/test/image_fixtures.h"
+#include "reelhound/replace/undo_journal.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -62,7 +63,7 @@ TEST_F(CliReplace, AFailedWriteLeavesNoPartialCopy) {
         " replace disc.iso /README.TXT short.new --out out.iso\" 2>err.txt");
     std::vector<unsigned char> err = ReadWholeFile(dir.File("err.txt"));
     EXPECT_EQ(limited.exitCode, 1);
-    EXPECT_EQ(std::string(err.begin(), err.end()), "reelhound-cli: replace: the copy could not be written\n");
+    EXPECT_EQ(std::string(err.begin(), err.end()), "reelhound-cli: replace: the copy could not be written (File too large)\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.iso")));
 }
 
@@ -115,13 +116,24 @@ const Refusal kRefusals[] = {
      1},
     {"replace disc.iso /README.TXT out.iso --out out.iso", "replace: the new file cannot be read: out.iso", 1},
     {"replace disc.iso /README.TXT short.new --out nofolder/out.iso",
-     "replace: the copy cannot be created: nofolder/out.iso", 1},
-    {"replace disc.iso /README.TXT short.new", "replace needs --out OUT", 2},
+     "replace: the copy cannot be created: nofolder/out.iso (No such file or directory)", 1},
+    {"replace disc.iso /README.TXT short.new", "replace needs --out OUT or --in-place", 2},
     {"replace disc.iso /README.TXT --out out.iso", "replace needs IMAGE DISC-PATH NEWFILE", 2},
+    {"replace disc.iso /README.TXT short.new --in-place --out out.iso", "replace takes --out OUT or --in-place, not both",
+     2},
+    {"replace --undo disc.iso /README.TXT", "replace --undo takes the image alone", 2},
+    {"replace disc.iso /README.TXT long.new --in-place",
+     "replace: the new file is 6145 bytes; README.TXT has room for 2048 bytes (1 sectors), 4097 bytes too many", 1},
+    {"replace disc.iso /README.TXT disc.iso --in-place", "replace: the new file is the image itself: disc.iso", 1},
+    {"replace disc.cso /README.TXT short.new --in-place",
+     "replace: a CSO image cannot be changed in place (only ISO and BIN): disc.cso", 1},
+    {"replace --undo disc.iso",
+     "replace: no interrupted in-place replacement to undo: disc.iso.replace-undo is not there", 1},
 };
 
 TEST_F(CliReplace, RefusalsLeaveNoOutput) {
     const std::vector<unsigned char> disc = ReadWholeFile(dir.File("disc.iso"));
+    reelhound::fixtures::WriteFile(dir.File("disc.cso"), reelhound::fixtures::WriteCiso(disc, {}));
     for (const Refusal& refusal : kRefusals) {
         Outcome o = Cli(refusal.args);
         EXPECT_EQ(o.exitCode, refusal.exitCode) << refusal.args;
@@ -129,7 +141,57 @@ TEST_F(CliReplace, RefusalsLeaveNoOutput) {
         EXPECT_EQ(o.out, "") << refusal.args;
         EXPECT_FALSE(std::filesystem::exists(dir.File("out.iso"))) << refusal.args;
         EXPECT_TRUE(ReadWholeFile(dir.File("disc.iso")) == disc) << refusal.args;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("disc.iso.replace-undo"))) << refusal.args;
     }
+}
+
+// In place the image becomes what the copy would have been, and the old sectors' copy is gone.
+TEST_F(CliReplace, InPlaceWritesWhatTheCopyHolds) {
+    ASSERT_EQ(Cli("replace disc.iso /MOVIE/OPENING.PSS short.new --out copy.iso").exitCode, 0);
+    Outcome o = Cli("replace disc.iso /MOVIE/OPENING.PSS short.new --in-place");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_NE(o.out.find(" 2 directory records)\nwrote into disc.iso in place\n"), std::string::npos) << o.out;
+    EXPECT_TRUE(ReadWholeFile(dir.File("disc.iso")) == ReadWholeFile(dir.File("copy.iso")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("disc.iso.replace-undo")));
+}
+
+// A file size limit stops the copy of the old sectors: the image is never touched.
+TEST_F(CliReplace, InPlaceStopsBeforeTheImageWhenItsOldSectorsCannotBeKept) {
+    const std::vector<unsigned char> disc = ReadWholeFile(dir.File("disc.iso"));
+    WriteFile("big.new", std::string(5000, 'b'));
+    testsupport::CommandResult limited = RunCommand(
+        "cd " + ShellQuote(dir.path().string()) + " && sh -c \"trap '' XFSZ; ulimit -f 4; exec " + clitest::Cli() +
+        " replace disc.iso /MOVIE/OPENING.PSS big.new --in-place\" 2>err.txt");
+    std::vector<unsigned char> err = ReadWholeFile(dir.File("err.txt"));
+    EXPECT_EQ(limited.exitCode, 1);
+    EXPECT_EQ(std::string(err.begin(), err.end()),
+              "reelhound-cli: replace: the copy of the old sectors cannot be written: "
+              "disc.iso.replace-undo.part (File too large)\n");
+    EXPECT_TRUE(ReadWholeFile(dir.File("disc.iso")) == disc);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("disc.iso.replace-undo")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("disc.iso.replace-undo.part")));
+}
+
+// What an interrupted --in-place leaves: the old bytes of a sector beside the image, the sector
+// half written. --undo puts them back and removes the copy.
+TEST_F(CliReplace, UndoPutsBackWhatAnInterruptedWriteLeft) {
+    const std::vector<unsigned char> disc = ReadWholeFile(dir.File("disc.iso"));
+    std::string error;
+    ASSERT_TRUE(reelhound::replace::WriteJournal(dir.File("disc.iso"), {{20 * 2048, 2048}}, error)) << error;
+    std::vector<unsigned char> half = disc;
+    std::fill(half.begin() + 20 * 2048, half.begin() + 20 * 2048 + 1000, 0xEE);
+    testsupport::WriteWholeFile(dir.File("disc.iso"), half.data(), half.size());
+
+    Outcome refused = Cli("replace disc.iso /README.TXT short.new --in-place");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "reelhound-cli: replace: an earlier in-place replacement was interrupted "
+                           "(disc.iso.replace-undo holds the image's old sectors); undo it first with replace --undo\n");
+    Outcome o = Cli("replace --undo disc.iso");
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "put back 2048 bytes of disc.iso\n");
+    EXPECT_TRUE(ReadWholeFile(dir.File("disc.iso")) == disc);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("disc.iso.replace-undo")));
 }
 
 }  // namespace
