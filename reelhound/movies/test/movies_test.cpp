@@ -977,8 +977,8 @@ TEST_F(Movies, FoldersOfImagesBecomeASubfolderEachAndRerunsSkipWhatIsComplete) {
     const std::string iso = (folder / "first.iso").string();
     auto made = RunCommand("xorriso -as mkisofs -quiet -o " + ShellQuote(iso) + " " + ShellQuote(root.path().string()) + " 2>&1");
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    // The same disc as raw sectors behind a cue sheet (its .bin is no image of its own), and as
-    // a file that is no image at all.
+    // The same disc as raw sectors behind a cue sheet (the file it names, whatever its name, is no
+    // image of its own), and as a file that is no image at all.
     const Bytes data = quavern::test::ReadBytes(iso);
     Bytes raw;
     for (size_t sector = 0; sector < data.size() / 2048; ++sector) {
@@ -988,8 +988,8 @@ TEST_F(Movies, FoldersOfImagesBecomeASubfolderEachAndRerunsSkipWhatIsComplete) {
                    data.begin() + static_cast<std::ptrdiff_t>(sector * 2048 + 2048));
         raw.insert(raw.end(), 288, 0);
     }
-    quavern::test::WriteBytes((folder / "second.bin").string(), raw);
-    const std::string cue = "FILE \"second.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+    quavern::test::WriteBytes((folder / "Second Disc (Track 1).bin").string(), raw);
+    const std::string cue = "FILE \"Second Disc (Track 1).bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
     testsupport::WriteWholeFile((folder / "second.cue").string(), cue.data(), cue.size());
     quavern::test::WriteBytes((folder / "third.iso").string(), data);
     testsupport::WriteWholeFile((folder / "notes.txt").string(), "not a disc", 10);
