@@ -2,8 +2,8 @@
 // (Sony audio, AC-3) and every packet's stamps through the repair the muxer's input gets. The
 // repaired decoding stamps of each stream never step back, whatever restarts or leaps the input
 // holds (a presentation stamp alone may step back by the reorder slack); the audio start never
-// lies after the stream's first stamp. seed_movie_walk_corpus.sh
-// seeds streams whose clocks restart (two joined, one set back in the middle).
+// lies after the stream's first stamp; Sony audio past an end code goes to the part it opens.
+// seed_movie_walk_corpus.sh seeds streams whose clocks restart (two joined, one set back in the middle).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int channels : {1, 2}) {
             const int64_t start = AudioStartPts(s, 40, channels == 1, channels, 48000);
             if (s.firstPts != kNoTime && (start < 0 || start > s.firstPts)) std::abort();
+        }
+    }
+    // Parts joined after end codes follow each other and hold only streams they have packets of.
+    int64_t partStart = -1;
+    for (const JoinedPart& part : survey.joined) {
+        if (part.start <= partStart || part.start >= static_cast<int64_t>(size)) std::abort();
+        partStart = part.start;
+        for (const auto& [number, s] : part.sony) {
+            if (number < 0 || number > 255 || s.packets < 1 || s.firstPayload < part.start) std::abort();
+            if (s.payloadBytes < 0 || s.bytesBeforePts > s.payloadBytes) std::abort();
         }
     }
     media::mpeg::ProgramStreamWalker walker(data, size);

@@ -500,8 +500,8 @@ int MoviesFromImage(const Options& options) {
     return run.exitCode;
 }
 
-// The disc images of a folder, by name: files of the formats the engine reads (a .bin that a
-// .cue beside it names is read through the cue sheet).
+// The disc images of a folder, by name: files of the formats the engine reads (the files a cue
+// sheet names, whatever their names, are read through the sheet, not as images of their own).
 std::vector<std::filesystem::path> ImagesInFolder(const std::string& folder) {
     std::set<std::string> extensions;
     for (const ImageFormatRow& row : ImageFormatRows()) {
@@ -518,13 +518,14 @@ std::vector<std::filesystem::path> ImagesInFolder(const std::string& folder) {
         if (extensions.count(media::LowerAscii(entry.path().extension().string())) != 0) images.push_back(entry.path());
     }
     std::sort(images.begin(), images.end());
-    std::set<std::string> cues;
+    auto isCue = [](const std::filesystem::path& path) { return media::LowerAscii(path.extension().string()) == ".cue"; };
+    auto same = [&error](const std::filesystem::path& path) { return std::filesystem::weakly_canonical(path, error); };
+    std::set<std::filesystem::path> named;
     for (const auto& path : images) {
-        if (media::LowerAscii(path.extension().string()) == ".cue") cues.insert(media::LowerAscii(path.stem().string()));
+        if (!isCue(path)) continue;
+        for (const std::string& file : CueSheetFilePaths(path.string())) named.insert(same(file));
     }
-    std::erase_if(images, [&](const std::filesystem::path& path) {
-        return media::LowerAscii(path.extension().string()) == ".bin" && cues.count(media::LowerAscii(path.stem().string()));
-    });
+    std::erase_if(images, [&](const std::filesystem::path& path) { return !isCue(path) && named.count(same(path)) != 0; });
     return images;
 }
 

@@ -34,6 +34,12 @@ std::string FindInFolder(const std::string& folder, std::string name) {
     return folder + name;
 }
 
+// The folder part of a path, with its last separator.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace
 
 const ImageFormatRow& DetectImageFormatRow(platform::ByteSource& source, const std::string& name) {
@@ -54,6 +60,20 @@ std::unique_ptr<DiscImage> OpenDiscImage(std::unique_ptr<platform::ByteSource> s
     return row.open(std::move(source), openFile, error);
 }
 
+std::vector<std::string> CueSheetFilePaths(const std::string& cuePath) {
+    std::vector<std::string> paths;
+    uint32_t code = 0;
+    auto source = platform::FileByteSource::Open(cuePath, code);
+    if (!source || !LooksLikeCueFile(*source)) return paths;
+    std::string text(static_cast<size_t>(source->Size()), '\0');
+    CueSheet sheet;
+    std::string error;
+    if (!source->ReadExact(0, text.data(), text.size()) || !ParseCueSheet(text, sheet, error)) return paths;
+    const std::string folder = FolderOf(cuePath);
+    for (const std::string& name : sheet.files) paths.push_back(IsAbsolute(name) ? name : FindInFolder(folder, name));
+    return paths;
+}
+
 std::unique_ptr<DiscImage> OpenDiscImageFile(const std::string& path, std::string& error, uint32_t& systemError) {
     systemError = 0;
     uint32_t code = 0;
@@ -63,8 +83,7 @@ std::unique_ptr<DiscImage> OpenDiscImageFile(const std::string& path, std::strin
         error = platform::SystemErrorText(code);
         return nullptr;
     }
-    const size_t slash = path.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string folder = FolderOf(path);
     CueFileOpener openFile = [&folder](const std::string& name, std::string& why) {
         uint32_t fileCode = 0;
         auto file = platform::FileByteSource::Open(IsAbsolute(name) ? name : FindInFolder(folder, name), fileCode);

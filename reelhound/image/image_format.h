@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/byte_source.h"
 #include "reelhound/image/bincue_image.h"
@@ -43,5 +44,9 @@ std::unique_ptr<DiscImage> OpenDiscImage(std::unique_ptr<platform::ByteSource> s
 // result is nullptr, error says why, and systemError holds the system's code when the file
 // itself could not be opened or read (0 otherwise).
 std::unique_ptr<DiscImage> OpenDiscImageFile(const std::string& path, std::string& error, uint32_t& systemError);
+
+// The paths of the files the cue sheet at cuePath names, found as opening it finds them (beside
+// it, in any letter case); empty when the file is no cue sheet.
+std::vector<std::string> CueSheetFilePaths(const std::string& cuePath);
 
 }  // namespace reelhound

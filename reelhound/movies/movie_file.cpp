@@ -74,6 +74,14 @@ struct WindowedFile {
     }
 };
 
+// A Sony stream's audio in a stream joined after a program end code: read by a reader of its
+// own, from its own header, and placed by that part's clock.
+struct JoinedSegment {
+    quavern::AudioStreamDesc desc{};
+    size_t part = 0;             // index into the survey's joined parts
+    int64_t startPts = kNoTime;  // 90 kHz, on the part's own clock
+};
+
 // One decoded Sony stream on its way to the FLAC encoder.
 struct SonyTrack {
     quavern::AudioStreamDesc desc{};
@@ -84,6 +92,10 @@ struct SonyTrack {
     int64_t startPts = kNoTime;  // 90 kHz, of the first sample
     bool bigEndian = false;      // PCM stored high byte first
     bool flushed = false;
+    std::vector<JoinedSegment> joined;  // in file order
+    size_t nextJoined = 0;
+    std::vector<uint8_t> pending;  // samples read and not yet encoded
+    bool readerDone = false;
     ~SonyTrack() { avcodec_free_context(&encoder); }
 };
 
@@ -152,6 +164,7 @@ private:
         if (code < 0) return Fail("cannot finish the Matroska file: " + AvError(code));
         code = avio_closep(&output_.context->pb);
         if (code < 0) return Fail("cannot write " + partPath_ + ": " + AvError(code));
+        info.warnings.insert(info.warnings.end(), lateWarnings_.begin(), lateWarnings_.end());
         for (auto& track : sony_) {
             double end = static_cast<double>(track->nextSample) / track->desc.frequency;
             endSeconds_ = std::max(endSeconds_, end);
@@ -170,9 +183,8 @@ private:
         info.leftOut.push_back("Sony audio stream " + std::to_string(number) + ": " + OneLine(why));
     }
 
-    // The first payload bytes of Sony stream `number` (its SS2 header), zero-filled.
-    bool ReadFirstHeader(int number, uint8_t (&header)[quavern::kHeaderProbeSize]) {
-        const SubStream& s = survey_.sony[static_cast<size_t>(number)];
+    // The first payload bytes of a Sony stream (its SS2 header), zero-filled.
+    bool ReadFirstHeader(const SubStream& s, uint8_t (&header)[quavern::kHeaderProbeSize]) {
         std::fill(std::begin(header), std::end(header), uint8_t{0});
         platform::File file;
         return file.Open(inPath_, platform::OpenMode::Read) && file.Seek(s.firstPayload) &&
@@ -182,11 +194,11 @@ private:
     // An SS2 header of type 0 declares 16-bit PCM stored big-endian, which Quavern's reader does
     // not take: read as type 1 (little-endian) and the bytes of each sample swapped afterwards.
     bool BigEndianPcm(int number, quavern::AudioStreamDesc& desc) {
+        const SubStream& s = survey_.sony[static_cast<size_t>(number)];
         uint8_t header[quavern::kHeaderProbeSize];
-        if (!ReadFirstHeader(number, header) || header[8] != 0 || header[9] != 0 || header[10] != 0 || header[11] != 0) return false;
+        if (!ReadFirstHeader(s, header) || header[8] != 0 || header[9] != 0 || header[10] != 0 || header[11] != 0) return false;
         header[8] = 1;
         if (!quavern::ParseSs2Header(desc, header).ok()) return false;
-        const SubStream& s = survey_.sony[static_cast<size_t>(number)];
         if (desc.dataOffset > s.firstPayloadSize) return false;
         desc.path = inPath_;
         desc.fileTitle = std::filesystem::path(inPath_).filename().string();
@@ -201,7 +213,7 @@ private:
     std::string RefusalOf(int number) {
         const SubStream& s = survey_.sony[static_cast<size_t>(number)];
         uint8_t header[quavern::kHeaderProbeSize];
-        if (!ReadFirstHeader(number, header)) return "its header cannot be read";
+        if (!ReadFirstHeader(s, header)) return "its header cannot be read";
         quavern::AudioStreamDesc desc{};
         quavern::ReadStatus status = quavern::ParseSs2Header(desc, header);
         if (!status.ok()) return status.message;
@@ -240,10 +252,7 @@ private:
             [&walked](int64_t offset, uint8_t* out, size_t size) { return walked.ReadAt(offset, out, size); },
             walked.file.Size());
         if (survey_.readFailed) return Fail("cannot read " + inPath_ + " (" + platform::SystemErrorText(walked.file.LastError()) + ")");
-        if (survey_.sonyPacketsAfterEnd > 0) {
-            info.warnings.push_back(std::to_string(survey_.sonyPacketsAfterEnd) +
-                                    " Sony audio packets after the program end code (a stream joined to this one) are not read");
-        }
+        partShift_.assign(survey_.joined.size(), kUnstamped);
         std::vector<std::pair<quavern::AudioStreamDesc, bool>> found;  // (stream, big-endian PCM)
         for (unsigned i = 0; i < list->count(); ++i) found.emplace_back(list->streams[i], false);
         for (int number = 0; number < 256; ++number) {
@@ -268,19 +277,97 @@ private:
                                                std::to_string(kLowestSonyRate) + " to " + std::to_string(kHighestSonyRate) + " Hz");
                 continue;
             }
-            // The packets hold the audio: a declared size past them would read what follows as audio.
-            const int64_t held = std::max<int64_t>(walkedStream.payloadBytes - d.dataOffset, 0);
-            if (walkedStream.seen && d.dataSize == 0) {
-                info.warnings.push_back("Sony audio stream " + std::to_string(d.streamId) +
-                                        ": its header gives a data size of 0; read to the end of the stream");
-                d.dataSize = held;
-            } else if (walkedStream.seen && d.dataSize > held) {
-                d.dataSize = held;
-            }
+            FitDataSize(d, walkedStream, "Sony audio stream " + std::to_string(d.streamId), info);
             track->startPts = AudioStartPts(walkedStream, d.dataOffset, d.format == quavern::FMT_PSS_ADPCM, d.channels, d.frequency);
             sony_.push_back(std::move(track));
         }
+        FindJoinedSegments(info);
         return true;
+    }
+
+    // The packets hold the audio: a declared size past them would read what follows as audio; a
+    // size of 0 is read to the end of the stream.
+    static void FitDataSize(quavern::AudioStreamDesc& d, const SubStream& s, const std::string& name, MovieInfo& info) {
+        if (!s.seen) return;
+        const int64_t held = std::max<int64_t>(s.payloadBytes - d.dataOffset, 0);
+        if (d.dataSize == 0) {
+            info.warnings.push_back(name + ": its header gives a data size of 0; read to the end of the stream");
+            d.dataSize = held;
+        } else if (d.dataSize > held) {
+            d.dataSize = held;
+        }
+    }
+
+    static std::string Shape(const quavern::AudioStreamDesc& d) {
+        return std::string(d.format == quavern::FMT_PSS_ADPCM ? "ADPCM " : "PCM ") + std::to_string(d.frequency) + " Hz " +
+               std::to_string(d.channels) + " ch";
+    }
+
+    // The reader of a joined part's stream, from the header of its first packet there; it must
+    // carry the same kind of audio as the track it goes on in.
+    bool JoinedDesc(const SubStream& s, const SonyTrack& track, quavern::AudioStreamDesc& desc, std::string& why) {
+        uint8_t header[quavern::kHeaderProbeSize];
+        if (!ReadFirstHeader(s, header)) {
+            why = "its header cannot be read";
+            return false;
+        }
+        if (track.bigEndian) {
+            if (header[8] != 0 || header[9] != 0 || header[10] != 0 || header[11] != 0) {
+                why = "it is not big-endian PCM as before the end code";
+                return false;
+            }
+            header[8] = 1;
+        }
+        if (quavern::ReadStatus status = quavern::ParseSs2Header(desc, header); !status.ok()) {
+            why = status.message;
+            return false;
+        }
+        if (desc.dataOffset > s.firstPayloadSize) {
+            why = std::string(quavern::msg::kInvalidSs2) + " (the header does not fit its packet)";
+            return false;
+        }
+        desc.format = desc.format == quavern::FMT_SS2_PCM ? quavern::FMT_PSS_PCM : quavern::FMT_PSS_ADPCM;
+        if (desc.format != track.desc.format || desc.frequency != track.desc.frequency || desc.channels != track.desc.channels) {
+            why = "its " + Shape(desc) + " differs from the " + Shape(track.desc) + " before the end code";
+            return false;
+        }
+        desc.path = inPath_;
+        desc.fileTitle = track.desc.fileTitle;
+        desc.streamId = track.desc.streamId;
+        desc.pssPacketPos = s.firstPayload + desc.dataOffset;
+        desc.pssPacketLeft = s.firstPayloadSize - desc.dataOffset;
+        return true;
+    }
+
+    static std::string JoinedName(int number, const JoinedPart& part) {
+        return "Sony audio stream " + std::to_string(number) + " of the stream joined at byte " + std::to_string(part.start);
+    }
+
+    // Sony audio past a program end code (two movies joined) goes on in the track of its number.
+    void FindJoinedSegments(MovieInfo& info) {
+        for (size_t k = 0; k < survey_.joined.size(); ++k) {
+            const JoinedPart& part = survey_.joined[k];
+            for (const auto& [number, s] : part.sony) {
+                const std::string name = JoinedName(number, part);
+                auto track = std::find_if(sony_.begin(), sony_.end(), [number = number](const auto& t) { return t->desc.streamId == number; });
+                JoinedSegment segment;
+                std::string why;
+                if (track == sony_.end()) {
+                    why = "no stream of that number plays before the end code";
+                } else {
+                    JoinedDesc(s, **track, segment.desc, why);
+                }
+                if (!why.empty()) {
+                    info.warnings.push_back(name + " is not read: " + OneLine(why));
+                    continue;
+                }
+                const quavern::AudioStreamDesc& d = segment.desc;
+                FitDataSize(segment.desc, s, name, info);
+                segment.part = k;
+                segment.startPts = AudioStartPts(s, d.dataOffset, d.format == quavern::FMT_PSS_ADPCM, d.channels, d.frequency);
+                (*track)->joined.push_back(segment);
+            }
+        }
     }
 
     // The earliest time of any stream becomes zero in the movie, so the streams keep their offsets.
@@ -416,45 +503,93 @@ private:
         }
     }
 
+    enum class Filled { Full, Waiting, Ended };
+
+    // Gathers `wanted` bytes of samples in track.pending: from its reader, then from the next
+    // joined part's, placed by that part's clock (silence fills a gap up to the longest pause;
+    // audio that runs late goes on without one). Waiting while that clock is not known yet,
+    // unless this is the last call.
+    bool FillPending(SonyTrack& t, size_t wanted, bool last, Filled& filled) {
+        const size_t sampleBytes = static_cast<size_t>(t.desc.channels) * 2;
+        while (t.pending.size() < wanted) {
+            if (!t.readerDone) {
+                const size_t have = t.pending.size();
+                t.pending.resize(wanted);
+                const size_t n = quavern::InputStreamFinished(t.reader)
+                                     ? 0
+                                     : quavern::ReadInputStream(t.reader, t.pending.data() + have, wanted - have);
+                t.pending.resize(have + n);
+                if (t.reader.failed) return Fail("cannot read Sony audio stream " + std::to_string(t.desc.streamId));
+                if (n == 0) t.readerDone = true;
+                continue;
+            }
+            if (t.nextJoined >= t.joined.size()) {
+                filled = Filled::Ended;
+                return true;
+            }
+            const JoinedSegment& next = t.joined[t.nextJoined];
+            const int64_t shift = partShift_[next.part];
+            if (shift == kUnstamped && !last) {
+                filled = Filled::Waiting;
+                return true;
+            }
+            ++t.nextJoined;
+            quavern::CloseInputStream(t.reader);
+            if (quavern::ReadStatus status = quavern::OpenInputStream(t.reader, next.desc); !status.ok()) {
+                lateWarnings_.push_back(JoinedName(t.desc.streamId, survey_.joined[next.part]) + " is not read: " + OneLine(status.message));
+                continue;
+            }
+            t.readerDone = false;
+            t.pending.resize(t.pending.size() / sampleBytes * sampleBytes);
+            if (shift != kUnstamped && next.startPts != kNoTime) {
+                const int64_t at = t.nextSample + static_cast<int64_t>(t.pending.size() / sampleBytes);
+                const int64_t gap = av_rescale(next.startPts + shift - origin_, t.desc.frequency, 90000) - at;
+                if (gap > 0 && gap <= av_rescale(StampRepair::kLongestGap, t.desc.frequency, 90000)) {
+                    t.pending.resize(t.pending.size() + static_cast<size_t>(gap) * sampleBytes, 0);
+                }
+            }
+        }
+        filled = Filled::Full;
+        return true;
+    }
+
     // Encodes every Sony stream up to the time `until` (90 kHz, movie clock) or to its end.
     bool PumpSony(int64_t until) {
+        const bool last = until == INT64_MAX;
         for (auto& trackPointer : sony_) {
             SonyTrack& track = *trackPointer;
             AVCodecContext* e = track.encoder;
             const int frameSize = e->frame_size > 0 ? e->frame_size : 4096;
-            const int channels = track.desc.channels;
+            const size_t sampleBytes = static_cast<size_t>(track.desc.channels) * 2;
+            const size_t wanted = static_cast<size_t>(frameSize) * sampleBytes;
             while (!track.flushed) {
-                if (until != INT64_MAX && av_rescale(track.nextSample, 90000, track.desc.frequency) >= until) break;
-                Frame frame;
-                frame.frame->nb_samples = frameSize;
-                frame.frame->format = AV_SAMPLE_FMT_S16;
-                frame.frame->sample_rate = e->sample_rate;
-                av_channel_layout_copy(&frame.frame->ch_layout, &e->ch_layout);
-                if (av_frame_get_buffer(frame.frame, 0) < 0) return Fail("out of memory");
-                size_t wanted = static_cast<size_t>(frameSize) * channels * 2;
-                size_t got = 0;
-                while (got < wanted && !quavern::InputStreamFinished(track.reader)) {
-                    size_t n = quavern::ReadInputStream(track.reader, frame.frame->data[0] + got, wanted - got);
-                    if (n == 0) break;
-                    got += n;
-                }
-                if (track.reader.failed) return Fail("cannot read Sony audio stream " + std::to_string(track.desc.streamId));
-                if (track.bigEndian) {
-                    uint8_t* bytes = frame.frame->data[0];
-                    for (size_t k = 0; k + 1 < got; k += 2) std::swap(bytes[k], bytes[k + 1]);
-                }
-                int samples = static_cast<int>(got / (static_cast<size_t>(channels) * 2));
-                int code = 0;
+                if (!last && av_rescale(track.nextSample, 90000, track.desc.frequency) >= until) break;
+                Filled filled = Filled::Full;
+                if (!FillPending(track, wanted, last, filled)) return false;
+                if (filled == Filled::Waiting) break;
+                const int samples = static_cast<int>(std::min(track.pending.size(), wanted) / sampleBytes);
                 if (samples > 0) {
+                    Frame frame;
                     frame.frame->nb_samples = samples;
+                    frame.frame->format = AV_SAMPLE_FMT_S16;
+                    frame.frame->sample_rate = e->sample_rate;
+                    av_channel_layout_copy(&frame.frame->ch_layout, &e->ch_layout);
+                    if (av_frame_get_buffer(frame.frame, 0) < 0) return Fail("out of memory");
+                    const size_t bytes = static_cast<size_t>(samples) * sampleBytes;
+                    uint8_t* data = frame.frame->data[0];
+                    std::memcpy(data, track.pending.data(), bytes);
+                    track.pending.erase(track.pending.begin(), track.pending.begin() + static_cast<std::ptrdiff_t>(bytes));
+                    if (track.bigEndian) {
+                        for (size_t k = 0; k + 1 < bytes; k += 2) std::swap(data[k], data[k + 1]);
+                    }
                     frame.frame->pts = track.nextSample;
                     track.nextSample += samples;
-                    code = avcodec_send_frame(e, frame.frame);
+                    int code = avcodec_send_frame(e, frame.frame);
                     if (code < 0) return Fail("FLAC encoding failed: " + AvError(code));
                     if (!WriteEncoded(track)) return false;
                 }
-                if (samples < frameSize) {
-                    code = avcodec_send_frame(e, nullptr);
+                if (filled == Filled::Ended) {
+                    int code = avcodec_send_frame(e, nullptr);
                     if (code < 0) return Fail("FLAC encoding failed: " + AvError(code));
                     if (!WriteEncoded(track)) return false;
                     track.flushed = true;
@@ -463,6 +598,14 @@ private:
             }
         }
         return true;
+    }
+
+    // The repaired clock of the first stamped packet of a joined part places that part's Sony audio.
+    void NotePartShift(const AVPacket* p) {
+        if (p->pos < 0 || (p->dts == AV_NOPTS_VALUE && p->pts == AV_NOPTS_VALUE)) return;
+        while (partsPlaced_ < survey_.joined.size() && p->pos >= survey_.joined[partsPlaced_].start) {
+            partShift_[partsPlaced_++] = stamps_.Shift();
+        }
     }
 
     // The demuxer leaves packets without a PES timestamp unstamped; the muxer needs one: such a
@@ -551,6 +694,7 @@ private:
             AVPacket* p = packet.packet;
             FillTimestamps(from, in, p);
             RepairStamps(from, in, p);
+            NotePartShift(p);
             int64_t shift = av_rescale_q(origin_, kMpegClock, in->time_base);
             if (p->pts != AV_NOPTS_VALUE) p->pts -= shift;
             if (p->dts != AV_NOPTS_VALUE) p->dts -= shift;
@@ -585,6 +729,9 @@ private:
     std::vector<int> map_;
     std::vector<int64_t> lastDts_;
     StampRepair stamps_;
+    std::vector<int64_t> partShift_;  // per joined part: its stamps' shift, kUnstamped until known
+    size_t partsPlaced_ = 0;
+    std::vector<std::string> lateWarnings_;  // found while writing
     bool haveAnchor_ = false;
     int64_t anchorPts_ = 0;
     int anchorTemporal_ = 0;

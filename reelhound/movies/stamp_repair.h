@@ -23,6 +23,8 @@ public:
     // read; step is how long the packet lasts (at least one tick is assumed). Both stamps are
     // moved by the same amount.
     void Repair(int stream, int64_t& dts, int64_t& pts, int64_t step);
+    // What is added to the stamps read now: a stream read beside these packets moves with them.
+    int64_t Shift() const { return shift_; }
     // The restarts found so far.
     int Restarts() const { return restarts_; }
 

@@ -38,11 +38,14 @@ StreamSurvey SurveyProgramStream(const media::mpeg::ProgramStreamWalker::ReadAt&
     media::mpeg::ProgramStreamWalker walker(read, size);
     media::mpeg::Unit unit;
     bool ended = false;
+    int64_t partStart = -1;  // the first unit after the latest end code
     while (walker.Next(unit) && unit.skipped == 0) {
         if (unit.kind == media::mpeg::UnitKind::ProgramEnd) {
             ended = true;
+            partStart = -1;
             continue;
         }
+        if (ended && partStart < 0) partStart = unit.offset;
         const int64_t sub = unit.payloadOffset - unit.offset;
         if (unit.code != media::mpeg::kPrivateStream1 || unit.payloadSize < kSubStreamHeader ||
             sub + kSubStreamHeader > static_cast<int64_t>(unit.headSize)) {
@@ -50,7 +53,9 @@ StreamSurvey SurveyProgramStream(const media::mpeg::ProgramStreamWalker::ReadAt&
         }
         const uint8_t type = unit.head[sub], number = unit.head[sub + 2];
         if (ended) {
-            survey.sonyPacketsAfterEnd += IsSonyAudio(type, number) ? 1 : 0;
+            if (!IsSonyAudio(type, number)) continue;
+            if (survey.joined.empty() || survey.joined.back().start != partStart) survey.joined.push_back({partStart, {}});
+            Count(survey.joined.back().sony[number], type, unit);
         } else if (IsSonyAudio(type, number)) {
             Count(survey.sony[number], type, unit);
         } else if (type >= 0x80 && type <= 0x87) {

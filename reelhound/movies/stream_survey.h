@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "media/program_stream.h"
 
@@ -26,17 +28,23 @@ struct SubStream {
     int packets = 0;
 };
 
+// A stream joined after a program end code (a file that runs into the next one): its Sony
+// audio streams open with headers of their own. Quavern's reader, like the game, stops at an end
+// code, so each of these is read from its own first packet.
+struct JoinedPart {
+    int64_t start = 0;                // file offset of the first unit after the end code
+    std::map<int, SubStream> sony;    // by Sony stream number; only those the part holds
+};
+
 struct StreamSurvey {
-    std::array<SubStream, 256> sony;  // by Sony stream number
+    std::array<SubStream, 256> sony;  // by Sony stream number, up to the first program end code
     std::array<SubStream, 8> ac3;     // by AC-3 sub-stream id - 0x80
-    // Sony audio packets after the program end code (a stream joined to this one): Quavern's
-    // reader, like the game, stops at the end code, so they are counted here only.
-    int sonyPacketsAfterEnd = 0;
+    std::vector<JoinedPart> joined;   // in file order; only parts with Sony audio
     bool readFailed = false;
 };
 
-// Walks units from the start to the program end code or to bytes that start no unit (what
-// follows is not trusted, as for Quavern's reader); past the end code only Sony packets are counted.
+// Walks units from the start to bytes that start no unit (what follows is not trusted, as for
+// Quavern's reader); Sony audio past a program end code goes to the joined part it opens.
 StreamSurvey SurveyProgramStream(const media::mpeg::ProgramStreamWalker::ReadAt& read, int64_t size);
 
 // The audio's first time stamp when its first packets carry none: the first stamp of the

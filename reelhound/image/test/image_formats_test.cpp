@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "reelhound/image/ciso_image.h"
@@ -281,6 +282,23 @@ TEST(ImageFormats, CueSheetTracksAndSectors) {
         EXPECT_TRUE(AllZero(image.GetBuffer(), 2352)) << sector;
     }
     EXPECT_EQ(image.ReadTrack(675, kCdvdModeRaw), -1);
+}
+
+TEST(ImageFormats, CueSheetFilePathsAreFoundAsOpeningFindsThem) {
+    testsupport::TempDir dir;
+    fixtures::WriteFile(dir.File("Game (Track 1).bin"), Bytes(2352, 0));
+    fixtures::WriteFile(dir.File("audio.bin"), Bytes(2352, 0));
+    // Written on Windows: another letter case, a backslash before a file of the same folder.
+    fixtures::WriteText(dir.File("disc.cue"),
+                        "FILE \"GAME (TRACK 1).BIN\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+                        "FILE \".\\audio.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:00:00\r\n");
+    const std::vector<std::string> paths = CueSheetFilePaths(dir.File("disc.cue"));
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_TRUE(std::filesystem::equivalent(paths[0], dir.File("Game (Track 1).bin"))) << paths[0];
+    EXPECT_TRUE(std::filesystem::equivalent(paths[1], dir.File("audio.bin"))) << paths[1];
+    // A file that is no cue sheet, or none at all, names nothing.
+    EXPECT_TRUE(CueSheetFilePaths(dir.File("audio.bin")).empty());
+    EXPECT_TRUE(CueSheetFilePaths(dir.File("missing.cue")).empty());
 }
 
 TEST(ImageFormats, CookedTracksInCueSheets) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "quavern/formats/test/format_test_util.h"
 #include "quavern/formats/test/pss_builder.h"
 #include "reelhound/movies/movie_file.h"
+#include "reelhound/movies/stream_survey.h"
 #include "tests/support/run_command.h"
 #include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
@@ -302,6 +304,41 @@ TEST(FirstSonyAudioPts, PacksOfEitherFormAndStuffingAreSteppedOver) {
     EXPECT_EQ(first[2], -1);
 }
 
+TEST(StreamSurvey, SonyAudioPastEachEndCodeBelongsToThePartItOpens) {
+    // A part with only video after the first end code holds no Sony audio: no part for it; the
+    // next one starts at its first unit (a pack), its stream 0 counted apart from the first's.
+    quavern::test::PssBuilder pss;
+    pss.Pack();
+    pss.Audio(0xA0, 0, Bytes(40, 0x11));
+    pss.End();
+    pss.Pack();
+    pss.Video(100);
+    pss.End();
+    const size_t third = pss.bytes.size();
+    pss.Pack();
+    pss.Video(100);
+    const size_t audioAt = pss.bytes.size();
+    pss.Audio(0xA0, 0, Bytes(60, 0x22));
+    PutPts(&pss.bytes[audioAt + 9], 4500);
+    pss.Audio(0xA0, 0, Bytes(20, 0x22));
+    pss.End();
+    auto read = [&pss](int64_t offset, uint8_t* out, size_t size) -> int64_t {
+        const size_t n = std::min(size, pss.bytes.size() - static_cast<size_t>(offset));
+        std::memcpy(out, pss.bytes.data() + offset, n);
+        return static_cast<int64_t>(n);
+    };
+    const auto survey = reelhound::movies::SurveyProgramStream(read, static_cast<int64_t>(pss.bytes.size()));
+    EXPECT_EQ(survey.sony[0].payloadBytes, 40);
+    ASSERT_EQ(survey.joined.size(), 1u);
+    EXPECT_EQ(survey.joined[0].start, static_cast<int64_t>(third));
+    ASSERT_EQ(survey.joined[0].sony.size(), 1u);
+    const auto& s = survey.joined[0].sony.at(0);
+    EXPECT_EQ(s.packets, 2);
+    EXPECT_EQ(s.payloadBytes, 80);
+    EXPECT_EQ(s.firstPts, 4500);
+    EXPECT_EQ(s.firstPayload, static_cast<int64_t>(audioAt + 9 + 11 + 4));
+}
+
 TEST_F(Movies, OneFileBecomesAMovieWithEveryStream) {
     for (const MovieCase& c : kCases) {
         Made made = MakeMovie(c, dir.path());
@@ -573,28 +610,52 @@ TEST_F(Movies, VideoKeepsItsAspectAndFieldOrderAndIsMarkedLimitedRange) {
     EXPECT_EQ(Probe(mkv, entries + ",color_range"), "4:3|tv|tt\n");
 }
 
-TEST_F(Movies, SonyAudioPastTheEndCodeOfAJoinedStreamIsNamedNotLostSilently) {
-    const MovieCase& c = kCases[1];
-    Made made = MakeMovie(c, dir.path());
-    ASSERT_EQ(made.error, "");
-    Bytes joined = quavern::test::ReadBytes(made.pss);
-    const Bytes once = joined;
-    joined.insert(joined.end(), once.begin(), once.end());
-    const std::string input = dir.File("TWICE.PSS");
+TEST_F(Movies, SonyAudioOfJoinedStreamsPlaysOnInItsPlaceAndOtherKindsAreNamed) {
+    // Three movies joined at their program end codes: the second carries the first's kind of
+    // audio (other interleave and length), the third mono audio that cannot go on in a stereo track.
+    const MovieCase second = {"OTHER.PSS", {{2, 48000, 0x100, 1.0}}, false};
+    std::vector<Made> made;
+    for (const MovieCase* c : {&kCases[1], &second, &kCases[0]}) {
+        made.push_back(MakeMovie(*c, dir.path()));
+        ASSERT_EQ(made.back().error, "");
+    }
+    Bytes joined;
+    for (const Made& m : made) {
+        const Bytes part = quavern::test::ReadBytes(m.pss);
+        joined.insert(joined.end(), part.begin(), part.end());
+    }
+    const size_t thirdAt = joined.size() - quavern::test::ReadBytes(made[2].pss).size();
+    const std::string input = dir.File("JOINED.PSS");
     quavern::test::WriteBytes(input, joined);
     const std::string out = dir.File("out");
     auto r = RunCommand(Cli() + " movies --file " + ShellQuote(input) + " --dest " + ShellQuote(out) + " 2>" + ShellQuote(dir.File("err")));
     EXPECT_EQ(r.exitCode, 0) << r.output;
     const std::string err = ReadText(dir.File("err"));
-    EXPECT_NE(err.find("reelhound-cli: TWICE.mkv: "), std::string::npos) << err;
-    EXPECT_NE(err.find(" Sony audio packets after the program end code (a stream joined to this one) are not read"),
+    EXPECT_NE(err.find("reelhound-cli: JOINED.mkv: Sony audio stream 0 of the stream joined at byte " + std::to_string(thirdAt) +
+                       " is not read: its ADPCM 22050 Hz 1 ch differs from the ADPCM 48000 Hz 2 ch before the end code"),
               std::string::npos) << err;
-    // The first part's audio, bit for bit; the video of both parts.
-    std::vector<Bytes> ours = OurAudio(made.pss);
-    ASSERT_EQ(ours.size(), 1u);
-    const std::string mkv = (std::filesystem::path(out) / "TWICE.mkv").string();
-    EXPECT_TRUE(FfmpegAudio(mkv, 0, dir.File("a.raw")) == ours[0]);
-    EXPECT_NEAR(Duration(mkv), 2 * Duration(made.source), 0.1);
+    EXPECT_EQ(err.find("OTHER"), std::string::npos) << err;
+    const std::string mkv = (std::filesystem::path(out) / "JOINED.mkv").string();
+    const Bytes first = OurAudio(made[0].pss).at(0), then = OurAudio(made[1].pss).at(0);
+    const Bytes audio = FfmpegAudio(mkv, 0, dir.File("a.raw"));
+    // Each part's audio bit for bit, the second 0.1 s after the second part's first picture as the
+    // first after the first's; silence between them.
+    ASSERT_GT(audio.size(), first.size() + then.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), audio.begin()));
+    EXPECT_TRUE(std::equal(then.rbegin(), then.rend(), audio.rbegin()));
+    const size_t gapBytes = audio.size() - first.size() - then.size();
+    EXPECT_TRUE(std::all_of(audio.begin() + static_cast<std::ptrdiff_t>(first.size()),
+                            audio.end() - static_cast<std::ptrdiff_t>(then.size()), [](uint8_t b) { return b == 0; }));
+    std::istringstream text(Probe(mkv, "frame=pts_time", "-select_streams v:0"));
+    std::vector<double> pictures;
+    std::string value;
+    while (std::getline(text, value)) pictures.push_back(std::atof(value.c_str()));
+    ASSERT_EQ(pictures.size(), 150u);
+    const double audioStart = std::atof(Probe(mkv, "stream=start_time", "-select_streams a:0").c_str());
+    EXPECT_NEAR(audioStart - pictures[0], kAudioDelay / 90000.0, 0.002);
+    const double secondStart = audioStart + static_cast<double>((first.size() + gapBytes) / 4) / 48000;
+    EXPECT_NEAR(secondStart - pictures[50], kAudioDelay / 90000.0, 0.002);
+    EXPECT_NEAR(Duration(mkv), 3 * Duration(made[0].source), 0.15);
 }
 
 TEST_F(Movies, StreamsThatRestartTheirClocksPlayOnReStamped) {
@@ -916,8 +977,8 @@ TEST_F(Movies, FoldersOfImagesBecomeASubfolderEachAndRerunsSkipWhatIsComplete) {
     const std::string iso = (folder / "first.iso").string();
     auto made = RunCommand("xorriso -as mkisofs -quiet -o " + ShellQuote(iso) + " " + ShellQuote(root.path().string()) + " 2>&1");
     ASSERT_EQ(made.exitCode, 0) << made.output;
-    // The same disc as raw sectors behind a cue sheet (its .bin is no image of its own), and as
-    // a file that is no image at all.
+    // The same disc as raw sectors behind a cue sheet (the file it names, whatever its name, is no
+    // image of its own), and as a file that is no image at all.
     const Bytes data = quavern::test::ReadBytes(iso);
     Bytes raw;
     for (size_t sector = 0; sector < data.size() / 2048; ++sector) {
@@ -927,8 +988,8 @@ TEST_F(Movies, FoldersOfImagesBecomeASubfolderEachAndRerunsSkipWhatIsComplete) {
                    data.begin() + static_cast<std::ptrdiff_t>(sector * 2048 + 2048));
         raw.insert(raw.end(), 288, 0);
     }
-    quavern::test::WriteBytes((folder / "second.bin").string(), raw);
-    const std::string cue = "FILE \"second.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+    quavern::test::WriteBytes((folder / "Second Disc (Track 1).bin").string(), raw);
+    const std::string cue = "FILE \"Second Disc (Track 1).bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
     testsupport::WriteWholeFile((folder / "second.cue").string(), cue.data(), cue.size());
     quavern::test::WriteBytes((folder / "third.iso").string(), data);
     testsupport::WriteWholeFile((folder / "notes.txt").string(), "not a disc", 10);
