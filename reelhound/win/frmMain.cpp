@@ -362,6 +362,11 @@ void MainWindow::ApplySettings() {
     SetChecked(optFull, full == setting::kTrue);
     SetChecked(optUser, full != setting::kTrue);
 
+    if (const auto path = settings_.Read(setting::kSavePath)) {
+        SetWindowTextA(Item(txtEPath), path->c_str());
+        storedPath_ = *path;
+    }
+
     if (Checked(chkAnimation)) SetTimer(window_, kAnimationTimer, kAnimationTimerInterval, nullptr);
     ApplyLogColours();
 }
@@ -494,6 +499,7 @@ void MainWindow::RunJob(void (*job)(reelhound::ReelhoundSession&, WindowHost&)) 
         Box(text::kNotInitialized, MB_OK);
         return;
     }
+    StoreSavePath();
     jobRunning_ = true;
     cdvd_->failedReads = 0;
     // The button that started the job is disabled during it; focus goes back to it at the end.
@@ -544,9 +550,17 @@ void MainWindow::ImportList() {
     }
 }
 
+void MainWindow::StoreSavePath() {
+    const std::string path = TextOf(Item(txtEPath));
+    if (path == storedPath_) return;
+    storedPath_ = path;
+    StoreSetting(setting::kSavePath, path);
+}
+
 void MainWindow::OnClose() {
     // Never refused: during a job the close waits until the job has left its loop and closed the disc.
     session_->KeepRunning = false;
+    if (session_->PluginInitialized || logOpen_) StoreSavePath();
     if (jobRunning_) {
         closePending_ = true;
         return;

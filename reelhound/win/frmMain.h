@@ -19,6 +19,7 @@
 #include "reelhound/win/reader_binding.h"
 #include "reelhound/win/settings_store.h"
 #include "reelhound/win/stream_list_view.h"
+#include "reelhound/win/texts.h"
 #include "reelhound/win/window_fit.h"
 #include "reelhound/win/window_jobs.h"
 
@@ -85,6 +86,8 @@ private:
     void StoreSetting(const char* name, const std::string& value);
     void ShowCredits();
     void ReportLogWriteFailure();
+    // The save path is kept with the settings when it changed since it was read or stored.
+    void StoreSavePath();
 
     HWND Item(int id) const { return GetDlgItem(window_, id); }
     bool Checked(int id) const;
@@ -114,6 +117,7 @@ private:
     bool closePending_ = false;
     bool logOpen_ = false;
     bool settingsWarned_ = false;
+    std::string storedPath_ = text::kDefaultPath;
 
     // Animation panel: a picture kept in memory so it survives being covered.
     HWND animation_ = nullptr;
