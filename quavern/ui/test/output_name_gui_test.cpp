@@ -61,6 +61,15 @@ TEST(QuavernOutputName, FollowsTheFormatAndNeverReplacesUnasked) {
     ASSERT_TRUE(q.Start());
     ASSERT_TRUE(q.OpenInput(vag));
     ASSERT_EQ(SelectedFormat(q), FMT_VAG);
+    // Save As is reached with Tab like the other buttons (from the first field, clicked into).
+    q.Click("txtInputFreq");
+    ASSERT_TRUE(WaitUntil([&] { return q.Focus() == q["txtInputFreq"]; }));
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        testsupport::PressKey(q.Main(), VK_TAB);
+        reached = q.Focus() == q["cmdOutputFile"];
+    }
+    EXPECT_TRUE(reached);
 
     // Save As offers the input's name with the output's extension.
     testsupport::PostClick(q["cmdOutputFile"]);
