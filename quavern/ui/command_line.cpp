@@ -129,8 +129,17 @@ CommandLineItem NextCommandLineItem(std::string_view text, size_t& pos) {
         if (quoted.size() > kMaxCommandPath) return {CommandLineItem::Invalid, {}};
         return {CommandLineItem::Quoted, std::move(quoted)};
     }
-    pos = text.size();
-    return {CommandLineItem::Invalid, {}};
+    // A name without quotes, as Windows passes one that holds no space: up to the next space.
+    size_t end = pos;
+    while (end < text.size() && text[end] != ' ' && text[end] != '"') ++end;
+    std::string word(text.substr(pos, end - pos));
+    pos = end;
+    // Only spaces separate items: a tab or another control character makes no name.
+    for (const char c : word) {
+        if (static_cast<unsigned char>(c) < 0x20) return {CommandLineItem::Invalid, {}};
+    }
+    if (word.size() > kMaxCommandPath) return {CommandLineItem::Invalid, {}};
+    return {CommandLineItem::Quoted, std::move(word)};
 }
 
 bool ParseCommandLine(MainWindow& main, const char* commandLine) {
@@ -171,6 +180,7 @@ bool ParseCommandLine(MainWindow& main, const char* commandLine) {
     if (!LoadInputFile(main, inputPath, AfterLastBackslash(inputPath))) return false;
     if (!ApplyInputOptions(main, request)) return false;
     if (quotedCount == 2) {
+        main.outputNameFollowsFormat = false;
         SetOutputFile(main, outputPath, AfterLastBackslash(outputPath));
         if (!ApplyOutputOptions(main, request)) return false;
         main.ExitAfterConversion = true;

@@ -20,8 +20,8 @@ inline constexpr size_t kMaxOptionToken = 263;
 // The option tokens and their values come from the table quavern-cli shares.
 using CommandLineRequest = ValueOptions;
 
-// One item of the command line: an option token (lower-cased), the text of a quoted argument,
-// something invalid, or the end of the text.
+// One item of the command line: an option token (lower-cased), the text of a file name (quoted,
+// or without quotes up to the next space), something invalid, or the end of the text.
 struct CommandLineItem {
     enum Kind { End, Option, Quoted, Invalid } kind = End;
     std::string text;

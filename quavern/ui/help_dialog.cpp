@@ -61,7 +61,8 @@ INT_PTR CALLBACK HelpDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             return FALSE;
         }
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDC_HELP_EXIT) {
+            // Esc and the close box (IDCANCEL) close the help as its button does.
+            if (LOWORD(wParam) == IDC_HELP_EXIT || LOWORD(wParam) == IDCANCEL) {
                 EndDialog(dialog, 1);
                 return TRUE;
             }

@@ -80,6 +80,59 @@ SaveChoice SaveChoiceFor(AudioFormatId format) {
     }
 }
 
+namespace {
+
+// Where the extension of the last path part begins (at its dot), or npos.
+size_t ExtensionDot(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t separator = path.find_last_of("\\/:");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) return std::string::npos;
+    return dot;
+}
+
+std::string LowerExtension(const std::string& path) {
+    const size_t dot = ExtensionDot(path);
+    std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
+    for (char& ch : extension) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return extension;
+}
+
+bool IsOutputExtension(const std::string& extension) {
+    return extension == "wav" || extension == "ss2" || extension == "vag" || extension == "raw";
+}
+
+}  // namespace
+
+std::string NameFollowingFormat(const std::string& path, AudioFormatId format) {
+    const char* wanted = SaveChoiceFor(format).extension;
+    if (wanted == nullptr || path.empty()) return path;
+    const std::string extension = LowerExtension(path);
+    if (extension == wanted) return path;
+    const size_t dot = ExtensionDot(path);
+    if (dot == std::string::npos) return path + "." + wanted;
+    if (!IsOutputExtension(extension)) return path;
+    return path.substr(0, dot + 1) + wanted;
+}
+
+AudioFormatId FormatForName(const std::string& path, AudioFormatId current) {
+    const std::string extension = LowerExtension(path);
+    const char* now = SaveChoiceFor(current).extension;
+    if (!IsOutputExtension(extension) || (now != nullptr && extension == now)) return current;
+    if (extension == "wav") return FMT_WAV;
+    if (extension == "ss2") return FMT_SS2_ADPCM;
+    if (extension == "vag") return FMT_VAG;
+    return FMT_RAW_PCM;
+}
+
+std::string SuggestedOutputName(const std::string& inputTitle, AudioFormatId format) {
+    const size_t dot = ExtensionDot(inputTitle);
+    const std::string base = dot == std::string::npos ? inputTitle : inputTitle.substr(0, dot);
+    const char* extension = SaveChoiceFor(format).extension;
+    return extension == nullptr || base.empty() ? base : base + "." + extension;
+}
+
 std::string StreamIdText(uint16_t id) {
     char text[8];
     std::snprintf(text, sizeof text, "%.2X", static_cast<unsigned>(id));

@@ -42,6 +42,15 @@ struct SaveChoice {
 };
 SaveChoice SaveChoiceFor(AudioFormatId format);
 
+// Output names and formats agree: a name ending in another output format's extension (.wav, .ss2,
+// .vag, .raw) or in none takes the format's; a name the user gave some other extension keeps it.
+std::string NameFollowingFormat(const std::string& path, AudioFormatId format);
+// The output format a name's extension asks for: current when the extension fits it or is none of
+// the output extensions; else WAV, SS2 ADPCM, VAG or raw PCM.
+AudioFormatId FormatForName(const std::string& path, AudioFormatId current);
+// Save As's first name: the input's file name with the output format's extension.
+std::string SuggestedOutputName(const std::string& inputTitle, AudioFormatId format);
+
 // The stream selector's text for an id: two upper-case hexadecimal digits.
 std::string StreamIdText(uint16_t id);
 

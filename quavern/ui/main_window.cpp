@@ -1,6 +1,7 @@
 #include "quavern/ui/main_window.h"
 
 #include <commdlg.h>
+#include <shellapi.h>
 #include <mmsystem.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "quavern/formats/detection.h"
 #include "quavern/formats/format_table.h"
 #include "quavern/ui/input_state.h"
+#include "quavern/ui/screen_scale.h"
 #include "quavern/ui/text_fit.h"
 #include "quavern/ui/ui_strings.h"
 #include "quavern/ui/window_class.h"
@@ -71,7 +73,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA& create) {
     state->window = window;
     state->services.SetOwner(window);
     CentreWindow(window);
-    state->font = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+    state->font = WindowFont();
     state->controls = ControlList {};
     if (!CreateMainControls(*state)) return -1;
     const MainControls& c = state->c;
@@ -86,7 +88,17 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA& create) {
                       w == c.cmdExit);
     }
     FocusFirstTabStop(state->controls);
+    DragAcceptFiles(window, TRUE);  // a file dropped on the window opens as Open does
     return 0;
+}
+
+void OnDropFiles(MainWindow& state, HDROP drop) {
+    char path[kMaxPath] = {};
+    const bool one = DragQueryFileA(drop, 0, path, sizeof path) > 0;
+    DragFinish(drop);
+    if (!one) return;
+    const std::string dropped = path;
+    LoadInputFile(state, dropped, dropped.substr(dropped.find_last_of("\\/") + 1));
 }
 
 void OnCommand(MainWindow& state, HWND sender) {
@@ -123,7 +135,7 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
 
 HWND CreateMainWindow(HINSTANCE instance, MainWindow& state) {
     return CreateWindowExA(0, kMainClass, kMainTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
-                           CW_USEDEFAULT, 613, 393, nullptr, nullptr, instance, &state);
+                           CW_USEDEFAULT, ScaleToScreen(613), ScaleToScreen(393), nullptr, nullptr, instance, &state);
 }
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -148,6 +160,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_TIMER:
             OnPlaybackTimer(*state);
             break;
+        case WM_DROPFILES:
+            OnDropFiles(*state, reinterpret_cast<HDROP>(wParam));
+            return 0;
         case MM_WOM_DONE:
             OnWaveOutDone(*state, wParam, lParam);
             break;
@@ -209,6 +224,14 @@ void OnOutputFormat(MainWindow& state) {
         static_cast<AudioFormatId>(SendMessageA(c.cboOutputFormat, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
     AudioStreamDesc& out = state.player.output;
     ApplyOutputFormat(format, state.player.input, out);
+    if (state.outputNameFollowsFormat) {
+        const std::string renamed = NameFollowingFormat(out.path, out.format);
+        if (renamed != out.path) {
+            out.path = renamed;
+            out.fileTitle = NameFollowingFormat(out.fileTitle, out.format);
+            ShowBoundValue(c.txtOutputFile);
+        }
+    }
     for (ManagedControl* record = state.controls.First; record != nullptr; record = record->Next) {
         if (!(record->Flags & CF_OUTPUT_GROUP)) continue;
         Enable(record->Window, true);
@@ -278,7 +301,17 @@ void OnFieldCommitted(MainWindow& state, HWND field) {
 
 bool LoadInputFile(MainWindow& state, const std::string& path, const std::string& title) {
     PlayerState& player = state.player;
+    const AudioStreamDesc before = player.input;
+    const StreamList beforeStreams = player.streams;
     if (!IdentifyInputFile(player.input, player.streams, path, title, player.settings, state.services)) return false;
+    if (player.input.frequency <= 0 || player.input.channels == 0) {
+        // Too short to hold audio (a header cut off): refused by name, the window as it was.
+        player.input = before;
+        player.streams = beforeStreams;
+        const std::string text = std::string(kErrNoAudio) + path;
+        MessageBoxA(state.window, text.c_str(), kErrorCaption, MB_OK | MB_ICONERROR);
+        return false;
+    }
     player.input.path = path;
     player.input.fileTitle = title;
     ShowBoundValue(state.c.txtInputFile);
@@ -314,6 +347,11 @@ void OnSaveAs(MainWindow& state) {
     char path[kMaxPath] = {};
     char title[kMaxPath] = {};
     const SaveChoice choice = SaveChoiceFor(state.player.output.format);
+    // A first name to accept or change: the input's, with the output format's extension.
+    const std::string suggested = state.player.output.path.empty()
+                                      ? SuggestedOutputName(state.player.input.fileTitle, state.player.output.format)
+                                      : state.player.output.path;
+    if (suggested.size() < kMaxPath) std::memcpy(path, suggested.c_str(), suggested.size() + 1);
     OPENFILENAMEA dialog {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = state.window;
@@ -326,13 +364,38 @@ void OnSaveAs(MainWindow& state) {
     dialog.nMaxFileTitle = kMaxPath;
     dialog.lpstrTitle = kSaveTitle;
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (GetSaveFileNameA(&dialog)) SetOutputFile(state, path, title);
+    if (!GetSaveFileNameA(&dialog)) return;
+    // The dialog has asked before an existing file is replaced.
+    state.replaceConfirmed = GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES ? path : "";
+    SetOutputFile(state, path, title);
+    // A typed extension chooses the format it names.
+    const AudioFormatId typed = FormatForName(path, state.player.output.format);
+    if (typed != state.player.output.format) {
+        SelectByItemData(state.c.cboOutputFormat, typed);
+        SendSelectionChange(state, state.c.cboOutputFormat);
+    }
 }
 
+namespace {
+
+// Never replaces a file unasked; the command line replaces as written.
+bool MayWriteOutput(MainWindow& state) {
+    const std::string& path = state.player.output.path;
+    if (state.ExitAfterConversion || path == state.replaceConfirmed) return true;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    const std::string question = std::string(kReplaceQuestion) + "\r\n\r\n" + path;
+    return MessageBoxA(state.window, question.c_str(), kMainTitle, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+}  // namespace
+
 void OnProcess(MainWindow& state) {
+    if (!MayWriteOutput(state)) return;
     state.services.ShowProgressWindow(kConvertingFile);
     const bool converted = ConvertFile(state.player, state.services);
     state.services.CloseProgressWindow();
+    state.replaceConfirmed.clear();
     if (state.ExitAfterConversion) {
         state.conversionFailed = !converted;
         DestroyWindow(state.window);

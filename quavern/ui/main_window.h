@@ -39,6 +39,11 @@ struct MainWindow {
     bool ExitAfterConversion = false;
     // A batch conversion that failed ends the program with -1, so a script can tell.
     bool conversionFailed = false;
+    // In the window the output name takes the extension of a newly chosen format; a name given on
+    // the command line is used as written.
+    bool outputNameFollowsFormat = true;
+    // The existing output file the user agreed to replace in Save As (asked again once written).
+    std::string replaceConfirmed = {};
 };
 
 bool RegisterMainWindowClass(HINSTANCE instance);

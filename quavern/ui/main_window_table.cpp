@@ -80,7 +80,7 @@ const Row kRows[] = {
     // Output group
     {S(frmOutput), K::Group, "Output audio file", nullptr, 8, 184, 597, 169, kOut},
     {S(txtOutputFile), K::Path, "", &MainControls::frmOutput, 8, 16, 497, 17, kOut, Bind::OutPath},
-    {S(cmdOutputFile), K::Button, "Save As", &MainControls::frmOutput, 512, 13, 77, 25, kOut},
+    {S(cmdOutputFile), K::ButtonTab, "Save As", &MainControls::frmOutput, 512, 13, 77, 25, kOut},
     {S(frmOutputFormat), K::Group, "File Format", &MainControls::frmOutput, 8, 40, 497, 41, kOut},
     {S(cboOutputFormat), K::List, "", &MainControls::frmOutputFormat, 8, 15, 481, 125, kOut},
     {S(frmOutputParam), K::Group, "File Parameters", &MainControls::frmOutput, 8, 88, 497, 73, kOut},

@@ -1,5 +1,7 @@
 #include "quavern/ui/managed_control.h"
 
+#include "quavern/ui/screen_scale.h"
+
 #include <commctrl.h>
 
 #include <cstring>
@@ -191,9 +193,9 @@ HWND CreateManagedControl(ControlList& list, const ControlSpec& plan, HWND paren
     record->bound = plan.bound;
     record->validator = plan.validator;
 
-    record->Window = CreateWindowExA(plan.exStyle, plan.className, plan.text, plan.style, plan.x, plan.y,
-                                     plan.width, plan.height, parent, nullptr, GetModuleHandleA(nullptr),
-                                     nullptr);
+    record->Window = CreateWindowExA(plan.exStyle, plan.className, plan.text, plan.style, ScaleToScreen(plan.x),
+                                     ScaleToScreen(plan.y), ScaleToScreen(plan.width), ScaleToScreen(plan.height),
+                                     parent, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (record->Window == nullptr) {
         const DWORD error = GetLastError();
         ShowErrorWithReason(std::string(kErrCreateControl) + plan.name, error);

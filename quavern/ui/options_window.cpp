@@ -4,6 +4,7 @@
 
 #include "quavern/ui/error_box.h"
 #include "quavern/ui/resource.h"
+#include "quavern/ui/screen_scale.h"
 #include "quavern/ui/settings_registry.h"
 #include "quavern/ui/text_fit.h"
 #include "quavern/ui/ui_strings.h"
@@ -137,7 +138,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTA& create) {
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(o));
     o->window = window;
     CentreWindow(window);
-    o->font = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+    o->font = WindowFont();
     o->logo = LoadBitmapA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_LOGO));
     o->controls = ControlList {};
     if (!CreateOptionControls(*o)) return -1;
@@ -201,8 +202,10 @@ void ShowOptionsWindow(HWND owner, PlayerSettings& settings) {
         ShowErrorWithReason(kErrRegisterOptions, GetLastError());
         return;
     }
-    HWND window = CreateWindowExA(0, kOptionsClass, kOptionsTitle, WS_OVERLAPPED | WS_CAPTION, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 426, 249, owner, nullptr, instance, &o);
+    // A close box, which cancels as Esc does.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+    HWND window = CreateWindowExA(0, kOptionsClass, kOptionsTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  ScaleToScreen(426), ScaleToScreen(249), owner, nullptr, instance, &o);
     if (window == nullptr) {
         const DWORD error = GetLastError();
         // A window that failed in its creation has been destroyed, and its quit message must
@@ -216,6 +219,11 @@ void ShowOptionsWindow(HWND owner, PlayerSettings& settings) {
     UpdateWindow(window);
     MSG message {};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE &&
+            (message.hwnd == window || IsChild(window, message.hwnd))) {
+            DestroyWindow(window);  // Esc cancels
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
@@ -228,6 +236,9 @@ LRESULT CALLBACK OptionsWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     switch (message) {
         case WM_COMMAND:
             OnCommand(*o, reinterpret_cast<HWND>(lParam));
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(window);  // the close box cancels
             return 0;
         case WM_DESTROY:
             if (o->logo != nullptr) DeleteObject(o->logo);

@@ -34,6 +34,8 @@ int RunQuavern(HINSTANCE instance, const char* commandLine, int show) {
     if (!GetVersionExA(&version)) return Fail(kErrWindowsVersion, GetLastError());
 #pragma GCC diagnostic pop
 
+    // The windows scale themselves to the screen's DPI.
+    SetProcessDPIAware();
     INITCOMMONCONTROLSEX controls {};
     controls.dwSize = sizeof controls;  // 8 bytes
     controls.dwICC = ICC_WIN95_CLASSES;

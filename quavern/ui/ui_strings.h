@@ -40,6 +40,12 @@ inline constexpr const char* kErrInterleaveSampleMultiple = msg::kInterleaveMult
 inline constexpr const char* kErrOnlyRawFormats = msg::kRawOnly;
 inline constexpr const char* kErrOpenInput = "Unable to open input file.";
 inline constexpr const char* kErrCloseInput = "Unable to close input file.";
+inline constexpr const char* kErrNoSoundDevice = "No sound device is available.";
+inline constexpr const char* kErrSoundDeviceBusy = "The sound device is in use by another program.";
+inline constexpr const char* kErrSoundNoMemory = "There is not enough memory to play the sound.";
+inline constexpr const char* kErrSoundFormat = "The sound device cannot play this sample rate or number of channels.";
+inline constexpr const char* kErrSoundFailed = "The sound could not be played (wave-out error ";
+inline constexpr const char* kErrNoAudio = "The file holds no audio that can be played or converted:\r\n\r\n";
 inline constexpr const char* kMono = "(Mono)";
 inline constexpr const char* kStereo = "(Stereo)";
 inline constexpr const char* kOpenTitle = "Open input audio file";
@@ -49,6 +55,7 @@ inline constexpr char kOpenFilter[] =
     "*.wav;*.pss;*.ads;*.ss2;*.vag;*.vas;*.xa2;*.raw;*.pcm;*.adpcm\0"
     "All Files (*.*)\0*.*\0";
 inline constexpr const char* kSaveTitle = "Save As output audio file";
+inline constexpr const char* kReplaceQuestion = "Replace the existing file?";
 inline constexpr char kSaveFilter[] =
     "Microsoft WAV Files (*.wav)\0*.wav\0"
     "Sony Sound Files (*.ss2)\0*.ss2\0"

@@ -74,9 +74,14 @@ int Win32WaveOut::IndexOfHeader(LPARAM header) const {
 }
 
 std::string WaveOutErrorText(uint32_t code) {
-    char text[255] = {};
-    waveOutGetErrorTextA(code, text, sizeof text);
-    return text;
+    switch (code) {
+        case MMSYSERR_BADDEVICEID:
+        case MMSYSERR_NODRIVER: return kErrNoSoundDevice;
+        case MMSYSERR_ALLOCATED: return kErrSoundDeviceBusy;
+        case MMSYSERR_NOMEM: return kErrSoundNoMemory;
+        case WAVERR_BADFORMAT: return kErrSoundFormat;
+        default: return kErrSoundFailed + std::to_string(code) + ").";
+    }
 }
 
 }  // namespace quavern::ui

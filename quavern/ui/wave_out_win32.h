@@ -36,7 +36,7 @@ private:
     WAVEHDR headers_[kPlaybackBufferCount] = {};
 };
 
-// The device's text for a result code, as shown in its error box.
+// What a wave-out result code means to the user, as shown in the error box.
 std::string WaveOutErrorText(uint32_t code);
 
 }  // namespace quavern::ui

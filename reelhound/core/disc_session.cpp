@@ -162,7 +162,9 @@ double ProgressSpeed(ReelhoundSession& session, double now, int64_t sector, doub
     double speed = static_cast<double>(sector - session.progressReference.sector) * kilobytesPerSector / elapsed;
     session.progressReference.time = now;
     session.progressReference.sector = static_cast<int32_t>(sector);
-    return speed;
+    // The reference sector is kept from the job before, which may have ended further on: a
+    // speed below zero would only say that.
+    return speed < 0.0 ? 0.0 : speed;
 }
 
 bool ParseWholeNumber(const std::string& text, int32_t& value) {

@@ -24,15 +24,38 @@ bool IsProtectedFile(const ReelhoundSession& session, const std::string& path) {
     return false;
 }
 
+void LogFileError(ReelhoundSession& session, const char* line, uint32_t code, const char* why) {
+    std::string message = line;
+    if (session.tellOutcome) {
+        std::string reason = why ? why : platform::SystemErrorText(code);
+        while (!reason.empty() && static_cast<unsigned char>(reason.back()) <= ' ') reason.pop_back();
+        if (!reason.empty()) message += " " + reason;
+    }
+    LogError(session, message);
+}
+
+bool KeepsExistingFile(ReelhoundSession& session, JobEvents& events, const std::string& name) {
+    std::error_code error;
+    // A folder or a protected file is refused when it is opened; only a file that could be
+    // replaced is asked about.
+    if (!std::filesystem::is_regular_file(std::filesystem::path(name), error) || IsProtectedFile(session, name)) {
+        return false;
+    }
+    if (events.MayReplace(name)) return false;
+    LogPrint(session, text::kKeptExisting);
+    return true;
+}
+
 bool OpenPartFile(ReelhoundSession& session, JobOutcome& outcome, platform::File& file, const std::string& name) {
     std::error_code error;
     // A folder under the name could never be replaced by the finished file.
     bool folder = std::filesystem::is_directory(std::filesystem::path(name), error);
-    if (folder || IsProtectedFile(session, name) || IsProtectedFile(session, name + kPartSuffix) ||
-        !file.Open(name + kPartSuffix, platform::OpenMode::CreateWrite)) {
+    bool kept = !folder && (IsProtectedFile(session, name) || IsProtectedFile(session, name + kPartSuffix));
+    if (folder || kept || !file.Open(name + kPartSuffix, platform::OpenMode::CreateWrite)) {
         outcome.failedFile = name;
-        outcome.failedFileError = folder ? 0 : file.LastError();
-        LogError(session, text::kCannotOpenFile);
+        outcome.failedFileError = folder || kept ? 0 : file.LastError();
+        LogFileError(session, text::kCannotOpenFile, outcome.failedFileError,
+                     folder ? text::kFolderInTheWay : kept ? text::kProtectedFile : nullptr);
         return false;
     }
     return true;
@@ -58,7 +81,7 @@ bool FinishPartFile(ReelhoundSession& session, JobOutcome& outcome, platform::Fi
     outcome.failedFile = name;
     outcome.failedFileError = error;
     // A full disk must not pass for a complete file.
-    LogError(session, text::kCannotWriteFile);
+    LogFileError(session, text::kCannotWriteFile, error, nullptr);
     return false;
 }
 
@@ -69,7 +92,41 @@ void AbandonPartFile(JobOutcome& outcome, platform::File& file, const std::strin
     outcome.failedFileError = 0;
 }
 
+void RemoveStoppedPartFile(ReelhoundSession& session, platform::File& file, const std::string& name) {
+    file.Close();
+    platform::RemoveFile(name + kPartSuffix);
+    LogPrint(session, text::kUnfinishedRemoved + name + "'.");
+}
+
+void LogExtractionFailed(ReelhoundSession& session, int failed, int taken) {
+    LogPrint(session, text::kExtractionFailed + std::to_string(failed) + " of " + std::to_string(taken) +
+                          text::kFilesNotWritten);
+}
+
 namespace {
+
+// "Extraction Finished." as written; told, a stop or failed files say so, with how far it got.
+void LogExtractionEnd(ReelhoundSession& session, JobEvents& events, const ExtractRequest& request,
+                      const ExtractResult& result, size_t stoppedAt, int unfinished) {
+    const int failed = result.failed + result.refused;
+    const int taken = result.copied + failed + unfinished;
+    if (!session.tellOutcome) {
+        LogPrint(session, text::kExtractionFinished);
+    } else if (result.status == JobStatus::Stopped) {
+        int wanted = taken;
+        for (size_t j = stoppedAt + 1; j < request.streams.size(); ++j) {
+            StreamTurn turn = events.TurnOf(j);
+            if (turn == StreamTurn::EndWalk) break;
+            if (turn == StreamTurn::Copy) ++wanted;
+        }
+        LogPrint(session, text::kExtractionStopped + std::to_string(result.copied) + " of " + std::to_string(wanted) +
+                              ".");
+    } else if (failed > 0) {
+        LogExtractionFailed(session, failed, taken);
+    } else {
+        LogPrint(session, text::kExtractionFinished);
+    }
+}
 
 CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResult& result,
                        const StreamToCopy& stream) {
@@ -93,6 +150,7 @@ CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResu
                ".mpg";
     }
     LogPrint(session, text::kExtractingTo + name + "'...");
+    if (KeepsExistingFile(session, events, name)) return CopyOutcome::NotReached;
     platform::File file;
     if (!OpenPartFile(session, result, file, name)) return CopyOutcome::NotCreated;
     uint8_t sectorBuffer[kUserDataSectorSize];
@@ -122,6 +180,11 @@ CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResu
         if (!session.KeepRunning) break;
         if (!written) break;
     }
+    if (remaining > 0 && !session.KeepRunning && session.tellOutcome) {
+        // Stopped inside the stream: no file that looks whole but is cut short.
+        RemoveStoppedPartFile(session, file, name);
+        return CopyOutcome::NotReached;
+    }
     return FinishPartFile(session, result, file, name, written) ? CopyOutcome::Copied : CopyOutcome::NotWritten;
 }
 
@@ -148,7 +211,9 @@ ExtractResult ExtractStreams(ReelhoundSession& session, const ExtractRequest& re
         LogPrint(session, text::kExtracting);
         session.KeepRunning = true;
         StartProgress(session);
-        for (size_t i = 0; i < request.streams.size(); ++i) {
+        int unfinished = 0;  // the stream a stop cut short, when its file was removed
+        size_t i = 0;
+        for (; i < request.streams.size(); ++i) {
             // The front end may take a stream back during a yield (the window's list unchecked or cleared).
             StreamTurn turn = events.TurnOf(i);
             if (turn == StreamTurn::EndWalk) break;
@@ -159,6 +224,8 @@ ExtractResult ExtractStreams(ReelhoundSession& session, const ExtractRequest& re
                     ++result.copied;
                 } else if (outcome == CopyOutcome::Refused) {
                     ++result.refused;
+                } else if (outcome == CopyOutcome::NotReached) {
+                    if (!session.KeepRunning) ++unfinished;
                 } else {
                     ++result.failed;
                 }
@@ -168,7 +235,7 @@ ExtractResult ExtractStreams(ReelhoundSession& session, const ExtractRequest& re
                 break;
             }
         }
-        LogPrint(session, text::kExtractionFinished);
+        LogExtractionEnd(session, events, request, result, i, unfinished);
         CloseDisc(session);
     }
     events.SetBusy(false);

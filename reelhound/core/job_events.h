@@ -37,6 +37,9 @@ public:
     // An extraction asks before each requested stream (index into the request) whether it still
     // wants it: the window's list may have been unchecked or cleared meanwhile.
     virtual StreamTurn TurnOf(size_t /*index*/) { return StreamTurn::Copy; }
+    // An extraction asks before it replaces an existing file; false keeps that file untouched.
+    // The command line replaces as written.
+    virtual bool MayReplace(const std::string& /*path*/) { return true; }
 };
 
 }  // namespace reelhound

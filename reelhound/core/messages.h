@@ -65,4 +65,15 @@ inline constexpr char kDefaultRangePrefix[] = "range";
 namespace reelhound::text {
 inline constexpr char kCannotWriteFile[] = "ERROR: Cannot Write file.";
 inline constexpr char kNoSectorData[] = "ERROR: The plugin gave no data for sector ";
+// What a job came to, when the front end asks to be told (ReelhoundSession::tellOutcome).
+inline constexpr char kSearchStopped[] = "Search Stopped at sector ";
+inline constexpr char kStreamsFound[] = ". Streams Found: ";
+inline constexpr char kExtractionStopped[] = "Extraction Stopped. Files written: ";
+inline constexpr char kRangeStopped[] = "Extraction Stopped at sector ";
+inline constexpr char kUnfinishedRemoved[] = "The unfinished file was removed: '";
+inline constexpr char kExtractionFailed[] = "Extraction failed: ";
+inline constexpr char kFilesNotWritten[] = " files could not be written.";
+inline constexpr char kKeptExisting[] = "The existing file was kept; nothing was written to it.";
+inline constexpr char kFolderInTheWay[] = "A folder has this name.";
+inline constexpr char kProtectedFile[] = "This file is the disc image.";
 }  // namespace reelhound::text

@@ -35,19 +35,25 @@ void CopyRange(ReelhoundSession& session, const RangeRequest& request, const std
         session.DestinationBase + "_" + NamePart(request.firstName) + "_" + NamePart(lastName) + ".bin";
     result.fileName = name;
     LogPrint(session, text::kExtractingTo + name + "'...");
+    if (KeepsExistingFile(session, events, name)) return;
     platform::File file;
-    if (!OpenPartFile(session, result, file, name)) return;
+    if (!OpenPartFile(session, result, file, name)) {
+        if (session.tellOutcome) LogExtractionFailed(session, 1, 1);
+        return;
+    }
     const bool raw = request.mode == ReadMode::Raw;
     const int32_t mode = raw ? kCdvdModeRaw : kCdvdModeUserData;
     const size_t size = raw ? kRawSectorSize : kUserDataSectorSize;
     const double kilobytes = raw ? 2.296875 : 2.0;
     bool written = true;
+    int64_t current = first;
     // 64 bits: a LastSector of INT32_MAX must still end the loop.
-    for (int64_t current = first; current <= session.LastSector; ++current) {
+    for (; current <= session.LastSector; ++current) {
         session.cdvd.ReadTrack(static_cast<uint32_t>(current), mode);
         const uint8_t* data = SectorData(session, current);
         if (data == nullptr) {
             AbandonPartFile(result, file, name);
+            if (session.tellOutcome) LogExtractionFailed(session, 1, 1);
             return;
         }
         written = file.Write(data, size);
@@ -60,8 +66,19 @@ void CopyRange(ReelhoundSession& session, const RangeRequest& request, const std
         if (!session.KeepRunning || !written) break;
     }
     if (!session.KeepRunning) result.status = JobStatus::Stopped;
+    if (session.tellOutcome && !session.KeepRunning && current < session.LastSector) {
+        // Stopped before the last sector: no file that looks whole but is cut short.
+        LogPrint(session, text::kRangeStopped + std::to_string(current) + " of " + std::to_string(session.LastSector) +
+                              ".");
+        RemoveStoppedPartFile(session, file, name);
+        return;
+    }
     result.written = FinishPartFile(session, result, file, name, written);
-    LogPrint(session, text::kExtractionFinished);
+    if (session.tellOutcome && !result.written) {
+        LogExtractionFailed(session, 1, 1);
+    } else {
+        LogPrint(session, text::kExtractionFinished);
+    }
 }
 
 // Passes the events on and keeps the last sector the job settled, for the file name.

@@ -98,7 +98,12 @@ void ScanSectors(ReelhoundSession& session, SearchKind kind, int32_t first, JobE
         LogPrint(session, text::kSectorLimit);
         listener.SetLength(state.streamLength);
     }
-    LogPrint(session, text::kDoneSearching + std::to_string(result.streams.size()));
+    if (session.tellOutcome && result.status == JobStatus::Stopped) {
+        LogPrint(session, text::kSearchStopped + std::to_string(current) + " of " + std::to_string(session.LastSector) +
+                              text::kStreamsFound + std::to_string(result.streams.size()));
+    } else {
+        LogPrint(session, text::kDoneSearching + std::to_string(result.streams.size()));
+    }
 }
 
 SearchResult SearchStreams(ReelhoundSession& session, SearchKind kind, const SectorBounds& bounds, JobEvents& events) {

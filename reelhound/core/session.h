@@ -40,6 +40,10 @@ public:
     std::vector<std::string> protectedFiles;
     // Scan one byte at a time instead of the skipping machine; tests and benchmarks compare them.
     bool referenceScan = false;
+    // The window says what a job came to: a file error with the system's reason, a stop as a stop
+    // (with the unfinished file removed) and an extraction whose files failed as failed. Off, the
+    // written account stands: "Extraction Finished." whatever happened, a stopped file kept cut short.
+    bool tellOutcome = false;
     // The first error line of the running job; the job hands it over in its result.
     std::string jobError;
 };

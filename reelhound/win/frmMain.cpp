@@ -7,10 +7,13 @@
 #include <iterator>
 
 #include "platform/system.h"
+#include "media/ascii.h"
 #include "reelhound/core/list_file.h"
+#include "reelhound/isoplugin/image_choice.h"
 #include "reelhound/win/control_ids.h"
 #include "reelhound/win/list_file_dialog.h"
 #include "reelhound/win/message_pump.h"
+#include "reelhound/win/replace_box.h"
 #include "reelhound/win/texts.h"
 
 namespace rhwin {
@@ -126,6 +129,13 @@ reelhound::NumberFormat LocaleNumberFormat() {
     return format;
 }
 
+// The log box is read-only: Tab and Enter move on through the window rather than stay in it.
+LRESULT CALLBACK LogBoxKeys(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    const LRESULT result = DefSubclassProc(box, message, wParam, lParam);
+    if (message == WM_GETDLGCODE) return result & ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+    return result;
+}
+
 }  // namespace
 
 MainWindow::MainWindow() = default;
@@ -161,10 +171,9 @@ bool MainWindow::RegisterClasses(HINSTANCE instance) {
 HWND MainWindow::Create(HINSTANCE instance) {
     instance_ = instance;
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT frame {0, 0, kClientWidth, kClientHeight};
-    AdjustWindowRect(&frame, style, FALSE);
-    return CreateWindowExA(0, kMainWindowClass, text::kWindowCaption, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                           frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    const WindowFit::Placement place = fit_.Place(style, fit_.Scale(kClientWidth), fit_.Scale(kClientHeight));
+    return CreateWindowExA(0, kMainWindowClass, text::kWindowCaption, place.style, place.x, place.y, place.width,
+                           place.height, nullptr, nullptr, instance, this);
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -189,6 +198,10 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kAnimationTimer) OnTimer();
             return 0;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            if (lParam == 0) fit_.OnScroll(window_, message == WM_HSCROLL ? SB_HORZ : SB_VERT, wParam);
+            return 0;
         case WM_CTLCOLORSTATIC:
         case WM_CTLCOLOREDIT:
             if (reinterpret_cast<HWND>(lParam) == Item(txtLog)) {
@@ -210,6 +223,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
         }
+        case WM_DROPFILES:
+            OnDropFiles(reinterpret_cast<HDROP>(wParam));
+            return 0;
         case WM_CLOSE:
             OnClose();
             return 0;
@@ -248,13 +264,16 @@ bool MainWindow::OnCreate() {
     log_ = std::make_unique<LogConsole>(Item(txtLog), [this] { return Checked(chkScrollCon); });
     session_ = std::make_unique<reelhound::ReelhoundSession>(*cdvd_, *log_, clock_);
     session_->numberFormat = LocaleNumberFormat();
-    listView_ = std::make_unique<StreamListView>(Item(lvwStreams), session_->streams);
+    session_->tellOutcome = true;
+    listView_ = std::make_unique<StreamListView>(Item(lvwStreams), session_->streams, fit_.Dpi(),
+                                                 session_->numberFormat);
 
     if (!BindPlugins()) {
         exitCode_ = 1;
         return false;
     }
     ApplySettings();
+    DragAcceptFiles(window_, TRUE);
     if (!OpenLog()) {
         // The window will not exist, so its unload step will not run: shut the plugin down here.
         reader_.Shutdown();
@@ -266,15 +285,19 @@ bool MainWindow::OnCreate() {
 }
 
 void MainWindow::CreateControls() {
-    font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    font_ = fit_.Font();
     for (const ControlRow& row : kControls) {
-        HWND control = CreateWindowExA(0, row.windowClass, row.text, WS_CHILD | WS_VISIBLE | row.style, row.x,
-                                       row.y, row.width, row.height, window_,
+        HWND control = CreateWindowExA(0, row.windowClass, row.text, WS_CHILD | WS_VISIBLE | row.style,
+                                       fit_.Scale(row.x), fit_.Scale(row.y), fit_.Scale(row.width),
+                                       fit_.Scale(row.height), window_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance_, nullptr);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
     // The log is never trimmed: lift the edit control's small default limit.
     SendMessageA(Item(txtLog), EM_SETLIMITTEXT, 0, 0);
+    SetWindowSubclass(Item(txtLog), LogBoxKeys, 0, 0);
+    fit_.SetUpScrollBars(window_, fit_.Scale(kClientWidth), fit_.Scale(kClientHeight));
+    sectorYield_.dialog = window_;
     blackBrush_ = CreateSolidBrush(kLogBlack);
 
     animation_ = Item(picAni);
@@ -339,6 +362,11 @@ void MainWindow::ApplySettings() {
     SetChecked(optFull, full == setting::kTrue);
     SetChecked(optUser, full != setting::kTrue);
 
+    if (const auto path = settings_.Read(setting::kSavePath)) {
+        SetWindowTextA(Item(txtEPath), path->c_str());
+        storedPath_ = *path;
+    }
+
     if (Checked(chkAnimation)) SetTimer(window_, kAnimationTimer, kAnimationTimerInterval, nullptr);
     ApplyLogColours();
 }
@@ -353,6 +381,10 @@ bool MainWindow::OpenLog() {
 }
 
 void MainWindow::OnCommand(int id, int code) {
+    if (id == IDOK || id == IDCANCEL) {
+        OnDialogKey(id);
+        return;
+    }
     if (id == cboPlugins) {
         if (code == CBN_SELCHANGE) SelectPlugin();
         return;
@@ -404,6 +436,41 @@ void MainWindow::OnCommand(int id, int code) {
     }
 }
 
+void MainWindow::OnDialogKey(int id) {
+    if (id == IDCANCEL) {
+        // Esc stops the running job, as Stop does.
+        if (jobRunning_) session_->KeepRunning = false;
+        return;
+    }
+    // Enter in a sector box searches, in the path box extracts the checked streams.
+    const HWND focus = GetFocus();
+    int button = 0;
+    if (focus == Item(txtFSect) || focus == Item(txtLSect)) button = cmdStart;
+    if (focus == Item(txtEPath)) button = cmdExtract;
+    if (button != 0 && IsWindowEnabled(Item(button))) {
+        SetFocus(Item(button));
+        OnCommand(button, BN_CLICKED);
+    }
+}
+
+void MainWindow::OnDropFiles(HDROP drop) {
+    char path[MAX_PATH * 4] = "";
+    const bool one = DragQueryFileA(drop, 0, path, sizeof path) > 0;
+    DragFinish(drop);
+    if (!one || jobRunning_) return;
+    const std::string& plugin = PluginFiles[static_cast<size_t>(boundIndex_)].file;
+    if (media::LowerAscii(plugin) != media::LowerAscii(text::kImagePluginFile)) {
+        Box(text::kDropNeedsImagePlugin, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The image plugin reads its image from the file beside it when it opens the disc.
+    if (!isoplugin::WriteImageChoice(isoplugin::ChoiceFileFor(folder_ + "\\" + plugin), path)) {
+        Box(text::kDropNotKept + platform::SystemErrorText(GetLastError()), MB_OK | MB_ICONERROR);
+        return;
+    }
+    reelhound::LogPrint(*session_, text::kDroppedImage + std::string(path));
+}
+
 void MainWindow::SelectPlugin() {
     const LRESULT picked = SendMessageA(Item(cboPlugins), CB_GETCURSEL, 0, 0);
     if (picked < 0 || static_cast<size_t>(picked) >= PluginFiles.size()) return;
@@ -432,10 +499,16 @@ void MainWindow::RunJob(void (*job)(reelhound::ReelhoundSession&, WindowHost&)) 
         Box(text::kNotInitialized, MB_OK);
         return;
     }
+    StoreSavePath();
     jobRunning_ = true;
     cdvd_->failedReads = 0;
+    // The button that started the job is disabled during it; focus goes back to it at the end.
+    HWND starter = GetFocus();
     job(*session_, *this);
     jobRunning_ = false;
+    // The caption showed the job's progress; the job is over.
+    SetWindowTextA(window_, text::kWindowCaption);
+    if (starter && IsChild(window_, starter) && IsWindowEnabled(starter)) SetFocus(starter);
     if (cdvd_->failedReads > 0) {
         reelhound::LogPrint(*session_, text::kFailedReads + std::to_string(cdvd_->failedReads) +
                                            text::kFailedReadsFirst + std::to_string(cdvd_->firstFailedSector) +
@@ -477,9 +550,17 @@ void MainWindow::ImportList() {
     }
 }
 
+void MainWindow::StoreSavePath() {
+    const std::string path = TextOf(Item(txtEPath));
+    if (path == storedPath_) return;
+    storedPath_ = path;
+    StoreSetting(setting::kSavePath, path);
+}
+
 void MainWindow::OnClose() {
     // Never refused: during a job the close waits until the job has left its loop and closed the disc.
     session_->KeepRunning = false;
+    if (session_->PluginInitialized || logOpen_) StoreSavePath();
     if (jobRunning_) {
         closePending_ = true;
         return;
@@ -586,11 +667,23 @@ bool MainWindow::FullSectorsSelected() { return Checked(optFull); }
 void MainWindow::SetCaption(const std::string& value) { SetWindowTextA(window_, value.c_str()); }
 
 void MainWindow::SetBusy(bool busy) {
-    for (int id : kBusySet) EnableWindow(Item(id), busy ? FALSE : TRUE);
+    HWND focus = GetFocus();
+    const bool focusDisabled = focus == nullptr || (IsChild(window_, focus) && busy &&
+                                                    std::find(std::begin(kBusySet), std::end(kBusySet),
+                                                              GetDlgCtrlID(focus)) != std::end(kBusySet));
     EnableWindow(Item(cmdStop), busy ? TRUE : FALSE);
+    // A disabled control keeps no focus, and a window without one gets no Esc: Stop takes it.
+    if (busy && focusDisabled) SetFocus(Item(cmdStop));
+    for (int id : kBusySet) EnableWindow(Item(id), busy ? FALSE : TRUE);
 }
 
 void MainWindow::Yield() { sectorYield_(); }
+
+ReplaceChoice MainWindow::AskReplace(const std::string& path) {
+    const int answer = ShowReplaceBox(window_, path, text::kProgramName);
+    if (answer == kReplaceAllButton) return ReplaceChoice::YesToAll;
+    return answer == IDYES ? ReplaceChoice::Yes : ReplaceChoice::No;
+}
 
 reelhound::MessageAnswer MainWindow::ShowMessage(const std::string& message, const std::string& title,
                                                  reelhound::MessageButtons buttons, reelhound::MessageIcon icon) {

@@ -3,6 +3,7 @@
 // shut-down sequences, keeps the settings, and starts the four jobs from their buttons.
 
 #include <windows.h>
+#include <shellapi.h>
 // winbase.h still defines the 16-bit Yield() as a macro; the job events have a member of that name.
 #undef Yield
 
@@ -18,6 +19,8 @@
 #include "reelhound/win/reader_binding.h"
 #include "reelhound/win/settings_store.h"
 #include "reelhound/win/stream_list_view.h"
+#include "reelhound/win/texts.h"
+#include "reelhound/win/window_fit.h"
 #include "reelhound/win/window_jobs.h"
 
 namespace rhwin {
@@ -43,6 +46,7 @@ public:
     bool DetectSectorsChecked() override;
     bool FullSectorsSelected() override;
     void SetCaption(const std::string& text) override;
+    ReplaceChoice AskReplace(const std::string& path) override;
     void SetBusy(bool busy) override;
     void Yield() override;
     reelhound::MessageAnswer ShowMessage(const std::string& text, const std::string& title,
@@ -60,12 +64,16 @@ private:
     void ApplySettings();
     bool OpenLog();
     void OnCommand(int id, int code);
+    // Enter (IDOK) and Esc (IDCANCEL), as the window's keys are handled like a dialog's.
+    void OnDialogKey(int id);
     void OnClose();
     void OnDestroy();
     void OnTimer();
     LRESULT OnNotify(const NMHDR& header);
     HBRUSH OnLogColour(HDC dc);
 
+    // A file dropped on the window becomes the image plugin's disc image.
+    void OnDropFiles(HDROP drop);
     void SelectPlugin();
     void PluginTest();
     void RunJob(void (*job)(reelhound::ReelhoundSession&, WindowHost&));
@@ -78,12 +86,15 @@ private:
     void StoreSetting(const char* name, const std::string& value);
     void ShowCredits();
     void ReportLogWriteFailure();
+    // The save path is kept with the settings when it changed since it was read or stored.
+    void StoreSavePath();
 
     HWND Item(int id) const { return GetDlgItem(window_, id); }
     bool Checked(int id) const;
     void SetChecked(int id, bool on);
     int Box(const std::string& text, UINT flags, const char* title = nullptr);
 
+    WindowFit fit_;
     HINSTANCE instance_ = nullptr;
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
@@ -106,6 +117,7 @@ private:
     bool closePending_ = false;
     bool logOpen_ = false;
     bool settingsWarned_ = false;
+    std::string storedPath_ = text::kDefaultPath;
 
     // Animation panel: a picture kept in memory so it survives being covered.
     HWND animation_ = nullptr;

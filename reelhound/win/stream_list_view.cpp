@@ -13,24 +13,38 @@ void SetCell(HWND view, int item, int column, const std::string& text) {
     SendMessageA(view, LVM_SETITEMTEXTA, item, reinterpret_cast<LPARAM>(&cell));
 }
 
+// The length cell in KBytes, MBytes, ...: empty while it holds no whole number of bytes
+// ("Processing...").
+std::string SizeText(const std::string& length, const reelhound::NumberFormat& format) {
+    if (length.empty() || length.size() > 18) return "";
+    for (char c : length) {
+        if (c < '0' || c > '9') return "";
+    }
+    return reelhound::FormatByteSize(std::stoll(length), format);
+}
+
 }  // namespace
 
-StreamListView::StreamListView(HWND view, reelhound::StreamList& list) : view_(view), list_(list) {
+StreamListView::StreamListView(HWND view, reelhound::StreamList& list, int dpi, reelhound::NumberFormat format)
+    : view_(view), list_(list), format_(format) {
     SendMessageA(view_, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     struct Column {
         const char* caption;
         int width;
     };
-    // "X" only shows the check box; "Length" is the widest.
-    const Column columns[] = {{text::kColumnX, 28}, {text::kColumnSegment, 90},
-                              {text::kColumnOffset, 70}, {text::kColumnLength, 150}};
+    // "X" only shows the check box; "Size" gives the length in a unit a person reads.
+    const Column columns[] = {{text::kColumnX, 28},
+                              {text::kColumnSegment, 80},
+                              {text::kColumnOffset, 60},
+                              {text::kColumnLength, 90},
+                              {text::kColumnSize, 100}};
     int index = 0;
     for (const Column& c : columns) {
         LVCOLUMNA column {};
         column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
         column.pszText = const_cast<char*>(c.caption);
-        column.cx = c.width;
+        column.cx = MulDiv(c.width, dpi, 96);
         column.iSubItem = index;
         SendMessageA(view_, LVM_INSERTCOLUMNA, index++, reinterpret_cast<LPARAM>(&column));
     }
@@ -45,6 +59,7 @@ void StreamListView::ShowRow(size_t index) {
     SetCell(view_, item, 1, row.segment);
     SetCell(view_, item, 2, row.offset);
     SetCell(view_, item, 3, row.length);
+    SetCell(view_, item, 4, SizeText(row.length, format_));
     ListView_SetCheckState(view_, item, row.checked ? TRUE : FALSE);
     ListView_SetItemState(view_, item, row.selected ? LVIS_SELECTED : 0, LVIS_SELECTED);
 }

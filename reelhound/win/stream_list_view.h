@@ -5,13 +5,16 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "reelhound/core/log.h"
 #include "reelhound/core/stream_list.h"
 
 namespace rhwin {
 
 class StreamListView : public reelhound::StreamListObserver {
 public:
-    StreamListView(HWND view, reelhound::StreamList& list);
+    // dpi: the columns' widths are written for 96 DPI; format: how the size column writes numbers.
+    StreamListView(HWND view, reelhound::StreamList& list, int dpi = 96,
+                   reelhound::NumberFormat format = reelhound::NumberFormat());
     ~StreamListView() override;
     StreamListView(const StreamListView&) = delete;
     StreamListView& operator=(const StreamListView&) = delete;
@@ -27,6 +30,7 @@ private:
 
     HWND view_;
     reelhound::StreamList& list_;
+    reelhound::NumberFormat format_;
     bool updating_ = false;  // changes made here come back as notifications; ignore those
 };
 

@@ -59,6 +59,7 @@ inline constexpr char kColumnX[] = "X";
 inline constexpr char kColumnSegment[] = "Segment";
 inline constexpr char kColumnOffset[] = "Offset";
 inline constexpr char kColumnLength[] = "Length";
+inline constexpr char kColumnSize[] = "Size";
 
 // Messages
 inline constexpr char kNoPlugin[] = "Couldn't find any Usable CDVD plugin.";
@@ -100,5 +101,18 @@ inline constexpr char kListWriteFailed[] = "Couldn't write the list file ";
 inline constexpr char kListReadFailed[] = "Couldn't read the list file ";
 inline constexpr char kListTooLarge[] = "The file is too large to be a stream list: ";
 inline constexpr char kReason[] = "\r\n\r\nReason:\r\n";
+
+// Dropped files.
+inline constexpr char kDropNeedsImagePlugin[] =
+    "A dropped disc image is read through the disc image plugin: choose it in the Plugin list first.";
+inline constexpr char kDropNotKept[] = "The dropped disc image could not be kept for the plugin:\r\n";
+inline constexpr char kDroppedImage[] = "Disc image for the image plugin: ";
+inline constexpr char kImagePluginFile[] = "ReelhoundImage.dll";
+
+// Replacing files.
+inline constexpr char kReplaceQuestion[] = "Replace the existing file?";
+inline constexpr char kYes[] = "&Yes";
+inline constexpr char kNo[] = "&No";
+inline constexpr char kYesToAll[] = "Yes to &all";
 
 }  // namespace rhwin::text

@@ -25,6 +25,20 @@ StreamTurn WindowJobEvents::TurnOf(size_t index) {
     return session_.streams.Row(index).checked ? StreamTurn::Copy : StreamTurn::Skip;
 }
 
+bool WindowJobEvents::MayReplace(const std::string& path) {
+    if (replaceAll_) return true;
+    const ReplaceChoice choice = host_.AskReplace(path);
+    if (choice == ReplaceChoice::YesToAll) replaceAll_ = true;
+    return choice != ReplaceChoice::No;
+}
+
+std::string FailureBoxText(const ExtractResult& result) {
+    const int failed = result.failed + result.refused;
+    if (failed == 0 || result.status == JobStatus::Stopped) return "";
+    return text::kExtractionFailed + std::to_string(failed) + " of " + std::to_string(result.copied + failed) +
+           text::kFilesNotWritten;
+}
+
 SectorBounds BoundsFromBoxes(WindowHost& host) {
     SectorBounds bounds;
     // The first sector is read as the number at the start of the text, blanks before it allowed,
@@ -48,6 +62,13 @@ ExtractRequest RequestFromList(const StreamList& list, const std::string& destin
     return request;
 }
 
+// Told outcomes end a failed extraction with a box as well as the log line.
+void ShowFailure(ReelhoundSession& session, WindowHost& host, const ExtractResult& result) {
+    if (!session.tellOutcome) return;
+    const std::string box = FailureBoxText(result);
+    if (!box.empty()) host.ShowMessage(box, text::kProgramName, MessageButtons::Ok, MessageIcon::Error);
+}
+
 }  // namespace
 
 void SearchStreamsMethod1(ReelhoundSession& session, WindowHost& host) {
@@ -65,7 +86,9 @@ void SearchStreamsMethod2(ReelhoundSession& session, WindowHost& host) {
 void ExtractCheckedStreams(ReelhoundSession& session, WindowHost& host) {
     if (!session.PluginInitialized) return;
     WindowJobEvents events(session, host);
-    ExtractStreams(session, RequestFromList(session.streams, host.DestinationPathText()), events);
+    const ExtractResult result =
+        ExtractStreams(session, RequestFromList(session.streams, host.DestinationPathText()), events);
+    ShowFailure(session, host, result);
 }
 
 void ExtractSectorRange(ReelhoundSession& session, WindowHost& host) {
@@ -77,7 +100,14 @@ void ExtractSectorRange(ReelhoundSession& session, WindowHost& host) {
     request.destination = host.DestinationPathText();
     request.firstName = host.FirstSectorText();
     request.lastName = host.LastSectorText();
-    ExtractRange(session, request, events);
+    const RangeResult range = ExtractRange(session, request, events);
+    ExtractResult result;
+    result.status = range.status;
+    // A range is one file: failed when it was begun and is not in place.
+    if (range.status != JobStatus::Stopped && !range.failedFile.empty()) {
+        result.failed = 1;
+    }
+    ShowFailure(session, host, result);
 }
 
 }  // namespace rhwin

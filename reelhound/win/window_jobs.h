@@ -8,13 +8,18 @@
 
 #include "reelhound/core/job_events.h"
 #include "reelhound/core/job_requests.h"
+#include "reelhound/core/job_results.h"
 #include "reelhound/core/session.h"
 
 namespace rhwin {
 
+// The answers of the window's "Replace the existing file?" box.
+enum class ReplaceChoice { Yes, No, YesToAll };
+
 // What the job buttons read from and write to the window, beside the events of the running job.
 class WindowHost : public reelhound::JobEvents {
 public:
+    virtual ReplaceChoice AskReplace(const std::string& path) = 0;
     virtual std::string FirstSectorText() = 0;  // txtFSect
     virtual std::string LastSectorText() = 0;   // txtLSect
     virtual void SetLastSectorText(const std::string& text) = 0;
@@ -41,16 +46,22 @@ public:
     // An extraction of the list takes row index in its turn only while the row is still checked;
     // a cleared list ends the walk.
     reelhound::StreamTurn TurnOf(size_t index) override;
+    // Asks before each existing file; after "Yes to all" the rest of the job replaces unasked.
+    bool MayReplace(const std::string& path) override;
 
 private:
     reelhound::ReelhoundSession& session_;
     WindowHost& host_;
     reelhound::RowId currentRow_ = reelhound::kNoRow;
+    bool replaceAll_ = false;
 };
 
 // The sector boxes by the window's rules: the first is the number at the start of its text, the
 // last a strict whole number, or the volume size when Detect Sectors is checked.
 reelhound::SectorBounds BoundsFromBoxes(WindowHost& host);
+
+// The box the window shows when an extraction told its outcome and files failed (empty: none).
+std::string FailureBoxText(const reelhound::ExtractResult& result);
 
 // The buttons. Start Searching runs method 1, or method 2 with the alternative checked.
 void SearchStreamsMethod1(reelhound::ReelhoundSession& session, WindowHost& host);

@@ -1,5 +1,8 @@
 #include "tests/support/gui_driver.h"
 
+#include <shlobj.h>
+
+#include <algorithm>
 #include <fstream>
 
 namespace testsupport {
@@ -214,6 +217,65 @@ bool SaveWindowPicture(HWND window, const std::string& bmpPath) {
     out.write(reinterpret_cast<const char*>(&header), sizeof header);
     out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
     return static_cast<bool>(out);
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+HWND FocusOf(HWND window) {
+    GUITHREADINFO info {};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+void PressKey(HWND window, WORD key, WORD modifier) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    if (GetForegroundWindow() != top) {
+        SetForegroundWindow(top);
+        WaitUntil([&] { return GetForegroundWindow() == top; }, 2000);
+    }
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD vk, bool up) {
+        INPUT input {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (modifier) add(modifier, false);
+    add(key, false);
+    add(key, true);
+    if (modifier) add(modifier, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    // The program takes the keys from its queue in its own time; a round trip through it says it has.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(top, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    Sleep(50);
+}
+
+}  // namespace testsupport
+
+namespace testsupport {
+
+bool DropFile(HWND window, const std::string& path) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr) return false;
+    std::vector<char> block(sizeof(DROPFILES) + path.size() + 2, '\0');
+    auto* drop = reinterpret_cast<DROPFILES*>(block.data());
+    drop->pFiles = sizeof(DROPFILES);
+    drop->pt = {10, 10};
+    drop->fWide = FALSE;
+    std::copy(path.begin(), path.end(), block.begin() + sizeof(DROPFILES));
+    void* remote = VirtualAllocEx(process, nullptr, block.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    const bool written =
+        remote != nullptr && WriteProcessMemory(process, remote, block.data(), block.size(), nullptr) != FALSE;
+    CloseHandle(process);
+    return written && PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != FALSE;
 }
 
 }  // namespace testsupport

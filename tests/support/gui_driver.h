@@ -54,6 +54,16 @@ std::string MessageBoxText(HWND box);
 // Presses one of a message box's buttons (IDOK, IDYES, ...) and waits until the box is gone.
 void AnswerDialog(HWND box, int buttonId);
 
+// The control that has the keyboard focus in window's thread (nullptr: none).
+HWND FocusOf(HWND window);
+// A key as the keyboard gives it (SendInput), to window brought to the front first; with shift
+// (or alt) that key is held down around it. Returns once the program has handled its input.
+void PressKey(HWND window, WORD key, WORD modifier = 0);
+
+// Drops a file onto window as the shell does (WM_DROPFILES); the drop's block is written into the
+// program's memory, where the program's DragQueryFile reads it.
+bool DropFile(HWND window, const std::string& path);
+
 // Runs until predicate holds or timeout; returns the predicate's last value.
 template <typename Pred>
 bool WaitUntil(Pred predicate, DWORD timeoutMs = 10000) {

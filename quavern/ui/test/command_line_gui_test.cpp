@@ -111,9 +111,12 @@ TEST_F(CommandLine, EveryInputKindConvertsToEveryOutputTypeAsTheCliConverts) {
         cliArgs.push_back(c.input);
         cliArgs.push_back(theirs);
         ASSERT_EQ(Inputs::CliRun(cliArgs), 0) << c.options;
-        // Options after the files, and the two names with no space between them every other time.
-        const std::string args = (n % 2 ? Quoted(c.input) + Quoted(mine) : Quoted(c.input) + " " + Quoted(mine)) +
-                                 " " + c.options;
+        // Options after the files, and the two names with no space between them every other time;
+        // every third time the output's without quotes, as Windows passes a name that holds no space.
+        const std::string names = n % 3 == 0 ? Quoted(c.input) + " " + mine
+                                  : n % 2    ? Quoted(c.input) + Quoted(mine)
+                                             : Quoted(c.input) + " " + Quoted(mine);
+        const std::string args = names + " " + c.options;
         const RunOutcome run = RunQuavern(args);
         ASSERT_TRUE(run.exited) << args;
         EXPECT_EQ(run.exitCode, 0u) << args;
@@ -138,7 +141,6 @@ TEST_F(CommandLine, RejectedCommandLinesShowTheirMessageWriteNothingAndExitWithM
         {"/OC2 /OTvagc " + Quoted(in.wav) + " " + Quoted(target), kErrVagMono},
         {"/OTwav " + Quoted(in.vag) + " " + Quoted(target), kErrInvalidOption},
         {"/IF 44100 " + Quoted(in.raw) + " " + Quoted(target), kErrInvalidOption},
-        {in.vag + " " + Quoted(target), kErrInvalidOption},  // an unquoted path
         {Quoted(in.vag) + " " + Quoted(target) + " " + Quoted(out.File("third.wav")), kErrInvalidOption},
         {Quoted(in.vag) + " " + Quoted(target) + " /XX12", kErrInvalidOption},
         {Quoted(in.vag) + " " + Quoted(target) + " \"open", kErrInvalidOption},

@@ -40,7 +40,10 @@ TEST(CommandLineItems, SpacesSeparateQuotesNeedNoSpaceAndTokensAreLowerCased) {
         {"  \"x\"   /oc1", {"arg:x", "opt:oc1"}},
         {"/IF\"x\"", {"opt:if\"x\""}},          // the token runs to the next space
         {"\t/if1", {"invalid"}},                 // a tab starts an item of its own
-        {"C:\\in.vag", {"invalid"}},             // an unquoted path
+        {"C:\\in.vag", {"arg:C:\\in.vag"}},       // a name without quotes, as Windows passes it
+        {"C:\\in.vag D:\\out.wav /oc1", {"arg:C:\\in.vag", "arg:D:\\out.wav", "opt:oc1"}},
+        {"in.vag\"out.wav\"", {"arg:in.vag", "arg:out.wav"}},
+        {std::string(260, 'p'), {"invalid"}},
         {"\"in.vag", {"invalid"}},               // no closing quote
         {"/ÄB", {"opt:Äb"}},                     // only ASCII capitals change
         {"\"\"", {"arg:"}},

@@ -33,9 +33,17 @@ bool PrepareConversion(QuavernProcess& q, const std::string& raw, const std::str
     return q.SaveThroughDialog(out) && WaitUntil([&] { return q.Enabled("cmdProcess"); });
 }
 
-// Clicks Process! and returns the box that ends it.
-Box Process(QuavernProcess& q) {
+// Clicks Process! and returns the box that ends it; with replace, "Replace the existing file?"
+// is expected first and answered Yes.
+Box Process(QuavernProcess& q, bool replace = false) {
     testsupport::PostClick(q["cmdProcess"]);
+    if (replace) {
+        HWND ask = testsupport::WaitForDialog(q.ProcessId(), 10000);
+        if (ask == nullptr || testsupport::MessageBoxText(ask).rfind("Replace the existing file?", 0) != 0) {
+            return {"<none>", "<no replace question>"};
+        }
+        testsupport::AnswerDialog(ask, IDYES);
+    }
     Box box;
     if (!q.NextBox(box, 60000)) box = {"<none>", "<no box>"};
     return box;
@@ -50,7 +58,8 @@ bool KeyExists(const std::string& path) {
 
 // What lies where the output goes decides the outcome: a folder cannot be replaced, so the
 // conversion stops with the system's reason and the folder keeps what is in it; a read-only
-// file is replaced, as the output is always written anew. After either, the next Process! runs.
+// file is replaced once the user agrees, as the output is always written anew. After either, the
+// next Process! runs.
 TEST(QuavernFaults, WhatLiesWhereTheOutputGoesIsKeptOrReplacedAsTheRulesSay) {
     ResetQuavernSettings();
     TempDir dir;
@@ -76,7 +85,7 @@ TEST(QuavernFaults, WhatLiesWhereTheOutputGoesIsKeptOrReplacedAsTheRulesSay) {
             std::ofstream(out, std::ios::binary) << "older";
             ASSERT_TRUE(SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_READONLY));
         }
-        const Box box = Process(q);
+        const Box box = Process(q, !c.folder);
         if (c.refused) {
             EXPECT_EQ(box.caption, kErrorCaption);
             const std::string start = std::string(msg::kUnableOpenOutput) + "\n\nReason:\n";

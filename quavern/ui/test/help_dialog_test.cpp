@@ -48,5 +48,27 @@ TEST(HelpDialog, ShowsTheOptionListInAFixedFontAndExitClosesItWithOne) {
     EXPECT_EQ(result, 1);
 }
 
+TEST(HelpDialog, EscAndTheCloseBoxCloseItAsExitDoes) {
+    for (bool escape : {true, false}) {
+        std::thread closer([escape] {
+            HWND shown = nullptr;
+            testsupport::WaitUntil([&] {
+                shown = FindWindowA("#32770", "Quavern Command Line Help");
+                return shown != nullptr && IsWindowVisible(shown);
+            });
+            if (shown == nullptr) return;
+            if (escape) {
+                testsupport::PressKey(shown, VK_ESCAPE);
+            } else {
+                PostMessageA(shown, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+        });
+        const INT_PTR result =
+            DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_HELP), nullptr, HelpDialogProc, 0);
+        closer.join();
+        EXPECT_EQ(result, 1) << (escape ? "Esc" : "close box");
+    }
+}
+
 }  // namespace
 }  // namespace quavern::ui

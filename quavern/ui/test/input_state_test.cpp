@@ -93,5 +93,44 @@ TEST(InputState, SaveDialogFollowsTheOutputFormat) {
     }
 }
 
+TEST(OutputName, FollowsTheFormatOnlyOverOutputExtensions) {
+    struct Case {
+        const char* path;
+        AudioFormatId format;
+        const char* want;
+    } cases[] = {
+        {"C:\\out\\song.vag", FMT_WAV, "C:\\out\\song.wav"},  // never a .vag holding WAV data
+        {"C:\\out\\song.WAV", FMT_SS2_ADPCM, "C:\\out\\song.ss2"},
+        {"C:\\out\\song.wav", FMT_SS2_PCM, "C:\\out\\song.ss2"},
+        {"C:\\out\\song.ss2", FMT_RAW_ADPCM, "C:\\out\\song.raw"},
+        {"C:\\out\\song.Vag", FMT_VAG, "C:\\out\\song.Vag"},  // fits already: kept as typed
+        {"C:\\out\\song", FMT_VAG, "C:\\out\\song.vag"},
+        {"C:\\out.d\\song", FMT_WAV, "C:\\out.d\\song.wav"},  // a dot in a folder is no extension
+        {"C:\\out\\song.bin", FMT_WAV, "C:\\out\\song.bin"},  // the user's own extension stays
+        {"", FMT_WAV, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NameFollowingFormat(c.path, c.format), c.want) << c.path;
+}
+
+TEST(OutputName, TypedExtensionChoosesTheFormat) {
+    struct Case {
+        const char* path;
+        AudioFormatId current, want;
+    } cases[] = {
+        {"a.wav", FMT_VAG, FMT_WAV},        {"a.VAG", FMT_WAV, FMT_VAG},
+        {"a.ss2", FMT_WAV, FMT_SS2_ADPCM},  {"a.ss2", FMT_SS2_PCM, FMT_SS2_PCM},
+        {"a.raw", FMT_WAV, FMT_RAW_PCM},    {"a.raw", FMT_RAW_ADPCM, FMT_RAW_ADPCM},
+        {"a.bin", FMT_VAG, FMT_VAG},        {"a", FMT_SS2_PCM, FMT_SS2_PCM},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatForName(c.path, c.current), c.want) << c.path;
+}
+
+TEST(OutputName, SaveAsSuggestsTheInputNameWithTheFormatsExtension) {
+    EXPECT_EQ(SuggestedOutputName("MUSIC.VAG", FMT_WAV), "MUSIC.wav");
+    EXPECT_EQ(SuggestedOutputName("movie.pss", FMT_SS2_PCM), "movie.ss2");
+    EXPECT_EQ(SuggestedOutputName("noext", FMT_VAG), "noext.vag");
+    EXPECT_EQ(SuggestedOutputName("", FMT_VAG), "");
+}
+
 }  // namespace
 }  // namespace quavern::ui

@@ -189,6 +189,27 @@ TEST_F(OptionsWindow, CancelDiscardsAndOkKeepsTheEditedValues) {
         EXPECT_EQ(SavedNumber("VAG version"), 0x20u);
         EXPECT_EQ(SavedNumber("PSS scan size"), 12u << 20);
     }
+    {
+        // Esc and the close box cancel as Cancel does.
+        QuavernProcess q;
+        ASSERT_TRUE(q.Start());
+        for (bool escape : {true, false}) {
+            SCOPED_TRACE(escape ? "Esc" : "close box");
+            Options o(q);
+            ASSERT_TRUE(o.Open());
+            HWND window = GetAncestor(o["txtVAGVer"], GA_ROOT);
+            EXPECT_NE(GetWindowLongA(window, GWL_STYLE) & WS_SYSMENU, 0);
+            o.Type("txtVAGVer", "40");
+            if (escape) {
+                testsupport::PressKey(window, VK_ESCAPE);
+            } else {
+                PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            }
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(window); }, 10000));
+        }
+        ASSERT_TRUE(q.Exit(nullptr));
+        EXPECT_EQ(SavedNumber("VAG version"), 0x20u);
+    }
 }
 
 TEST_F(OptionsWindow, VagAssociationIsWrittenRemovedAndNotRewrittenByASecondApply) {

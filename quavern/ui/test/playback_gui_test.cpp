@@ -229,12 +229,14 @@ TEST_F(Playback, WithoutAnAudioDeviceTheDeviceErrorIsShownAndTheWindowStaysUsabl
     Box box;
     ASSERT_TRUE(q.NextBox(box, 15000));
     EXPECT_EQ(box.caption, "Error");
-    std::set<std::string> deviceTexts;
+    // Said in words a user reads, not in the system's wave-out texts.
+    EXPECT_EQ(box.text, "No sound device is available.");
     for (UINT code = 1; code < 40; ++code) {
         char text[255] = {};
-        if (waveOutGetErrorTextA(code, text, sizeof text) == MMSYSERR_NOERROR) deviceTexts.insert(text);
+        if (waveOutGetErrorTextA(code, text, sizeof text) == MMSYSERR_NOERROR) {
+            EXPECT_NE(box.text, text);
+        }
     }
-    EXPECT_TRUE(deviceTexts.count(box.text)) << box.text;
     ASSERT_TRUE(WaitUntil([&] { return Ended(q); }, 10000));
     EXPECT_TRUE(q.Enabled("cmdInputFile"));
     EXPECT_TRUE(q.Enabled("cmdOptions"));

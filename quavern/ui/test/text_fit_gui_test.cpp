@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -220,10 +221,37 @@ protected:
     void TearDown() override { ResetQuavernSettings(); }
 };
 
+// The windows' font at the screen's DPI, made again here: the stock variable-pitch font at 96 DPI,
+// its face at 8 points for the DPI otherwise.
+HFONT WindowFontAt(int dpi) {
+    HFONT stock = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+    if (dpi == 96) return stock;
+    LOGFONTA face {};
+    GetObjectA(stock, sizeof face, &face);
+    face.lfHeight = -MulDiv(8, dpi, 72);
+    face.lfWidth = 0;
+    return CreateFontIndirectA(&face);
+}
+
+// Run on screens of 96, 120 and 144 DPI (tests/support/wine-screen.sh tells which in
+// TEST_SCREEN_DPI): the texts fit at each, in a font that grows with the DPI.
 TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
+    SetProcessDPIAware();  // measured as the program, which is DPI-aware, draws
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (const char* asked = std::getenv("TEST_SCREEN_DPI")) {
+        ASSERT_EQ(dpi, std::atoi(asked)) << "the screen's DPI was not set";
+    }
     QuavernProcess q;
     ASSERT_TRUE(q.Start());
-    HFONT windowFont = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
+    HFONT windowFont = WindowFontAt(dpi);
+    std::string at;  // the pictures' names say the DPI when it is not 96
+    if (dpi != 96) at.append("-").append(std::to_string(dpi)).append("dpi");
+    if (dpi != 96) {
+        // Not tiny: a line is at least 8 points high at this DPI.
+        EXPECT_GE(Extent(windowFont, "Process!").cy, MulDiv(8, dpi, 72));
+    }
     Checked checked;
     {
         SCOPED_TRACE("main window");
@@ -232,7 +260,7 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
         ExpectNoOverlaps(q.Main(), kMainControlNames);
     }
     EXPECT_EQ(checked.controls, 42);  // every static text, button and edit of the table
-    SaveWindowPicture(q.Main(), ScreenFolder() + "quavern-fit-main.bmp");
+    SaveWindowPicture(q.Main(), ScreenFolder() + "quavern-fit-main" + at + ".bmp");
 
     PostClick(q["cmdOptions"]);
     HWND options = WaitForWindow(q.ProcessId(), "QUAVERN-OPT", "Quavern Options", 15000);
@@ -251,6 +279,7 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
         ExpectNoOverlaps(options, kOptionNames, {{"chkDefSS2", "chkDefVAG"}, {"chkDefADS", "chkDefXA2"}});
     }
     EXPECT_EQ(checked.controls, 27);
+    if (windowFont != GetStockObject(ANSI_VAR_FONT)) DeleteObject(windowFont);
 
     // The logo's white lettering stays clear of the picture's edges: a name cut off by the
     // picture's border would reach its last columns.
@@ -269,7 +298,7 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
     }
     EXPECT_GT(letters, 100);
     EXPECT_EQ(lettersAtEdge, 0);
-    SaveWindowPicture(options, ScreenFolder() + "quavern-fit-options.bmp");
+    SaveWindowPicture(options, ScreenFolder() + "quavern-fit-options" + at + ".bmp");
 
     // A field with the focus and the caret after its last digit still shows its first digit.
     for (int index : {5, 9, 13, 16}) {

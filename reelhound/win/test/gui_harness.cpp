@@ -143,8 +143,8 @@ std::vector<ListRow> Reelhound::Rows() const {
     const size_t textAt = 1024;
     for (int i = 0; i < count; ++i) {
         ListRow row;
-        std::string* cells[] = {&row.segment, &row.offset, &row.length};
-        for (int column = 1; column <= 3; ++column) {
+        std::string* cells[] = {&row.segment, &row.offset, &row.length, &row.size};
+        for (int column = 1; column <= 4; ++column) {
             LVITEMA item {};
             item.iSubItem = column;
             item.pszText = block.At(textAt);

@@ -45,6 +45,7 @@ int LitPixels(HWND window);
 
 struct ListRow {
     std::string segment, offset, length;
+    std::string size;  // the length in KBytes, MBytes, ...
     bool checked = false;
 };
 

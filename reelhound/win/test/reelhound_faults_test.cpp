@@ -101,10 +101,16 @@ protected:
     void TearDown() override { ClearSettings(); }
 
     // Clears the log box, runs a job by its button and waits until it has ended.
-    static bool RunJob(Reelhound& app, int button, const std::string& lastLine = "Done.") {
+    // With replaceAnswer, the job's "Replace the existing file?" box is expected and answered so.
+    static bool RunJob(Reelhound& app, int button, const std::string& lastLine = "Done.", int replaceAnswer = 0) {
         app.Click(cmdClearLog);
         if (!WaitUntil([&] { return app.Log().empty(); })) return false;
         app.Click(button);
+        if (replaceAnswer != 0) {
+            HWND box = app.WaitForBox();
+            if (box == nullptr || MessageBoxText(box).rfind("Replace the existing file?", 0) != 0) return false;
+            AnswerDialog(box, replaceAnswer);
+        }
         return WaitUntil([&] {
             const auto lines = Messages(app.Log());
             return !lines.empty() && lines.back() == lastLine;
@@ -116,6 +122,14 @@ protected:
     }
     static bool NoBoxOpen(const Reelhound& app) {
         return testsupport::TopWindows(app.ProcessId(), "#32770").empty();
+    }
+    // The box a failed extraction ends with, answered.
+    static std::string TakeBox(Reelhound& app) {
+        HWND box = app.WaitForBox();
+        if (box == nullptr) return "";
+        const std::string said = WindowText(box) + ": " + MessageBoxText(box);
+        AnswerDialog(box, IDOK);
+        return said;
     }
 };
 
@@ -150,30 +164,39 @@ TEST_F(Faults, PluginGivingNoBufferIsLoggedAndNothingIsWritten) {
         int button;
         bool detect;
         std::vector<std::string> tail;  // the last lines of the job's log
+        bool failed;                    // a file was begun and is not written: said in a box too
     };
+    const std::string failed = "Extraction failed: 1 of 1 files could not be written.";
     const std::string closing[] = {"Closing disc...", "Done."};
     const Case cases[] = {
         {"search, size from the disc", cmdStart, true,
-         {"ERROR: The plugin gave no data for sector 16.", closing[0], closing[1]}},
+         {"ERROR: The plugin gave no data for sector 16.", closing[0], closing[1]}, false},
         {"range, size from the disc", cmdRange, true,
-         {"ERROR: The plugin gave no data for sector 16.", closing[0], closing[1]}},
+         {"ERROR: The plugin gave no data for sector 16.", closing[0], closing[1]}, false},
         {"range 0 to 2", cmdRange, false,
          {"Extracting to '" + out.File("range_0_2.bin") + "'...", "ERROR: The plugin gave no data for sector 0.",
-          closing[0], closing[1]}},
+          failed, closing[0], closing[1]},
+         true},
         {"checked stream", cmdExtract, false,
          {"Extracting to '" + out.File(kStreamName) + "'...", "ERROR: The plugin gave no data for sector 3.",
-          "Extraction Finished.", closing[0], closing[1]}},
+          failed, closing[0], closing[1]},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetDetect(app, c.detect);
-        ASSERT_TRUE(RunJob(app, c.button)) << app.Log();
+        // The older range file is there; it is to be kept whatever happens, so the job may go on.
+        const int replace = c.button == cmdRange && !c.detect ? IDYES : 0;
+        ASSERT_TRUE(RunJob(app, c.button, "Done.", replace)) << app.Log();
         const auto lines = Messages(app.Log());
         ASSERT_GE(lines.size(), c.tail.size());
         EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(c.tail.size()), lines.end()),
                   c.tail)
             << app.Log();
         EXPECT_EQ(app.Text(txtLSect), "2");  // no size was made up from the missing sector
+        if (c.failed) {
+            EXPECT_EQ(TakeBox(app), "Reelhound: " + failed);
+        }
         EXPECT_TRUE(NoBoxOpen(app));
     }
     // Nothing was written, and the older file is whole.
@@ -185,7 +208,7 @@ TEST_F(Faults, PluginGivingNoBufferIsLoggedAndNothingIsWritten) {
     ASSERT_GE(good, 0);
     app.PickPlugin(good);
     ASSERT_TRUE(WaitUntil([&] { return StoredSetting("Reader") == "disc.dll"; }));
-    ASSERT_TRUE(RunJob(app, cmdRange));
+    ASSERT_TRUE(RunJob(app, cmdRange, "Done.", IDYES));
     EXPECT_TRUE(ReadBytes(out.File("range_0_2.bin")) == PluginDiscBytes(0, 3 * 2048));
     ASSERT_TRUE(RunJob(app, cmdExtract));
     EXPECT_TRUE(ReadBytes(out.File(kStreamName)) == PluginStream());
@@ -196,7 +219,8 @@ TEST_F(Faults, PluginGivingNoBufferIsLoggedAndNothingIsWritten) {
     EXPECT_EQ(Count(file, "] ERROR: The plugin gave no data for sector 16.\r\n"), 2u) << file;
     EXPECT_EQ(Count(file, "] ERROR: The plugin gave no data for sector 0.\r\n"), 1u) << file;
     EXPECT_EQ(Count(file, "] ERROR: The plugin gave no data for sector 3.\r\n"), 1u) << file;
-    EXPECT_EQ(Count(file, "] Extraction Finished.\r\n"), 3u) << file;
+    EXPECT_EQ(Count(file, "] Extraction Finished.\r\n"), 2u) << file;
+    EXPECT_EQ(Count(file, "] " + failed + "\r\n"), 2u) << file;
     EXPECT_EQ(ReadBytes(folder.File("nobuf.dll.trace")),
               "init\nopen\nclose\nopen\nclose\nopen\nclose\nopen\nclose\nshutdown\n");
     EXPECT_EQ(ReadBytes(folder.File("disc.dll.trace")), "init\nopen\nclose\nopen\nclose\nshutdown\n");
@@ -246,7 +270,9 @@ TEST_F(Faults, FailedReadsAreCountedAfterTheJob) {
         const std::string warning = *c.warning ? std::string(text::kFailedReads) + c.warning +
                                                      "; the data used for them is what its buffer held."
                                                : "Done.";
-        ASSERT_TRUE(RunJob(app, c.button, warning)) << app.Log();
+        // The good plugin's range replaces the failing one's: asked first.
+        const int replace = std::string(c.file) == "disc.dll" ? IDYES : 0;
+        ASSERT_TRUE(RunJob(app, c.button, warning, replace)) << app.Log();
         const auto lines = Messages(app.Log());
         if (*c.warning) {
             ASSERT_GE(lines.size(), 2u);
@@ -393,10 +419,13 @@ TEST_F(Faults, FoldersInTheWayOfOutputFilesAreReportedAndKept) {
     app.SetText(txtLSect, "2");
     ASSERT_TRUE(RunJob(app, cmdRange));
     const auto lines = Messages(app.Log());
-    ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
-              (std::vector<std::string> {"Extracting to '" + rangeFile + "'...", "ERROR: Cannot Open file.",
-                                         "Closing disc...", "Done."}));
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+              (std::vector<std::string> {"Extracting to '" + rangeFile + "'...",
+                                         "ERROR: Cannot Open file. A folder has this name.",
+                                         "Extraction failed: 1 of 1 files could not be written.", "Closing disc...",
+                                         "Done."}));
+    EXPECT_EQ(TakeBox(app), "Reelhound: Extraction failed: 1 of 1 files could not be written.");
     EXPECT_TRUE(NoBoxOpen(app));
     EXPECT_EQ(FolderEntries(rangeFile), std::vector<std::string> {"keep.txt"});
 
@@ -404,6 +433,28 @@ TEST_F(Faults, FoldersInTheWayOfOutputFilesAreReportedAndKept) {
     ASSERT_TRUE(WaitUntil([&] { return app.Rows()[0].checked; }));
     ASSERT_TRUE(RunJob(app, cmdExtract));
     EXPECT_TRUE(ReadBytes(out.File(kStreamName)) == PluginStream());
+
+    // A save path on a drive that is not there: the folder cannot be made after "Yes", and the
+    // file's error line gives the system's reason; the job ends failed, with a box.
+    app.SetText(txtEPath, "Q:\\FMV\\");
+    app.Click(cmdClearLog);
+    ASSERT_TRUE(WaitUntil([&] { return app.Log().empty(); }));
+    app.Click(cmdExtract);
+    HWND create = app.WaitForBox();
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(WindowText(create), "Path Check");
+    AnswerDialog(create, IDYES);
+    EXPECT_EQ(TakeBox(app), "Reelhound: Extraction failed: 1 of 1 files could not be written.");
+    ASSERT_TRUE(app.WaitIdle());
+    const auto missing = Messages(app.Log());
+    const auto error = std::find_if(missing.begin(), missing.end(),
+                                    [](const std::string& line) { return line.rfind("ERROR: ", 0) == 0; });
+    ASSERT_NE(error, missing.end()) << app.Log();
+    const std::string cannot = "ERROR: Cannot Open file. ";
+    EXPECT_EQ(error->rfind(cannot, 0), 0u) << *error;
+    EXPECT_GT(error->size(), cannot.size() + 4) << *error;  // the system's reason follows
+    EXPECT_EQ(missing[missing.size() - 3], "Extraction failed: 1 of 1 files could not be written.");
+    EXPECT_EQ(Count(app.Log(), "Extraction Finished."), 0u);
     ASSERT_TRUE(app.Close());
 }
 

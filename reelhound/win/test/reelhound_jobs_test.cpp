@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "reelhound/win/replace_box.h"
 #include "reelhound/win/test/gui_harness.h"
+#include "reelhound/win/texts.h"
 #include "tests/support/temp_dir.h"
 
 using namespace rhwin;
@@ -54,6 +58,23 @@ std::vector<std::string> LastTrackList(const std::string& log) {
     return block;
 }
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A length under a mebibyte as the size column writes it: kibibytes with two decimals.
+std::string KilobytesText(int64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f KBytes", static_cast<double>(bytes) / 1024.0);
+    return text;
+}
+
+void WriteText(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 class Jobs : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,9 +87,11 @@ protected:
     std::vector<ListRow> Search(Reelhound& app, bool method2, size_t expectedStreams) {
         if (app.Checked(chkAlternative) != method2) app.Click(chkAlternative);
         WaitUntil([&] { return app.Checked(chkAlternative) == method2; });
+        // The line of an earlier search may be in the box already: wait for one more.
+        const std::string done = "Done searching. Streams Found: " + std::to_string(expectedStreams);
+        const size_t before = Occurrences(app.Log(), done);
         app.Click(cmdStart);
-        EXPECT_TRUE(app.WaitForLog("Done searching. Streams Found: " + std::to_string(expectedStreams)))
-            << app.Log();
+        EXPECT_TRUE(WaitUntil([&] { return Occurrences(app.Log(), done) > before; }, 60000)) << app.Log();
         EXPECT_TRUE(app.WaitIdle());
         return app.Rows();
     }
@@ -92,6 +115,7 @@ TEST_F(Jobs, SearchFindsTheStreamsAndExtractionCopiesThemExactly) {
             EXPECT_EQ(rows[i].segment, std::to_string(expected[i].sector)) << expected[i].name;
             EXPECT_EQ(rows[i].offset, std::to_string(expected[i].offset)) << expected[i].name;
             EXPECT_EQ(rows[i].length, std::to_string(expected[i].length)) << expected[i].name;
+            EXPECT_EQ(rows[i].size, KilobytesText(expected[i].length)) << expected[i].name;
             EXPECT_FALSE(rows[i].checked);
         }
     }
@@ -125,6 +149,32 @@ TEST_F(Jobs, SearchFindsTheStreamsAndExtractionCopiesThemExactly) {
         ASSERT_TRUE(FileThere(file)) << file;
         EXPECT_TRUE(ReadBytes(file) == ReadBytes(FixtureFolder() + "streams\\" + s.name)) << file;
     }
+    EXPECT_EQ(WindowText(app.Window()), text::kWindowCaption);  // the progress caption is gone
+
+    // Again over the same files: each is asked about; No keeps the first, "Yes to all" replaces
+    // the second and, unasked, the third.
+    std::vector<std::string> files;
+    for (const auto& s : expected) {
+        files.push_back(destination + "stream_" + std::to_string(s.sector) + "_" + std::to_string(s.offset) + ".mpg");
+        WriteText(files.back(), "older");
+    }
+    app.Click(cmdExtract);
+    for (int answer : {IDNO, static_cast<int>(kReplaceAllButton)}) {
+        HWND replace = app.WaitForBox();
+        ASSERT_NE(replace, nullptr);
+        EXPECT_EQ(WindowText(replace), "Reelhound");
+        const size_t asked = answer == IDNO ? 0 : 1;
+        EXPECT_EQ(MessageBoxText(replace), "Replace the existing file?\r\n\r\n" + files[asked]);
+        AnswerDialog(replace, answer);
+    }
+    ASSERT_TRUE(app.WaitForLog("Extraction Finished."));
+    ASSERT_TRUE(app.WaitIdle());
+    EXPECT_EQ(app.WaitForBox(500), nullptr);
+    EXPECT_EQ(ReadBytes(files[0]), "older");
+    EXPECT_TRUE(app.Log().find("The existing file was kept; nothing was written to it.") != std::string::npos);
+    for (size_t i = 1; i < files.size(); ++i) {
+        EXPECT_TRUE(ReadBytes(files[i]) == ReadBytes(FixtureFolder() + "streams\\" + expected[i].name)) << files[i];
+    }
     ASSERT_TRUE(app.Close());
 }
 
@@ -151,6 +201,10 @@ TEST_F(Jobs, SectorRangeIsWrittenInBothReadModes) {
     app.Click(cmdClearLog);
     ASSERT_TRUE(WaitUntil([&] { return app.Log().empty(); }));
     app.Click(cmdRange);
+    HWND replace = app.WaitForBox();  // the file of the first run is there: asked before it is replaced
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(MessageBoxText(replace), "Replace the existing file?\r\n\r\n" + out.File("disc_16_20.bin"));
+    AnswerDialog(replace, IDYES);
     ASSERT_TRUE(app.WaitForLog("Extraction Finished."));
     ASSERT_TRUE(app.WaitIdle());
     const std::string raw = ReadBytes(out.File("disc_16_20.bin"));
@@ -199,15 +253,88 @@ TEST_F(Jobs, StopEndsALongSearchWithTheRowsFoundSoFar) {
     EXPECT_TRUE(WaitUntil([&] { return app.Rows()[0].checked; }));
     app.Click(cmdStop);
     ASSERT_TRUE(app.WaitIdle());
-    EXPECT_TRUE(app.WaitForLog("Done searching. Streams Found: 1\r\n"));
+    // Said as a stop, with how far it got and the stream it did find.
+    EXPECT_TRUE(app.WaitForLog(" of 999999. Streams Found: 1\r\n"));
+    EXPECT_TRUE(app.Log().find("] Search Stopped at sector ") != std::string::npos) << app.Log();
+    EXPECT_TRUE(app.Log().find("Done searching.") == std::string::npos) << app.Log();
     const auto rows = app.Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].segment, "3");
     EXPECT_EQ(rows[0].offset, "100");
     EXPECT_EQ(rows[0].length, "5000");
     EXPECT_EQ(app.Text(txtLSect), "999999");
-    const std::string caption = WindowText(app.Window());
-    EXPECT_EQ(caption.rfind("Searching... sector ", 0), 0u) << caption;
+    EXPECT_EQ(WindowText(app.Window()), text::kWindowCaption);  // restored when the job ended
+
+    // A long range stopped: said so, and no file that looks whole but is cut short.
+    testsupport::TempDir out;
+    app.SetText(txtEPath, out.path().string() + "\\");
+    if (app.Checked(chkDetectSectors)) app.Click(chkDetectSectors);
+    ASSERT_TRUE(WaitUntil([&] { return !app.Checked(chkDetectSectors); }));
+    app.SetText(txtFSect, "0");
+    app.Click(cmdRange);
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(app.Window()).rfind("Extracting sector ", 0) == 0; }, 30000));
+    testsupport::PressKey(app.Window(), VK_ESCAPE);  // Esc stops, as Stop does
+    ASSERT_TRUE(app.WaitForLog("The unfinished file was removed: '" + out.File("range_0_999999.bin") + "'."));
+    ASSERT_TRUE(app.WaitIdle());
+    EXPECT_TRUE(app.Log().find("] Extraction Stopped at sector ") != std::string::npos) << app.Log();
+    EXPECT_TRUE(app.Log().find("Extraction Finished.") == std::string::npos) << app.Log();
+    EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+    EXPECT_EQ(WindowText(app.Window()), text::kWindowCaption);
+    ASSERT_TRUE(app.Close());
+}
+
+// The window by keyboard alone: Tab and Shift+Tab through the controls in reading order (the
+// read-only log box passes Tab on), Enter in a sector box searches and the focus comes back. The
+// disc image comes by drag and drop.
+TEST_F(Jobs, KeyboardReachesTheControlsAndEnterSearches) {
+    ProgramFolder folder;
+    PrepareImageFolder(folder, "");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    const std::string image = FixtureFolder() + "disc.iso";
+    ASSERT_TRUE(testsupport::DropFile(app.Window(), image));
+    ASSERT_TRUE(app.WaitForLog("Disc image for the image plugin: " + image));
+    char chosen[MAX_PATH] = "";
+    GetPrivateProfileStringA("Image", "File", "", chosen, sizeof chosen, folder.File("ReelhoundImage.ini").c_str());
+    EXPECT_EQ(std::string(chosen), image);
+    BringToTop(app.Window());
+    std::vector<int> order;
+    for (int i = 0; i < 60; ++i) {
+        testsupport::PressKey(app.Window(), VK_TAB);
+        const int id = GetDlgCtrlID(testsupport::FocusOf(app.Window()));
+        if (!order.empty() && id == order.front()) break;  // round once
+        order.push_back(id);
+    }
+    auto at = [&](int id) { return std::find(order.begin(), order.end(), id) - order.begin(); };
+    const int reading[] = {cboPlugins, cmdConfig, txtFSect, txtLSect, chkAlternative, cmdStart, cmdExit, cmdCredits,
+                           txtEPath, cmdPathsNote, cmdCAll, lvwStreams, txtLog, chkScrollCon, cmdClearLog};
+    for (size_t i = 0; i < std::size(reading); ++i) {
+        ASSERT_LT(at(reading[i]), static_cast<std::ptrdiff_t>(order.size())) << "never reached: " << reading[i];
+        if (i > 0) {
+            EXPECT_LT(at(reading[i - 1]), at(reading[i])) << reading[i - 1] << " then " << reading[i];
+        }
+    }
+    EXPECT_EQ(at(chkScrollCon), at(txtLog) + 1);  // Tab leaves the log box
+    EXPECT_EQ(at(cmdStop), static_cast<std::ptrdiff_t>(order.size()));  // disabled: no stop of Tab
+
+    auto tabTo = [&](int id) {
+        for (int i = 0; i < 60 && GetDlgCtrlID(testsupport::FocusOf(app.Window())) != id; ++i) {
+            testsupport::PressKey(app.Window(), VK_TAB);
+        }
+        return GetDlgCtrlID(testsupport::FocusOf(app.Window())) == id;
+    };
+    // Shift+Tab goes back.
+    ASSERT_TRUE(tabTo(chkScrollCon));
+    testsupport::PressKey(app.Window(), VK_TAB, VK_SHIFT);
+    EXPECT_EQ(GetDlgCtrlID(testsupport::FocusOf(app.Window())), txtLog);
+
+    // Enter in the last-sector box searches; the focus is back on Start Searching afterwards.
+    ASSERT_TRUE(tabTo(txtLSect));
+    testsupport::PressKey(app.Window(), VK_RETURN);
+    ASSERT_TRUE(app.WaitForLog("Done searching. Streams Found: 3"));
+    ASSERT_TRUE(app.WaitIdle());
+    EXPECT_TRUE(WaitUntil([&] { return testsupport::FocusOf(app.Window()) == app.Item(cmdStart); }));
+    EXPECT_EQ(app.RowCount(), 3);
     ASSERT_TRUE(app.Close());
 }
 
@@ -301,7 +428,9 @@ TEST_F(Jobs, ClosingDuringASearchWaitsForTheDiscToClose) {
     const auto lines = Lines(log);
     ASSERT_GE(lines.size(), 3u);
     // The job finished its frame and its lines reached log.txt before the log closed.
-    EXPECT_NE(lines[lines.size() - 3].find("] Done searching. Streams Found: 1"), std::string::npos) << log;
+    // Closing stopped the search, which says so.
+    EXPECT_NE(lines[lines.size() - 3].find("] Search Stopped at sector "), std::string::npos) << log;
+    EXPECT_NE(lines[lines.size() - 3].find(" of 999999. Streams Found: 1"), std::string::npos) << log;
     EXPECT_NE(lines[lines.size() - 2].find("] Closing disc..."), std::string::npos) << log;
     EXPECT_NE(lines.back().find("] Done."), std::string::npos) << log;
 }
@@ -432,7 +561,7 @@ TEST_F(Jobs, PostedClicksOnDisabledButtonsDoNothingDuringAJob) {
         return n;
     };
     EXPECT_EQ(count("] Opening Disc..."), 1u) << log;
-    EXPECT_EQ(count("] Done searching. Streams Found: 1"), 1u) << log;
+    EXPECT_EQ(count("] Search Stopped at sector "), 1u) << log;
     EXPECT_EQ(count("Checking Extraction Path..."), 0u) << log;
     ASSERT_TRUE(app.Close());
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));  // no range or stream file was written

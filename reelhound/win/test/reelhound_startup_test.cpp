@@ -142,9 +142,11 @@ TEST_F(Startup, StoredChoicesAreReadAndClicksStoreThem) {
     StoreSetting("DetectSectors", "FALSE");
     StoreSetting("ScrollCon", "TRUE");
     StoreSetting("FullSectors", "true");  // neither text: replaced by FALSE
+    StoreSetting("SavePath", "D:\\Movies\\game");
 
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
+    EXPECT_EQ(app.Text(txtEPath), "D:\\Movies\\game");
     EXPECT_EQ(SelectedPlugin(app), "Second Disc v1.5");
     EXPECT_TRUE(app.Checked(chkAlternative));
     EXPECT_FALSE(app.Checked(chkAnimation));
@@ -178,8 +180,11 @@ TEST_F(Startup, StoredChoicesAreReadAndClicksStoreThem) {
     EXPECT_TRUE(WaitUntil([&] { return StoredSetting("Reader") == "a.dll"; }));
     EXPECT_TRUE(WaitUntil([&] { return Trace(folder, "a.dll") == "init\n"; }));
     EXPECT_EQ(Trace(folder, "b.dll"), "init\nshutdown\n");
+    // The save path is kept with the settings when the window closes.
+    app.SetText(txtEPath, "E:\\FMV\\");
     ASSERT_TRUE(app.Close());
     EXPECT_EQ(Trace(folder, "a.dll"), "init\nshutdown\n");
+    EXPECT_EQ(StoredSetting("SavePath"), "E:\\FMV\\");
 }
 
 TEST_F(Startup, StoredPluginThatIsGoneIsReplacedByTheFirst) {

@@ -3,6 +3,7 @@
 // engine's fakes on which the written buttons are pressed.
 
 #include <string>
+#include <vector>
 
 #include "reelhound/core/test/fakes.h"
 #include "reelhound/win/window_jobs.h"
@@ -17,9 +18,15 @@ public:
     std::string DestinationPathText() override { return path; }
     bool DetectSectorsChecked() override { return detect; }
     bool FullSectorsSelected() override { return full; }
+    rhwin::ReplaceChoice AskReplace(const std::string& file) override {
+        replaceAsked.push_back(file);
+        return replaceAnswers.empty() ? rhwin::ReplaceChoice::Yes : replaceAnswers[replaceAsked.size() - 1];
+    }
 
     std::string first = "0", last = "0", path;
     bool detect = false, full = false;
+    std::vector<std::string> replaceAsked;
+    std::vector<rhwin::ReplaceChoice> replaceAnswers;  // one per question, when given
 };
 
 // A session over the fakes with a plugin initialised, and the window's boxes.

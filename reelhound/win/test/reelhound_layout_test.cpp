@@ -1,0 +1,141 @@
+// Reelhound's window at the screen's DPI and size (run through tests/support/wine-screen.sh): every
+// caption fits its control in the window's font, the window lies inside the work area, and on a
+// small screen the scroll bars bring every control into view. A picture of the window is kept.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "reelhound/win/test/gui_harness.h"
+
+using namespace rhwin;
+using namespace rhwin::test;
+
+namespace {
+
+BOOL CALLBACK Collect(HWND window, LPARAM param) {
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+    return TRUE;
+}
+
+int ScreenDpi() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// The program's font, made again here (font handles do not cross processes): the stock GUI font's
+// face at 8 points for the DPI.
+HFONT WindowFont(int dpi) {
+    HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    if (dpi == 96) return stock;
+    LOGFONTA face {};
+    GetObjectA(stock, sizeof face, &face);
+    face.lfHeight = -MulDiv(8, dpi, 72);
+    face.lfWidth = 0;
+    return CreateFontIndirectA(&face);
+}
+
+SIZE Extent(HFONT font, const std::string& text) {
+    SIZE size {};
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return size;
+}
+
+std::string ScreenFolder() {
+    const std::string folder = BinFolder() + "..\\rhwin_screens\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+// The window's client area on the screen.
+RECT ClientOnScreen(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    return client;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+TEST(Layout, EveryCaptionFitsAndEveryControlCanBeReached) {
+    // The test measures as the program does: aware of the screen's DPI.
+    SetProcessDPIAware();
+    const int dpi = ScreenDpi();
+    const char* asked = std::getenv("TEST_SCREEN_DPI");
+    if (asked != nullptr) {
+        ASSERT_EQ(dpi, std::atoi(asked)) << "the screen's DPI was not set";
+    }
+    ClearSettings();
+    ProgramFolder folder;
+    PrepareImageFolder(folder, "");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    HWND window = app.Window();
+    HFONT font = WindowFont(dpi);
+
+    std::vector<HWND> controls;
+    EnumChildWindows(window, Collect, reinterpret_cast<LPARAM>(&controls));
+    ASSERT_GT(controls.size(), 40u);
+    const int box = GetSystemMetrics(SM_CXMENUCHECK);
+    for (HWND control : controls) {
+        const std::string cls = testsupport::ClassOf(control);
+        const LONG style = GetWindowLongA(control, GWL_STYLE);
+        const std::string text = testsupport::WindowText(control);
+        if (text.empty() || (style & ES_MULTILINE) || cls == "SysListView32" || cls == "ComboBox") continue;
+        RECT r;
+        GetClientRect(control, &r);
+        const SIZE need = Extent(font, text);
+        int room = r.right;
+        const LONG type = style & BS_TYPEMASK;
+        if (cls == "Button" && type == BS_GROUPBOX) {
+            room -= MulDiv(16, dpi, 96);  // the frame's line on both sides of the title
+        } else if (cls == "Button" && (type == BS_AUTOCHECKBOX || type == BS_AUTORADIOBUTTON)) {
+            room -= box + MulDiv(4, dpi, 96);
+        } else if (cls == "Button" || cls == "Edit") {
+            room -= MulDiv(6, dpi, 96);  // edges and the focus frame
+        }
+        EXPECT_LE(need.cx, room) << "'" << text << "' is cut at " << dpi << " DPI";
+        if (!(cls == "Button" && type == BS_GROUPBOX)) {
+            EXPECT_LE(need.cy, r.bottom) << "'" << text << "' is cut at " << dpi << " DPI";
+        }
+    }
+
+    // The window within the work area; scrolled as far as it goes, the far controls show.
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    RECT outer;
+    GetWindowRect(window, &outer);
+    EXPECT_TRUE(Inside(outer, work)) << outer.right - outer.left << "x" << outer.bottom - outer.top;
+    BringToTop(window);
+    EXPECT_TRUE(testsupport::SaveWindowPicture(
+        window, ScreenFolder() + "main_" + std::to_string(dpi) + "dpi_" +
+                    std::to_string(GetSystemMetrics(SM_CXSCREEN)) + ".bmp"));
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    for (bool toEnd : {true, false}) {
+        const WPARAM end = toEnd ? SB_BOTTOM : SB_TOP;
+        if (style & WS_VSCROLL) SendMessageA(window, WM_VSCROLL, end, 0);
+        if (style & WS_HSCROLL) SendMessageA(window, WM_HSCROLL, end, 0);
+        const std::vector<int> shown = toEnd ? std::vector<int> {cmdClearLog, chkScrollCon}
+                                             : std::vector<int> {cboPlugins, cmdConfig};
+        for (int id : shown) {
+            RECT r;
+            GetWindowRect(app.Item(id), &r);
+            EXPECT_TRUE(Inside(r, ClientOnScreen(window))) << "control " << id << (toEnd ? " (scrolled to the end)" : "");
+        }
+    }
+    if (font != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(font);
+    ASSERT_TRUE(app.Close());
+}
+
+}  // namespace
