@@ -32,7 +32,8 @@ std::unique_ptr<ChdFile> ChdFile::Open(std::unique_ptr<platform::ByteSource> sou
         uint32_t tag = file->header_.compressors[i];
         if (tag == 0) continue;
         file->codecs_[i] = MakeChdCodec(tag, file->header_.hunkBytes);
-        bool cdCodec = tag == ChdTag("cdzl") || tag == ChdTag("cdlz") || tag == ChdTag("cdfl");
+        bool cdCodec = tag == ChdTag("cdzl") || tag == ChdTag("cdlz") || tag == ChdTag("cdfl") ||
+                      tag == ChdTag("cdzs");
         if (!file->codecs_[i] && cdCodec) {
             error = "The CHD image's header is damaged (CD hunks of whole frames expected).";
             return nullptr;
