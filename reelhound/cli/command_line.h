@@ -7,7 +7,7 @@
 
 namespace reelhound::cli {
 
-enum class Command { Help, Version, Search, Extract, Range, Info, Ls, Movies, Replace };
+enum class Command { Help, Version, Search, Extract, Range, Info, Ls, Movies, Replace, Verify };
 
 struct Options {
     Command command = Command::Help;

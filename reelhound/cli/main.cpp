@@ -18,6 +18,7 @@
 #include "reelhound/cli/movies_command.h"
 #endif
 #include "reelhound/cli/terminal_host.h"
+#include "reelhound/cli/verify_command.h"
 #include "reelhound/core/disc_session.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/list_file.h"
@@ -63,6 +64,7 @@ std::string RunInfo(ReelhoundSession& session, TerminalHost& host, ImageCdvd& im
 int Run(const Options& options) {
     if (options.command == Command::Ls) return ListDiscFiles(options.image, std::cout, std::cerr);
     if (options.command == Command::Replace) return RunReplace(options, std::cout, std::cerr);
+    if (options.command == Command::Verify) return RunVerify(options, std::cout, std::cerr);
     if (options.command == Command::Movies) {
 #ifdef REELHOUND_MOVIES
         return RunMovies(options);
@@ -174,6 +176,7 @@ int Run(const Options& options) {
         case Command::Ls: break;
         case Command::Movies:
         case Command::Replace:
+        case Command::Verify:
         case Command::Help:
         case Command::Version: break;
     }
