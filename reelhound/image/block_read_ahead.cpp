@@ -13,6 +13,13 @@ constexpr size_t kCachedSlots = 8;
 // Blocks kept behind the one being read, for the search's look back.
 constexpr uint64_t kKeptBehind = 2;
 constexpr unsigned kMostThreads = 8;
+// A worker takes this many bytes of consecutive blocks at a time: small blocks (a CSO's 2 KiB)
+// would otherwise cost more in hand-overs between threads than in decoding.
+constexpr size_t kBatchBytes = 64 * 1024;
+
+size_t BatchBlocks(unsigned threads, size_t blockBytes) {
+    return threads <= 1 ? 1 : std::max<size_t>(1, kBatchBytes / std::max<size_t>(blockBytes, 1));
+}
 
 }  // namespace
 
@@ -26,9 +33,9 @@ unsigned DecodeThreads() {
     return std::clamp(cores, 1u, kMostThreads);
 }
 
-size_t ReadAheadBlocks(unsigned threads) {
-    // Two blocks ahead for each worker keeps every worker busy while the reader waits on one.
-    return threads <= 1 ? 0 : 2 * static_cast<size_t>(threads);
+size_t ReadAheadBlocks(unsigned threads, size_t blockBytes) {
+    // Two batches ahead for each worker keeps every worker busy while the reader waits on one.
+    return threads <= 1 ? 0 : 2 * static_cast<size_t>(threads) * BatchBlocks(threads, blockBytes);
 }
 
 BlockReadAhead::BlockReadAhead(const BlockStore& store, unsigned threads)
@@ -37,7 +44,8 @@ BlockReadAhead::BlockReadAhead(const BlockStore& store, unsigned threads)
         slots_.resize(kCachedSlots);
         return;
     }
-    ahead_ = ReadAheadBlocks(threads);
+    ahead_ = ReadAheadBlocks(threads, store.BlockBytes());
+    batch_ = BatchBlocks(threads, store.BlockBytes());
     slots_.resize(ahead_ + kKeptBehind + 2);
     for (unsigned i = 0; i < threads; ++i) {
         workers_.emplace_back([this, decoder = store_.NewDecoder()]() mutable {
@@ -45,16 +53,23 @@ BlockReadAhead::BlockReadAhead(const BlockStore& store, unsigned threads)
             for (;;) {
                 work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
                 if (stopping_) return;
-                Slot* slot = queue_.front();
-                queue_.erase(queue_.begin());
-                slot->state = SlotState::Decoding;
-                const uint64_t block = slot->block;
+                // The first queued block and the ones that follow it on the disc, up to a batch.
+                std::vector<Slot*> batch;
+                while (!queue_.empty() && batch.size() < batch_ &&
+                       (batch.empty() || queue_.front()->block == batch.back()->block + 1)) {
+                    batch.push_back(queue_.front());
+                    queue_.erase(queue_.begin());
+                    batch.back()->state = SlotState::Decoding;
+                }
                 lock.unlock();
-                BlockStatus status = decoder->Decode(block, slot->bytes.get());
+                std::vector<BlockStatus> results;
+                for (Slot* slot : batch) results.push_back(decoder->Decode(slot->block, slot->bytes.get()));
                 lock.lock();
-                slot->status = std::move(status);
-                slot->state = SlotState::Ready;
-                ++decoded_;
+                for (size_t k = 0; k < batch.size(); ++k) {
+                    batch[k]->status = std::move(results[k]);
+                    batch[k]->state = SlotState::Ready;
+                }
+                decoded_ += batch.size();
                 done_.notify_all();
             }
         });
@@ -110,7 +125,9 @@ void BlockReadAhead::Queue(Slot& slot, uint64_t block, bool first) {
     slot.state = SlotState::Queued;
     slot.status = BlockStatus{};
     queue_.insert(first ? queue_.begin() : queue_.end(), &slot);
-    work_.notify_one();
+    // A worker is woken for a whole batch; blocks left short of one are decoded by the reader
+    // when it gets to them.
+    if (first || queue_.size() >= batch_) work_.notify_one();
 }
 
 const uint8_t* BlockReadAhead::Block(uint64_t block, BlockStatus& status) {
@@ -134,13 +151,16 @@ const uint8_t* BlockReadAhead::Block(uint64_t block, BlockStatus& status) {
         slot = Find(block);
     }
     slot->lastUse = clock_;
-    for (size_t k = 1; k <= ahead_; ++k) {
-        const uint64_t next = block + k;
-        if (next >= store_.BlockCount()) break;
-        if (Find(next)) continue;
-        Slot* free = Claim(next, block);
-        if (!free) break;
-        Queue(*free, next, false);
+    // Blocks up to ahead_ past this one are queued once each; queuedUpTo_ remembers how far,
+    // and starts again from here after a jump.
+    if (queuedUpTo_ <= block || queuedUpTo_ > block + ahead_ + kKeptBehind + 1) queuedUpTo_ = block + 1;
+    for (uint64_t next = queuedUpTo_; next <= block + ahead_ && next < store_.BlockCount(); ++next) {
+        if (!Find(next)) {
+            Slot* free = Claim(next, block);
+            if (!free) break;
+            Queue(*free, next, false);
+        }
+        queuedUpTo_ = next + 1;
     }
     if (slot->state == SlotState::Queued) {
         // Not started: the reader decodes it itself rather than wait for a worker.

@@ -20,7 +20,7 @@ namespace reelhound {
 unsigned DecodeThreads();
 
 // Blocks decoded ahead of the one being read with that many threads (0 for one thread).
-size_t ReadAheadBlocks(unsigned threads);
+size_t ReadAheadBlocks(unsigned threads, size_t blockBytes);
 
 class BlockReadAhead {
 public:
@@ -63,6 +63,8 @@ private:
     uint64_t clock_ = 0;
     uint64_t decoded_ = 0;
     size_t ahead_ = 0;
+    size_t batch_ = 1;         // consecutive blocks a worker decodes at a time
+    uint64_t queuedUpTo_ = 0;  // blocks below this, from the one being read, are queued
 };
 
 }  // namespace reelhound

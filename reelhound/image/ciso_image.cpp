@@ -116,10 +116,18 @@ private:
 
 std::unique_ptr<BlockDecoder> CisoStore::NewDecoder() const { return std::make_unique<CisoBlockDecoder>(*this); }
 
+// Blocks below this size decode on the reader's thread: handing 2 KiB blocks between threads
+// costs more than inflating them (measured with bench/image_threads.py).
+constexpr size_t kSmallestParallelBlock = 16 * 1024;
+
+unsigned CisoThreads(const CisoStore& store) {
+    return store.BlockBytes() < kSmallestParallelBlock ? 1 : DecodeThreads();
+}
+
 class CisoImage : public DiscImage {
 public:
     explicit CisoImage(std::unique_ptr<CisoStore> store)
-        : store_(std::move(store)), blocks_(*store_, DecodeThreads()) {}
+        : store_(std::move(store)), blocks_(*store_, CisoThreads(*store_)) {}
 
     SectorFormat Format() const override { return SectorFormat::UserData2048; }
     int64_t SectorCount() const override { return static_cast<int64_t>(store_->TotalBytes() / kUserDataSectorSize); }

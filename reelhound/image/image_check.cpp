@@ -36,7 +36,7 @@ void CheckCiso(std::unique_ptr<platform::ByteSource> source, CisoKind kind, Imag
     check.checkable = true;
     check.unit = "block";
     check.units = store->BlockCount();
-    BlockReadAhead blocks(*store, DecodeThreads());
+    BlockReadAhead blocks(*store, store->BlockBytes() < 16 * 1024 ? 1 : DecodeThreads());
     for (uint64_t b = 0; b < store->BlockCount(); ++b) {
         BlockStatus status;
         if (!blocks.Block(b, status)) {

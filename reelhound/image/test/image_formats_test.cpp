@@ -167,7 +167,8 @@ TEST(ImageFormats, SequentialReadsDecompressEachBlockOnce) {
         // holding sectors 0-254 were each read and decompressed once, and with worker threads
         // at most the blocks queued ahead of the last one read besides, never one twice.
         const int64_t read = (255 * 2048 + c.options.blockSize - 1) / c.options.blockSize;
-        const int64_t ahead = static_cast<int64_t>(ReadAheadBlocks(DecodeThreads()));
+        const unsigned threads = c.options.blockSize < 16 * 1024 ? 1 : DecodeThreads();
+        const int64_t ahead = static_cast<int64_t>(ReadAheadBlocks(threads, c.options.blockSize));
         EXPECT_GE(*reads, read) << c.name;
         EXPECT_LE(*reads, std::min(read + ahead, blocks)) << c.name;
         for (const auto& [offset, times] : *readsAt) EXPECT_EQ(times, 1) << c.name << " offset " << offset;
