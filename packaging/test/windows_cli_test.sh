@@ -105,19 +105,15 @@ same "$here/native/verify.out" "$work/verify.win" "verify output"
 same "$work/streams.native" "$work/streams.win" "extracted file names"
 grep -q 'MOVIE/ÉTÉ.PSS' "$work/rows.win" || fail "no row names MOVIE/ÉTÉ.PSS: $(cat "$work/rows.win")"
 while IFS= read -r file; do same "$here/native/streams/$file" "$here/win/streams/$file" "stream $file"; done <"$work/streams.native"
-# Movies: the same names, and each stream kind with the same packets (the muxer's segment ID is
-# random; the minimal Windows FFmpeg lists the streams in another order).
+# Movies: the same names, streams, codec data and packets (the muxer's segment ID is random).
 (cd "$work/movies out/native/movies" && ls) >"$work/movies.native"
 (cd "$work/movies out/win/movies" && ls) >"$work/movies.win"
 same "$work/movies.native" "$work/movies.win" "movie names"
-packets() { ffmpeg -nostdin -v error -i "$1" -map "0:$2" -c copy -f framemd5 - | grep -v '^#' | cut -d, -f3-; }
 while IFS= read -r file; do
-    for kind in v a; do
-        packets "$work/movies out/native/movies/$file" "$kind" >"$work/frames.native"
-        packets "$work/movies out/win/movies/$file" "$kind" >"$work/frames.win"
-        [ -s "$work/frames.native" ] || fail "movie $file has no $kind packets"
-        same "$work/frames.native" "$work/frames.win" "movie $file $kind packets"
-    done
+    ffmpeg -nostdin -v error -i "$work/movies out/native/movies/$file" -map 0 -c copy -f framemd5 - >"$work/frames.native"
+    ffmpeg -nostdin -v error -i "$work/movies out/win/movies/$file" -map 0 -c copy -f framemd5 - >"$work/frames.win"
+    grep -q '^#media_type 0: video' "$work/frames.native" || fail "movie $file has no video"
+    same "$work/frames.native" "$work/frames.win" "movie $file streams and packets"
 done <"$work/movies.native"
 same "$here/native/tone.vag" "$here/win/tone.vag" "converted VAG"
 
