@@ -62,7 +62,8 @@ void WriteMonoWav(const std::string& path, int frequency, int samples) {
 TEST(ReleasePackage, ReelhoundStartsWithItsImagePlugin) {
     const fs::path unpacked = UnpackedProgram("Reelhound");
     ASSERT_FALSE(unpacked.empty()) << "no Reelhound folder under PACKAGE_DIR";
-    const std::vector<std::string> expected = {"README.txt", "Reelhound.exe", "ReelhoundImage.dll", "reader.dll"};
+    const std::vector<std::string> expected = {"README.txt", "Reelhound.exe", "ReelhoundImage.dll", "reader.dll",
+                                                "reelhound-cli.exe"};
     EXPECT_EQ(FileNames(unpacked), expected);
 
     // The program runs from a folder of its own, as a user unpacks it.
@@ -84,7 +85,7 @@ TEST(ReleasePackage, ReelhoundStartsWithItsImagePlugin) {
 TEST(ReleasePackage, QuavernConvertsFromItsCommandLine) {
     const fs::path unpacked = UnpackedProgram("Quavern");
     ASSERT_FALSE(unpacked.empty()) << "no Quavern folder under PACKAGE_DIR";
-    const std::vector<std::string> expected = {"Quavern.exe", "README.txt"};
+    const std::vector<std::string> expected = {"Quavern.exe", "README.txt", "quavern-cli.exe"};
     EXPECT_EQ(FileNames(unpacked), expected);
 
     testsupport::TempDir work;

@@ -14,3 +14,11 @@ for archive in "$work"/dist/*.zip; do unzip -q "$archive" -d "$work/unpacked"; d
 PACKAGE_DIR="Z:$(printf '%s' "$work/unpacked" | tr / '\\')"
 export PACKAGE_DIR
 "$root/scripts/wine-run" "$bin/package_test.exe"
+# The command-line programs start from the fresh folder too.
+for cli in "$work"/unpacked/Reelhound-*/reelhound-cli.exe "$work"/unpacked/Quavern-*/quavern-cli.exe; do
+    version=$("$root/scripts/wine-run" "$cli" --version | tr -d '\r')
+    case "$version" in
+        *-cli\ [0-9]*) ;;
+        *) echo "$cli --version printed: $version"; exit 1 ;;
+    esac
+done

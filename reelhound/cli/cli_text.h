@@ -83,6 +83,11 @@ inline constexpr char kUsage[] =
     "      encoder) in private stream 1 with its sub-stream and SS2 headers, audio and video packets\n"
     "      in the order of their times. Refused, with the numbers and the video bit rate that would\n"
     "      fit, when NEW.PSS would be larger than BYTES (default: the size of ORIGINAL.PSS).\n"
+    "  reelhound-cli verify IMAGE\n"
+    "      Checks a compressed image against what it stores about itself: a .chd's SHA-1 of its data\n"
+    "      and metadata and each hunk's check value, a .cso's or .zso's block index (every block\n"
+    "      must decompress to its size). Names each damaged hunk or block; exits 1 on damage, and\n"
+    "      for .iso, .bin and .cue images, which store nothing to check against.\n"
     "  reelhound-cli info IMAGE [--log FILE]\n"
     "      Shows the disc type, the track list and the size.\n"
     "  reelhound-cli ls IMAGE [--json]\n"
@@ -114,6 +119,13 @@ inline constexpr char kNoCommand[] = "no command given (try --help)";
 inline constexpr char kUnknownCommand[] = "unknown command: ";
 inline constexpr char kUnknownOption[] = "unknown option for this command: ";
 inline constexpr char kMissingValue[] = "missing value after ";
+inline constexpr char kVerifyCannotOpen[] = "verify: ";
+inline constexpr char kVerifyNothingStored[] = " images store no check values: nothing to verify";
+inline constexpr char kVerifyNoSha1[] = "the CHD image stores no SHA-1 (its data's is ";
+inline constexpr char kVerifyNoSha1End[] = "): nothing to verify against";
+inline constexpr char kVerifyChecked[] = " checked";
+inline constexpr char kVerifyDamaged[] = ": damaged";
+inline constexpr char kVerifyOk[] = ": OK";
 inline constexpr char kNoImage[] = "no disc image given";
 inline constexpr char kExtraArgument[] = "unexpected argument: ";
 inline constexpr char kNotWholeNumber[] = " needs a whole number in the signed 32-bit range: ";

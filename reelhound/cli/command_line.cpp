@@ -65,6 +65,9 @@ std::string ParseCommandLine(const std::vector<std::string>& args, Options& opti
     } else if (name == "ls") {
         options.command = Command::Ls;
         allowed = {"--json"};
+    } else if (name == "verify") {
+        options.command = Command::Verify;
+        allowed.clear();
     } else {
         return kUnknownCommand + name;
     }

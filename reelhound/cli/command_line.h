@@ -8,7 +8,7 @@
 
 namespace reelhound::cli {
 
-enum class Command { Help, Version, Search, Extract, Range, Info, Ls, Movies, Replace, PssAudio, PssMux };
+enum class Command { Help, Version, Search, Extract, Range, Info, Ls, Movies, Replace, PssAudio, PssMux, Verify };
 
 struct Options {
     Command command = Command::Help;

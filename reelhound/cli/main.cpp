@@ -19,6 +19,7 @@
 #include "reelhound/cli/movies_command.h"
 #endif
 #include "reelhound/cli/terminal_host.h"
+#include "reelhound/cli/verify_command.h"
 #include "reelhound/core/disc_session.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/list_file.h"
@@ -71,6 +72,7 @@ int Run(const Options& options) {
     if (options.command == Command::Replace) return RunReplace(options, std::cout, std::cerr);
     if (options.command == Command::PssAudio) return RunPssAudio(options, std::cout, std::cerr);
     if (options.command == Command::PssMux) return RunPssMux(options, std::cout, std::cerr);
+    if (options.command == Command::Verify) return RunVerify(options, std::cout, std::cerr);
     if (options.command == Command::Movies) {
 #ifdef REELHOUND_MOVIES
         return RunMovies(options);
@@ -190,6 +192,7 @@ int Run(const Options& options) {
         case Command::Replace:
         case Command::PssAudio:
         case Command::PssMux:
+        case Command::Verify:
         case Command::Help:
         case Command::Version: break;
     }

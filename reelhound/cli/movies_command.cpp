@@ -318,6 +318,21 @@ std::vector<Row> NameMovies(const StreamList& rows, const fs::Volume& volume, co
     return named;
 }
 
+// dir/name by string: std::filesystem's narrow strings on Windows come back UTF-8, which the
+// ANSI file calls would misread for names beyond ASCII.
+std::string InFolder(const std::string& dir, const std::string& name) {
+    const bool separated = !dir.empty() && (dir.back() == '/' || dir.back() == NativePathSeparator());
+    return dir.empty() ? name : dir + (separated ? "" : std::string(1, NativePathSeparator())) + name;
+}
+
+// The file name without its folder and last extension.
+std::string Stem(const std::string& path) {
+    const size_t slash = path.find_last_of(NativePathSeparator() == '/' ? "/" : "/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 int MoviesFromFile(const Options& options) {
     const std::string& dir = *options.dest;
     // An input that does not open leaves no folder behind.
@@ -333,8 +348,8 @@ int MoviesFromFile(const Options& options) {
         std::cerr << kProgram << kCannotCreateFolder << dir << "\n";
         return 1;
     }
-    std::string name = std::filesystem::path(*options.file).stem().string() + ".mkv";
-    std::string out = (std::filesystem::path(dir) / name).string();
+    std::string name = Stem(*options.file) + ".mkv";
+    std::string out = InFolder(dir, name);
     if (platform::SameFile(out, *options.file) || platform::SameFile(out + ".part", *options.file)) {
         std::cerr << kProgram << kMovieIsInput << out << "\n";
         return 1;
@@ -436,7 +451,7 @@ ImageRun MoviesOfImage(const Options& options, const std::string& imagePath, con
         movie.name = row.name;
         movie.outsideFiles = row.outsideFiles;
         Clock::time_point began = Clock::now();
-        std::string outPath = (std::filesystem::path(dir) / row.name).string();
+        std::string outPath = InFolder(dir, row.name);
         // The extracted program stream waits beside the movie under a name no movie has.
         std::string extracted = outPath + ".mpg";
         if (!row.valid) {

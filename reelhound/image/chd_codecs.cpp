@@ -3,6 +3,7 @@
 #include <FLAC/stream_decoder.h>
 #include <lzma.h>
 #include <zlib.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <vector>
@@ -84,6 +85,31 @@ private:
     lzma_stream stream_ = LZMA_STREAM_INIT;
     lzma_options_lzma options_{};
     lzma_filter filters_[2]{};
+};
+
+class ZstdCodec : public ChdCodec {
+public:
+    ZstdCodec() : context_(ZSTD_createDCtx()) {}
+    ~ZstdCodec() override { ZSTD_freeDCtx(context_); }
+    ZstdCodec(const ZstdCodec&) = delete;
+    ZstdCodec& operator=(const ZstdCodec&) = delete;
+
+    bool Decode(const uint8_t* src, size_t srcSize, uint8_t* dest, size_t destSize) override {
+        if (!context_ || ZSTD_isError(ZSTD_DCtx_reset(context_, ZSTD_reset_session_only))) return false;
+        ZSTD_inBuffer in{src, srcSize, 0};
+        ZSTD_outBuffer out{dest, destSize, 0};
+        // Like the other codecs, the hunk is whole once every byte is there.
+        while (out.pos < out.size) {
+            size_t before = out.pos;
+            size_t result = ZSTD_decompressStream(context_, &out, &in);
+            if (ZSTD_isError(result) || (result == 0 && out.pos < out.size)) return false;
+            if (out.pos == before && in.pos == in.size) return false;
+        }
+        return true;
+    }
+
+private:
+    ZSTD_DCtx* context_;
 };
 
 class HuffmanCodec : public ChdCodec {
@@ -248,7 +274,7 @@ private:
     FlacFrames frames_;
 };
 
-enum class CdBase { Zlib, Lzma, Flac };
+enum class CdBase { Zlib, Lzma, Flac, Zstd };
 
 class CdCodec : public ChdCodec {
 public:
@@ -256,6 +282,13 @@ public:
         : base_(base), frames_(hunkBytes / kCdFrameBytes), buffer_(static_cast<size_t>(frames_) * kCdFrameBytes) {
         if (base == CdBase::Zlib) data_ = std::make_unique<ZlibCodec>();
         if (base == CdBase::Lzma) data_ = std::make_unique<LzmaCodec>(frames_ * kCdSectorBytes);
+        if (base == CdBase::Zstd) data_ = std::make_unique<ZstdCodec>();
+        // The zstd CD codec packs the subcode with zstd too; the others deflate it.
+        if (base == CdBase::Zstd) {
+            subcodeCodec_ = std::make_unique<ZstdCodec>();
+        } else {
+            subcodeCodec_ = std::make_unique<ZlibCodec>();
+        }
     }
 
     bool Decode(const uint8_t* src, size_t srcSize, uint8_t* dest, size_t destSize) override {
@@ -268,7 +301,7 @@ public:
             size_t consumed = 0;
             if (!flac_.Decode(src, srcSize, FlacBlockSize(dataBytes, kCdSectorBytes), buffer_.data(), dataBytes, true,
                               consumed) ||
-                !subcodeCodec_.Decode(src + consumed, srcSize - consumed, subcode, frames_ * size_t{kCdSubcodeBytes})) {
+                !subcodeCodec_->Decode(src + consumed, srcSize - consumed, subcode, frames_ * size_t{kCdSubcodeBytes})) {
                 return false;
             }
         } else {
@@ -282,7 +315,7 @@ public:
             for (size_t i = 0; i < lengthBytes; ++i) dataLength = dataLength << 8 | src[eccBytes + i];
             if (dataLength > srcSize - headerBytes) return false;
             if (!data_->Decode(src + headerBytes, dataLength, buffer_.data(), dataBytes) ||
-                !subcodeCodec_.Decode(src + headerBytes + dataLength, srcSize - headerBytes - dataLength, subcode,
+                !subcodeCodec_->Decode(src + headerBytes + dataLength, srcSize - headerBytes - dataLength, subcode,
                                       frames_ * size_t{kCdSubcodeBytes})) {
                 return false;
             }
@@ -307,7 +340,7 @@ private:
     uint32_t frames_;
     std::vector<uint8_t> buffer_;  // the data parts of all frames, then their subcodes
     std::unique_ptr<ChdCodec> data_;
-    ZlibCodec subcodeCodec_;
+    std::unique_ptr<ChdCodec> subcodeCodec_;
     FlacFrames flac_;
     uint64_t rebuilt_ = 0;
 };
@@ -319,10 +352,12 @@ std::unique_ptr<ChdCodec> MakeChdCodec(uint32_t tag, uint32_t hunkBytes) {
     if (tag == ChdTag("lzma")) return std::make_unique<LzmaCodec>(hunkBytes);
     if (tag == ChdTag("huff")) return std::make_unique<HuffmanCodec>();
     if (tag == ChdTag("flac")) return std::make_unique<FlacCodec>();
+    if (tag == ChdTag("zstd")) return std::make_unique<ZstdCodec>();
     if (hunkBytes % kCdFrameBytes != 0) return nullptr;
     if (tag == ChdTag("cdzl")) return std::make_unique<CdCodec>(CdBase::Zlib, hunkBytes);
     if (tag == ChdTag("cdlz")) return std::make_unique<CdCodec>(CdBase::Lzma, hunkBytes);
     if (tag == ChdTag("cdfl")) return std::make_unique<CdCodec>(CdBase::Flac, hunkBytes);
+    if (tag == ChdTag("cdzs")) return std::make_unique<CdCodec>(CdBase::Zstd, hunkBytes);
     return nullptr;
 }
 

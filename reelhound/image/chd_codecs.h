@@ -1,7 +1,8 @@
 #pragma once
 // Decoders of the CHD hunk codecs: zlib (raw deflate), lzma (raw LZMA), huff (8-bit Huffman),
-// flac (16-bit stereo FLAC frames) and the CD codecs cdzl, cdlz and cdfl, which code the 2352
-// data bytes and the 96 subcode bytes of each frame apart and leave out ECC that can be rebuilt.
+// flac (16-bit stereo FLAC frames), zstd (a zstd frame) and the CD codecs cdzl, cdlz, cdfl and
+// cdzs, which code the 2352 data bytes and the 96 subcode bytes of each frame apart and leave out
+// ECC that can be rebuilt.
 
 #include <cstddef>
 #include <cstdint>

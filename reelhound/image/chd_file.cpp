@@ -8,8 +8,6 @@
 namespace reelhound {
 namespace {
 
-// A few hunks: the one being read, and the ones a search steps back into.
-constexpr size_t kCacheHunks = 4;
 constexpr size_t kMaxMetadataEntries = 1024;
 constexpr uint64_t kMaxMetadataBytes = 4u << 20;
 
@@ -31,13 +29,15 @@ std::unique_ptr<ChdFile> ChdFile::Open(std::unique_ptr<platform::ByteSource> sou
     for (size_t i = 0; i < 4; ++i) {
         uint32_t tag = file->header_.compressors[i];
         if (tag == 0) continue;
-        file->codecs_[i] = MakeChdCodec(tag, file->header_.hunkBytes);
-        bool cdCodec = tag == ChdTag("cdzl") || tag == ChdTag("cdlz") || tag == ChdTag("cdfl");
-        if (!file->codecs_[i] && cdCodec) {
+        // Each decoding thread makes its own; this one only shows the tag is known.
+        std::unique_ptr<ChdCodec> codec = MakeChdCodec(tag, file->header_.hunkBytes);
+        bool cdCodec = tag == ChdTag("cdzl") || tag == ChdTag("cdlz") || tag == ChdTag("cdfl") ||
+                      tag == ChdTag("cdzs");
+        if (!codec && cdCodec) {
             error = "The CHD image's header is damaged (CD hunks of whole frames expected).";
             return nullptr;
         }
-        if (!file->codecs_[i]) {
+        if (!codec) {
             error = "The CHD image uses the codec '" + ChdTagText(tag) + "', which cannot be decoded here.";
             return nullptr;
         }
@@ -74,6 +74,7 @@ std::unique_ptr<ChdFile> ChdFile::Open(std::unique_ptr<platform::ByteSource> sou
         }
         ChdMetadata entry;
         entry.tag = static_cast<uint32_t>(GetBeBytes(head, 4));
+        entry.flags = head[4];
         uint32_t length = static_cast<uint32_t>(GetBeBytes(head + 5, 3));
         metadataBytes += length;
         entry.offset = offset;
@@ -90,94 +91,97 @@ std::unique_ptr<ChdFile> ChdFile::Open(std::unique_ptr<platform::ByteSource> sou
         offset = GetBeBytes(head + 8, 8);
     }
 
-    file->cache_.resize(kCacheHunks);
     file->source_ = std::move(source);
     return file;
 }
 
-bool ChdFile::Fail(const std::string& text) {
-    error_ = text;
-    return false;
+bool ChdFile::ReadExact(uint64_t offset, uint8_t* out, size_t size) const {
+    std::lock_guard lock(readMutex_);
+    return source_->ReadExact(static_cast<int64_t>(offset), out, size);
 }
 
 const uint8_t* ChdFile::Hunk(uint64_t index) {
     if (index >= map_.size()) {
-        Fail("A read past the end of the CHD image.");
+        error_ = "A read past the end of the CHD image.";
         return nullptr;
     }
-    ++clock_;
-    Slot* oldest = &cache_[0];
-    for (Slot& slot : cache_) {
-        if (slot.index == index) {
-            slot.lastUse = clock_;
-            return slot.bytes.data();
-        }
-        if (slot.lastUse < oldest->lastUse) oldest = &slot;
-    }
-    oldest->bytes.resize(header_.hunkBytes);
-    oldest->index = UINT64_MAX;
-    if (!Decode(index, oldest->bytes.data())) return nullptr;
-    oldest->index = index;
-    oldest->lastUse = clock_;
-    return oldest->bytes.data();
+    if (!hunks_) hunks_ = std::make_unique<BlockReadAhead>(*this, DecodeThreads());
+    BlockStatus status;
+    const uint8_t* hunk = hunks_->Block(index, status);
+    if (!hunk) error_ = status.error;
+    return hunk;
 }
 
-bool ChdFile::Decode(uint64_t index, uint8_t* out) {
-    const std::string where = "Hunk " + std::to_string(index) + " of the CHD image ";
-    // Copies were resolved to a stored hunk when the map was read.
-    uint64_t source = map_[index].kind == ChdHunkKind::Self ? map_[index].offset : index;
-    for (const Slot& slot : cache_) {
-        if (slot.index == source && source != index) {
-            std::memcpy(out, slot.bytes.data(), header_.hunkBytes);
-            return true;
+// The codecs and buffer of one decoding thread.
+class ChdHunkDecoder : public BlockDecoder {
+public:
+    explicit ChdHunkDecoder(const ChdFile& file) : file_(file) {
+        for (size_t i = 0; i < 4; ++i) {
+            uint32_t tag = file.header_.compressors[i];
+            if (tag != 0) codecs_[i] = MakeChdCodec(tag, file.header_.hunkBytes);
         }
     }
-    const ChdMapEntry& entry = map_[source];
-    uint32_t hunkBytes = header_.hunkBytes;
-    ++hunksDecoded_;
-    switch (entry.kind) {
-    case ChdHunkKind::Zero:
-        std::memset(out, 0, hunkBytes);
-        return true;
-    case ChdHunkKind::Parent:
-        return Fail(kNeedsParent);
-    case ChdHunkKind::Self:
-        return Fail(where + "is damaged.");
-    case ChdHunkKind::Uncompressed:
-        if (entry.offset > static_cast<uint64_t>(fileSize_) || hunkBytes > static_cast<uint64_t>(fileSize_) - entry.offset ||
-            !source_->ReadExact(static_cast<int64_t>(entry.offset), out, hunkBytes)) {
-            return Fail(where + "is cut short.");
-        }
-        break;
-    default: {
-        size_t codec = static_cast<size_t>(entry.kind);
-        if (!codecs_[codec]) return Fail(where + "names a codec the image does not list.");
-        if (entry.offset > static_cast<uint64_t>(fileSize_) || entry.length > static_cast<uint64_t>(fileSize_) - entry.offset) {
-            return Fail(where + "is cut short.");
-        }
-        compressed_.resize(entry.length);
-        if (entry.length == 0) return Fail(where + "is damaged (no data).");
-        if (!source_->ReadExact(static_cast<int64_t>(entry.offset), compressed_.data(), entry.length)) {
-            return Fail(where + "cannot be read.");
-        }
-        if (!codecs_[codec]->Decode(compressed_.data(), compressed_.size(), out, hunkBytes)) {
-            return Fail(where + "is damaged (" + ChdTagText(header_.compressors[codec]) + " data does not decode).");
-        }
-        break;
-    }
-    }
-    if (entry.hasCrc && ChdCrc16(out, hunkBytes) != entry.crc) {
-        return Fail(where + "is damaged (its check value does not match).");
-    }
-    return true;
-}
 
-uint64_t ChdFile::RebuiltSectors() const {
-    uint64_t total = 0;
-    for (const auto& codec : codecs_) {
-        if (codec) total += codec->RebuiltSectors();
+    BlockStatus Decode(uint64_t index, uint8_t* out) override {
+        BlockStatus status = DecodeHunk(index, out);
+        uint64_t rebuilt = 0;
+        for (const auto& codec : codecs_) {
+            if (codec) rebuilt += codec->RebuiltSectors();
+        }
+        file_.rebuilt_ += rebuilt - rebuiltBefore_;
+        rebuiltBefore_ = rebuilt;
+        return status;
     }
-    return total;
-}
+
+private:
+    BlockStatus DecodeHunk(uint64_t index, uint8_t* out) {
+        const std::string where = "Hunk " + std::to_string(index) + " of the CHD image ";
+        auto fail = [](std::string text) { return BlockStatus{false, std::move(text), 0}; };
+        const std::vector<ChdMapEntry>& map = file_.map_;
+        // Copies were resolved to a stored hunk when the map was read.
+        uint64_t source = map[index].kind == ChdHunkKind::Self ? map[index].offset : index;
+        const ChdMapEntry& entry = map[source];
+        const uint32_t hunkBytes = file_.header_.hunkBytes;
+        const uint64_t fileSize = static_cast<uint64_t>(file_.fileSize_);
+        switch (entry.kind) {
+        case ChdHunkKind::Zero:
+            std::memset(out, 0, hunkBytes);
+            return {};
+        case ChdHunkKind::Parent:
+            return fail(kNeedsParent);
+        case ChdHunkKind::Self:
+            return fail(where + "is damaged.");
+        case ChdHunkKind::Uncompressed:
+            if (entry.offset > fileSize || hunkBytes > fileSize - entry.offset ||
+                !file_.ReadExact(entry.offset, out, hunkBytes)) {
+                return fail(where + "is cut short.");
+            }
+            break;
+        default: {
+            size_t codec = static_cast<size_t>(entry.kind);
+            if (!codecs_[codec]) return fail(where + "names a codec the image does not list.");
+            if (entry.offset > fileSize || entry.length > fileSize - entry.offset) return fail(where + "is cut short.");
+            if (entry.length == 0) return fail(where + "is damaged (no data).");
+            compressed_.resize(entry.length);
+            if (!file_.ReadExact(entry.offset, compressed_.data(), entry.length)) return fail(where + "cannot be read.");
+            if (!codecs_[codec]->Decode(compressed_.data(), compressed_.size(), out, hunkBytes)) {
+                return fail(where + "is damaged (" + ChdTagText(file_.header_.compressors[codec]) + " data does not decode).");
+            }
+            break;
+        }
+        }
+        if (entry.hasCrc && ChdCrc16(out, hunkBytes) != entry.crc) {
+            return fail(where + "is damaged (its check value does not match).");
+        }
+        return {};
+    }
+
+    const ChdFile& file_;
+    std::unique_ptr<ChdCodec> codecs_[4];
+    std::vector<uint8_t> compressed_;
+    uint64_t rebuiltBefore_ = 0;
+};
+
+std::unique_ptr<BlockDecoder> ChdFile::NewDecoder() const { return std::make_unique<ChdHunkDecoder>(*this); }
 
 }  // namespace reelhound

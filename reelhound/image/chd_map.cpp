@@ -87,6 +87,8 @@ bool ReadChdHeader(platform::ByteSource& source, ChdHeader& header, std::string&
     header.metaOffset = GetBeBytes(raw + 48, 8);
     header.hunkBytes = static_cast<uint32_t>(GetBeBytes(raw + 56, 4));
     header.unitBytes = static_cast<uint32_t>(GetBeBytes(raw + 60, 4));
+    std::copy(raw + 64, raw + 84, header.rawSha1.begin());
+    std::copy(raw + 84, raw + 104, header.sha1.begin());
     header.needsParent = std::any_of(raw + 104, raw + 124, [](uint8_t b) { return b != 0; });
     if (header.needsParent) {
         error = "The CHD image needs its parent image (it stores only the differences), which cannot be opened here.";

@@ -22,6 +22,8 @@ struct ChdHeader {
     uint32_t unitBytes = 0;
     uint64_t hunkCount = 0;
     bool needsParent = false;
+    std::array<uint8_t, 20> rawSha1{};  // SHA-1 of the logical data
+    std::array<uint8_t, 20> sha1{};     // SHA-1 of rawSha1 and the metadata marked for it
     bool compressed() const { return compressors[0] != 0; }
 };
 

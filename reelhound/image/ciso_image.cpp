@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "media/byte_order.h"
 #include "reelhound/core/cdvd.h"
+#include "reelhound/image/block_read_ahead.h"
 
 namespace reelhound {
 
@@ -13,125 +15,36 @@ namespace {
 constexpr uint32_t kPlainBit = 0x80000000u;
 constexpr uint32_t kSmallestBlock = 512;
 constexpr uint32_t kLargestBlock = 1u << 20;
-// Enough blocks kept decompressed that the read-ahead's step back and a few sectors' reuse
-// never decompress a block twice.
-constexpr size_t kCacheSlots = 8;
 
 enum class BlockCodec { Stored, Deflate, Lz4 };
 
-class CisoImage : public DiscImage {
+// The header's facts and the index, shared by the decoders of every thread; reads of the file
+// take turns.
+class CisoStore : public BlockStore {
 public:
-    CisoImage(std::unique_ptr<platform::ByteSource> source, CisoKind kind, uint8_t version, uint8_t shift,
+    CisoStore(std::unique_ptr<platform::ByteSource> source, CisoKind kind, uint8_t version, uint8_t shift,
               uint32_t blockSize, uint64_t totalBytes, std::vector<uint32_t> index)
         : source_(std::move(source)), kind_(kind), version_(version), shift_(shift), blockSize_(blockSize),
           totalBytes_(totalBytes), index_(std::move(index)), storedBytes_(blockSize_ + blockSize_ / 2 + 1024) {}
 
-    SectorFormat Format() const override { return SectorFormat::UserData2048; }
-    int64_t SectorCount() const override { return static_cast<int64_t>(totalBytes_ / kUserDataSectorSize); }
-    std::vector<ImageTrack> Tracks() const override {
-        return {ImageTrack{1, kTrackTypeMode1, 0, SectorCount()}};
-    }
-    std::string ErrorText() const override { return error_; }
-    const char* FormatName() const override { return kind_ == CisoKind::Cso ? "CSO" : "ZSO"; }
-    uint32_t SystemError() const override { return systemError_; }
+    uint64_t BlockCount() const override { return index_.size() - 1; }
+    size_t BlockBytes() const override { return blockSize_; }
+    std::unique_ptr<BlockDecoder> NewDecoder() const override;
 
-    bool ReadSectors(int64_t first, int64_t count, uint8_t* out) override {
-        systemError_ = 0;
-        const int64_t sectors = SectorCount();
-        if (first < 0 || count < 0 || first > sectors || count > sectors - first) {
-            error_ = "sector outside the image";
-            return false;
-        }
-        uint64_t offset = static_cast<uint64_t>(first) * kUserDataSectorSize;
-        uint64_t left = static_cast<uint64_t>(count) * kUserDataSectorSize;
-        while (left > 0) {
-            uint64_t block = offset / blockSize_;
-            size_t within = static_cast<size_t>(offset % blockSize_);
-            const uint8_t* data = Block(block);
-            if (!data) return false;
-            size_t n = static_cast<size_t>(std::min<uint64_t>(left, blockSize_ - within));
-            std::memcpy(out, data + within, n);
-            out += n;
-            offset += n;
-            left -= n;
-        }
-        return true;
+    const char* FormatName() const { return kind_ == CisoKind::Cso ? "CSO" : "ZSO"; }
+    uint64_t TotalBytes() const { return totalBytes_; }
+
+    BlockStatus Damaged(uint64_t block) const {
+        return {false, std::string("the ") + FormatName() + " image is damaged: block " + std::to_string(block) +
+                           " does not decompress", 0};
     }
 
-private:
-    struct Slot {
-        uint64_t block = UINT64_MAX;
-        // blockSize_ bytes, made when the slot first takes a block: an image opened only to read a
-        // sector or two must not pay for clearing every slot of a large block size.
-        std::unique_ptr<uint8_t[]> data;
-    };
-
-    const uint8_t* Block(uint64_t block) {
-        for (Slot& slot : slots_) {
-            if (slot.block == block) return slot.data.get();
-        }
-        Slot& slot = slots_[nextSlot_];
-        nextSlot_ = (nextSlot_ + 1) % kCacheSlots;
-        slot.block = UINT64_MAX;
-        if (!slot.data) slot.data = std::make_unique_for_overwrite<uint8_t[]>(blockSize_);
-        if (!Decode(block, slot.data.get())) return nullptr;
-        slot.block = block;
-        return slot.data.get();
-    }
-
-    bool Damaged(uint64_t block) {
-        error_ = std::string("the ") + FormatName() + " image is damaged: block " + std::to_string(block) +
-                 " does not decompress";
-        return false;
-    }
-
-    bool Decode(uint64_t block, uint8_t* out) {
-        const uint32_t entry = index_[block];
-        const uint32_t nextEntry = index_[block + 1];
-        const uint64_t start = static_cast<uint64_t>(entry & ~kPlainBit) << shift_;
-        const uint64_t end = static_cast<uint64_t>(nextEntry & ~kPlainBit) << shift_;
-        if (end < start) return Damaged(block);
-        const uint64_t storedSize = end - start;
-        const size_t size = static_cast<size_t>(std::min<uint64_t>(blockSize_, totalBytes_ - block * blockSize_));
-        const bool flagged = (entry & kPlainBit) != 0;
-        BlockCodec codec;
-        if (kind_ == CisoKind::Zso) {
-            codec = flagged ? BlockCodec::Stored : BlockCodec::Lz4;
-        } else if (version_ >= 2) {
-            // Version 2 flags LZ4 blocks and marks a stored block by its full size.
-            codec = flagged ? BlockCodec::Lz4 : storedSize >= blockSize_ ? BlockCodec::Stored : BlockCodec::Deflate;
-        } else {
-            codec = flagged ? BlockCodec::Stored : BlockCodec::Deflate;
-        }
-        if (codec == BlockCodec::Stored) {
-            if (storedSize < size) return Damaged(block);
-            return Read(start, out, size, block);
-        }
-        if (codec == BlockCodec::Lz4 && !Lz4Available()) {
-            error_ = std::string("LZ4-compressed ") + FormatName() + " blocks are not supported in this build";
-            return false;
-        }
-        // Padding after a block (the index shift) may make it look longer than it is.
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(storedSize, storedBytes_));
-        if (!stored_) stored_ = std::make_unique_for_overwrite<uint8_t[]>(storedBytes_);
-        int64_t got = source_->ReadAt(static_cast<int64_t>(start), stored_.get(), want);
-        if (got < 0) {
-            systemError_ = source_->LastError();
-            error_ = std::string("the ") + FormatName() + " image cannot be read";
-            return false;
-        }
-        const size_t have = static_cast<size_t>(got);
-        bool ok = codec == BlockCodec::Lz4 ? DecodeLz4Block(stored_.get(), have, out, size)
-                                           : deflate_.Decode(stored_.get(), have, out, size);
-        return ok || Damaged(block);
-    }
-
-    bool Read(uint64_t offset, uint8_t* out, size_t size, uint64_t block) {
-        if (source_->ReadExact(static_cast<int64_t>(offset), out, size)) return true;
-        systemError_ = source_->LastError();
-        if (systemError_ == 0) return Damaged(block);
-        error_ = std::string("the ") + FormatName() + " image cannot be read";
-        return false;
+    // Reads up to size bytes at offset: the count read, or -1 with the system's code.
+    int64_t ReadAt(uint64_t offset, uint8_t* out, size_t size, uint32_t& systemError) const {
+        std::lock_guard lock(readMutex_);
+        int64_t got = source_->ReadAt(static_cast<int64_t>(offset), out, size);
+        systemError = got < 0 ? source_->LastError() : 0;
+        return got;
     }
 
     std::unique_ptr<platform::ByteSource> source_;
@@ -142,10 +55,121 @@ private:
     uint64_t totalBytes_;
     std::vector<uint32_t> index_;
     size_t storedBytes_;  // room for a compressed block, padding after it included
-    Slot slots_[kCacheSlots];
-    size_t nextSlot_ = 0;
+    mutable std::mutex readMutex_;
+};
+
+class CisoBlockDecoder : public BlockDecoder {
+public:
+    explicit CisoBlockDecoder(const CisoStore& store) : store_(store) {}
+
+    BlockStatus Decode(uint64_t block, uint8_t* out) override {
+        const CisoStore& s = store_;
+        const uint32_t entry = s.index_[block];
+        const uint32_t nextEntry = s.index_[block + 1];
+        const uint64_t start = static_cast<uint64_t>(entry & ~kPlainBit) << s.shift_;
+        const uint64_t end = static_cast<uint64_t>(nextEntry & ~kPlainBit) << s.shift_;
+        if (end < start) return s.Damaged(block);
+        const uint64_t storedSize = end - start;
+        const size_t size = static_cast<size_t>(std::min<uint64_t>(s.blockSize_, s.totalBytes_ - block * s.blockSize_));
+        const bool flagged = (entry & kPlainBit) != 0;
+        BlockCodec codec;
+        if (s.kind_ == CisoKind::Zso) {
+            codec = flagged ? BlockCodec::Stored : BlockCodec::Lz4;
+        } else if (s.version_ >= 2) {
+            // Version 2 flags LZ4 blocks and marks a stored block by its full size.
+            codec = flagged ? BlockCodec::Lz4 : storedSize >= s.blockSize_ ? BlockCodec::Stored : BlockCodec::Deflate;
+        } else {
+            codec = flagged ? BlockCodec::Stored : BlockCodec::Deflate;
+        }
+        if (codec == BlockCodec::Stored) {
+            if (storedSize < size) return s.Damaged(block);
+            uint32_t systemError = 0;
+            int64_t got = s.ReadAt(start, out, size, systemError);
+            if (got == static_cast<int64_t>(size)) return {};
+            if (systemError == 0) return s.Damaged(block);
+            return CannotRead(systemError);
+        }
+        if (codec == BlockCodec::Lz4 && !Lz4Available()) {
+            return {false, std::string("LZ4-compressed ") + s.FormatName() + " blocks are not supported in this build", 0};
+        }
+        // Padding after a block (the index shift) may make it look longer than it is.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(storedSize, s.storedBytes_));
+        if (!stored_) stored_ = std::make_unique_for_overwrite<uint8_t[]>(s.storedBytes_);
+        uint32_t systemError = 0;
+        int64_t got = s.ReadAt(start, stored_.get(), want, systemError);
+        if (got < 0) return CannotRead(systemError);
+        const size_t have = static_cast<size_t>(got);
+        bool ok = codec == BlockCodec::Lz4 ? DecodeLz4Block(stored_.get(), have, out, size)
+                                           : deflate_.Decode(stored_.get(), have, out, size);
+        return ok ? BlockStatus{} : s.Damaged(block);
+    }
+
+private:
+    BlockStatus CannotRead(uint32_t systemError) const {
+        return {false, std::string("the ") + store_.FormatName() + " image cannot be read", systemError};
+    }
+
+    const CisoStore& store_;
     std::unique_ptr<uint8_t[]> stored_;  // made at the first compressed block
     DeflateBlockDecoder deflate_;
+};
+
+std::unique_ptr<BlockDecoder> CisoStore::NewDecoder() const { return std::make_unique<CisoBlockDecoder>(*this); }
+
+// Blocks below this size decode on the reader's thread: handing 2 KiB blocks between threads
+// costs more than inflating them (measured with bench/image_threads.py).
+constexpr size_t kSmallestParallelBlock = 16 * 1024;
+
+unsigned CisoThreads(const CisoStore& store) {
+    return store.BlockBytes() < kSmallestParallelBlock ? 1 : DecodeThreads();
+}
+
+class CisoImage : public DiscImage {
+public:
+    explicit CisoImage(std::unique_ptr<CisoStore> store)
+        : store_(std::move(store)), blocks_(*store_, CisoThreads(*store_)) {}
+
+    SectorFormat Format() const override { return SectorFormat::UserData2048; }
+    int64_t SectorCount() const override { return static_cast<int64_t>(store_->TotalBytes() / kUserDataSectorSize); }
+    std::vector<ImageTrack> Tracks() const override {
+        return {ImageTrack{1, kTrackTypeMode1, 0, SectorCount()}};
+    }
+    std::string ErrorText() const override { return error_; }
+    const char* FormatName() const override { return store_->FormatName(); }
+    uint32_t SystemError() const override { return systemError_; }
+
+    bool ReadSectors(int64_t first, int64_t count, uint8_t* out) override {
+        systemError_ = 0;
+        const int64_t sectors = SectorCount();
+        if (first < 0 || count < 0 || first > sectors || count > sectors - first) {
+            error_ = "sector outside the image";
+            return false;
+        }
+        const uint64_t blockSize = store_->BlockBytes();
+        uint64_t offset = static_cast<uint64_t>(first) * kUserDataSectorSize;
+        uint64_t left = static_cast<uint64_t>(count) * kUserDataSectorSize;
+        while (left > 0) {
+            uint64_t block = offset / blockSize;
+            size_t within = static_cast<size_t>(offset % blockSize);
+            BlockStatus status;
+            const uint8_t* data = blocks_.Block(block, status);
+            if (!data) {
+                error_ = status.error;
+                systemError_ = status.systemError;
+                return false;
+            }
+            size_t n = static_cast<size_t>(std::min<uint64_t>(left, blockSize - within));
+            std::memcpy(out, data + within, n);
+            out += n;
+            offset += n;
+            left -= n;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<CisoStore> store_;
+    BlockReadAhead blocks_;
     std::string error_;
     uint32_t systemError_ = 0;
 };
@@ -158,7 +182,9 @@ bool LooksLikeCiso(platform::ByteSource& source, CisoKind kind) {
            std::memcmp(magic, kind == CisoKind::Cso ? "CISO" : "ZISO", 4) == 0;
 }
 
-std::unique_ptr<DiscImage> OpenCisoImage(std::unique_ptr<platform::ByteSource> source, CisoKind kind,
+namespace {
+
+std::unique_ptr<CisoStore> OpenCisoStore(std::unique_ptr<platform::ByteSource> source, CisoKind kind,
                                          std::string& error) {
     const std::string name = kind == CisoKind::Cso ? "CSO" : "ZSO";
     if (kind == CisoKind::Zso && !Lz4Available()) {
@@ -220,9 +246,21 @@ std::unique_ptr<DiscImage> OpenCisoImage(std::unique_ptr<platform::ByteSource> s
         error = "the " + name + " image is cut short: its blocks end past the end of the file";
         return nullptr;
     }
-    auto image = std::make_unique<CisoImage>(std::move(source), kind, version, shift, blockSize, totalBytes,
-                                             std::move(index));
-    return image;
+    return std::make_unique<CisoStore>(std::move(source), kind, version, shift, blockSize, totalBytes, std::move(index));
+}
+
+}  // namespace
+
+std::unique_ptr<DiscImage> OpenCisoImage(std::unique_ptr<platform::ByteSource> source, CisoKind kind,
+                                         std::string& error) {
+    std::unique_ptr<CisoStore> store = OpenCisoStore(std::move(source), kind, error);
+    if (!store) return nullptr;
+    return std::make_unique<CisoImage>(std::move(store));
+}
+
+std::unique_ptr<BlockStore> OpenCisoBlocks(std::unique_ptr<platform::ByteSource> source, CisoKind kind,
+                                           std::string& error) {
+    return OpenCisoStore(std::move(source), kind, error);
 }
 
 }  // namespace reelhound

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/byte_source.h"
+#include "reelhound/image/block_store.h"
 #include "reelhound/image/disc_image.h"
 
 namespace reelhound {
@@ -24,6 +25,10 @@ bool LooksLikeCiso(platform::ByteSource& source, CisoKind kind);
 // (version, block size, or a codec this build lacks).
 std::unique_ptr<DiscImage> OpenCisoImage(std::unique_ptr<platform::ByteSource> source, CisoKind kind,
                                          std::string& error);
+
+// The blocks alone, for a check that decodes every one; nullptr and a message as above.
+std::unique_ptr<BlockStore> OpenCisoBlocks(std::unique_ptr<platform::ByteSource> source, CisoKind kind,
+                                           std::string& error);
 
 // LZ4 blocks (zso_image.cpp); false when this build has no LZ4 library.
 bool Lz4Available();

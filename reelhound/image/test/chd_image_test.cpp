@@ -17,6 +17,7 @@
 #include "reelhound/image/chd_image.h"
 #include "reelhound/image/chd_map.h"
 #include "reelhound/image/image_cdvd.h"
+#include "reelhound/image/test/chd_recompress.h"
 #include "tests/support/run_command.h"
 #include "tests/support/temp_dir.h"
 
@@ -314,7 +315,7 @@ TEST_F(ChdDvd, DamagedFilesAreRefusedWithAMessage) {
         {"version 6", [](Bytes& b) { PutBigEndian(b, 12, 6, 4); }, "version 6"},
         {"header length", [](Bytes& b) { PutBigEndian(b, 8, 100, 4); }, "header is damaged"},
         {"not CHD", [](Bytes& b) { b[0] = 'X'; }, "not a CHD"},
-        {"unknown codec", [](Bytes& b) { std::memcpy(b.data() + 16, "zstd", 4); }, "'zstd'"},
+        {"unknown codec", [](Bytes& b) { std::memcpy(b.data() + 16, "avhu", 4); }, "'avhu'"},
         {"parent needed", [](Bytes& b) { b[110] = 0x5A; }, "needs its parent"},
         {"hunk size zero", [](Bytes& b) { PutBigEndian(b, 56, 0, 4); }, "header is damaged"},
         {"hunk above 1 MiB", [](Bytes& b) { PutBigEndian(b, 56, (1u << 20) + 2048, 4); }, "header is damaged"},
@@ -372,6 +373,44 @@ TEST_F(ChdDvd, HardDiskUnitsAreNoDisc) {
     std::string error;
     EXPECT_FALSE(Open(path, error));
     EXPECT_NE(error.find("no CD or DVD"), std::string::npos) << error;
+}
+
+// The recompressing writer checked by chdman: zlib hunks it wrote with the map, metadata and
+// SHA-1s the zstd fixtures get must pass chdman's own verification.
+TEST_F(ChdDvd, RecompressedImagesPassChdmanVerify) {
+    std::string path = dir_->File("recompressed-zlib.chd");
+    ASSERT_EQ(testchd::RecompressChd(Make("none"), path, testchd::Recompress::Zlib), "");
+    EXPECT_EQ(Chdman("verify -i " + ShellQuote(path)), "");
+    std::string error;
+    auto image = Open(path, error);
+    ASSERT_TRUE(image) << error;
+    EXPECT_TRUE(ReadAll(*image, error) == *data_) << error;
+}
+
+// Newer chdman versions write zstd hunks; createdvd's images are 2048-byte units with DVD metadata.
+TEST_F(ChdDvd, ZstdHunksReadBackTheSourceSectors) {
+    std::string tagged = dir_->File("dvd-none.chd");
+    ASSERT_EQ(Chdman("createraw -f -i " + ShellQuote(Iso()) + " -o " + ShellQuote(tagged) + " -hs 8192 -us 2048 -c none"), "");
+    ASSERT_EQ(Chdman("addmeta -i " + ShellQuote(tagged) + " -t \"DVD \" -vt x"), "");
+    for (const std::string& source : {Make("none"), tagged}) {
+        SCOPED_TRACE(source);
+        std::string path = dir_->File("zstd.chd");
+        ASSERT_EQ(testchd::RecompressChd(source, path, testchd::Recompress::Zstd), "");
+        std::string error;
+        auto file = OpenFile(path, error);
+        ASSERT_TRUE(file) << error;
+        EXPECT_EQ(ChdTagText(file->Header().compressors[0]), "zstd");
+        auto image = Open(path, error);
+        ASSERT_TRUE(image) << error;
+        EXPECT_EQ(image->SectorCount(), kDvdSectors);
+        EXPECT_TRUE(ReadAll(*image, error) == *data_) << error;
+
+        // A damaged zstd hunk is refused by number.
+        Bytes bytes = ReadWholeFile(path);
+        const ChdMapEntry& third = file->Map()[2];
+        bytes[third.offset + third.length / 2] ^= 0x5A;
+        ExpectRefusedOrIntact(bytes, *data_, "Hunk 2 ");
+    }
 }
 
 // A CD laid out as a writer would: a mode 1 track, a mode 2 form 1 track, and an audio track
@@ -628,6 +667,24 @@ TEST_F(ChdCd, EveryContainerOfUserDataGivesTheSameRawSectors) {
             ASSERT_EQ(std::memcmp(image.GetBuffer(), bin_->data() + s * 2352, 2352), 0) << "sector " << s;
         }
     }
+}
+
+// cdzs: the sector and subcode parts of each hunk in zstd, as newer chdman versions write CDs;
+// the writer's cdzl twin must pass chdman's verification.
+TEST_F(ChdCd, CdZstdHunksReadBackTheRawSectorsAndTracks) {
+    std::string plain = Make("none");
+    std::string twin = dir_->File("recompressed-cdzl.chd");
+    ASSERT_EQ(testchd::RecompressChd(plain, twin, testchd::Recompress::CdZlib), "");
+    EXPECT_EQ(Chdman("verify -i " + ShellQuote(twin)), "");
+    std::string path = dir_->File("cdzs.chd");
+    ASSERT_EQ(testchd::RecompressChd(plain, path, testchd::Recompress::CdZstd), "");
+    std::string error;
+    auto image = Open(path, error);
+    ASSERT_TRUE(image) << error;
+    ASSERT_EQ(image->Tracks().size(), 3u);
+    EXPECT_EQ(image->Tracks()[2].type, kTrackTypeAudio);
+    EXPECT_EQ(image->Tracks()[2].startSector, kMode1Sectors + kMode2Sectors + kAudioPregap);
+    EXPECT_TRUE(ReadAll(*image, error) == *bin_) << error;
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 
+#include "reelhound/image/block_read_ahead.h"
 #include "reelhound/image/ciso_image.h"
 #include "reelhound/image/image_cdvd.h"
 #include "reelhound/image/image_format.h"
@@ -121,10 +123,14 @@ public:
     CountingSource(Bytes bytes, int64_t dataStart) : memory_(std::move(bytes)), dataStart_(dataStart) {}
     int64_t Size() override { return memory_.Size(); }
     int64_t ReadAt(int64_t offset, void* dest, size_t size) override {
-        if (offset >= dataStart_) ++*dataReads;
+        if (offset >= dataStart_) {
+            ++*dataReads;
+            ++(*readsAt)[offset];
+        }
         return memory_.ReadAt(offset, dest, size);
     }
     std::shared_ptr<int> dataReads = std::make_shared<int>(0);
+    std::shared_ptr<std::map<int64_t, int>> readsAt = std::make_shared<std::map<int64_t, int>>();
 
 private:
     platform::MemoryByteSource memory_;
@@ -140,9 +146,11 @@ TEST(ImageFormats, SequentialReadsDecompressEachBlockOnce) {
         const Bytes file = fixtures::WriteCiso(payload, c.options);
         const int64_t blocks = static_cast<int64_t>((payload.size() + c.options.blockSize - 1) / c.options.blockSize);
         std::shared_ptr<int> reads;
+        std::shared_ptr<std::map<int64_t, int>> readsAt;
         ImageCdvd image([&](std::string& error) {
             auto source = std::make_unique<CountingSource>(file, 24 + (blocks + 1) * 4);
             reads = source->dataReads;
+            readsAt = source->readsAt;
             return OpenDiscImage(std::move(source), "", nullptr, error);
         });
         ASSERT_EQ(image.Open(), 0) << c.name << ": " << image.ErrorText();
@@ -154,9 +162,17 @@ TEST(ImageFormats, SequentialReadsDecompressEachBlockOnce) {
                 ASSERT_TRUE(SectorIs(image.GetBuffer(), payload, s - 1)) << c.name << " back to " << s - 1;
             }
         }
+        // Closing stops the worker threads, if any, so the counts hold still.
+        image.Close();
         // The read-ahead took sectors 0-127 and then 127-254 (one sector back): the blocks
-        // holding sectors 0-254 were each read and decompressed once.
-        EXPECT_EQ(*reads, (255 * 2048 + c.options.blockSize - 1) / c.options.blockSize) << c.name;
+        // holding sectors 0-254 were each read and decompressed once, and with worker threads
+        // at most the blocks queued ahead of the last one read besides, never one twice.
+        const int64_t read = (255 * 2048 + c.options.blockSize - 1) / c.options.blockSize;
+        const unsigned threads = c.options.blockSize < 16 * 1024 ? 1 : DecodeThreads();
+        const int64_t ahead = static_cast<int64_t>(ReadAheadBlocks(threads, c.options.blockSize));
+        EXPECT_GE(*reads, read) << c.name;
+        EXPECT_LE(*reads, std::min(read + ahead, blocks)) << c.name;
+        for (const auto& [offset, times] : *readsAt) EXPECT_EQ(times, 1) << c.name << " offset " << offset;
     }
 }
 

@@ -119,6 +119,7 @@ TEST(ImagePlugin, RefusesWhatItCannotRead) {
     auto test = plugin.Get<ps2e::CDVDtestFn>("CDVDtest");
     auto read = plugin.Get<ps2e::CDVDreadTrackFn>("CDVDreadTrack");
     auto buffer = plugin.Get<ps2e::CDVDgetBufferFn>("CDVDgetBuffer");
+    auto close = plugin.Get<ps2e::CDVDcloseFn>("CDVDclose");
     Bytes payload(64 * 2048, 0);
     Bytes cso = fx::WriteCiso(payload, {});
     cso[20] = 9;  // a version no reader knows
@@ -132,7 +133,7 @@ TEST(ImagePlugin, RefusesWhatItCannotRead) {
     const Case cases[] = {
         {"bad.cso", cso, false},
         {"lost.cue", Bytes(lostCue.begin(), lostCue.end()), false},
-        {"disc.zso", zso, reelhound::Lz4Available()},  // MinGW has no LZ4 library
+        {"disc.zso", zso, reelhound::Lz4Available()},
         {"tiny.iso", Bytes(100, 1), false},
     };
     for (const Case& c : cases) {
@@ -144,6 +145,8 @@ TEST(ImagePlugin, RefusesWhatItCannotRead) {
         if (!c.opens) {
             EXPECT_EQ(read(0, 3), -1) << c.file;
             ASSERT_NE(buffer(), nullptr);
+        } else {
+            close();
         }
     }
 }

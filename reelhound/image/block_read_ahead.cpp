@@ -1,0 +1,187 @@
+#include "reelhound/image/block_read_ahead.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace reelhound {
+
+namespace {
+
+// Slots of a reader without workers: the block being read and the few a search steps back into.
+constexpr size_t kCachedSlots = 8;
+// Blocks kept behind the one being read, for the search's look back.
+constexpr uint64_t kKeptBehind = 2;
+constexpr unsigned kMostThreads = 8;
+// A worker takes this many bytes of consecutive blocks at a time: small blocks (a CSO's 2 KiB)
+// would otherwise cost more in hand-overs between threads than in decoding.
+constexpr size_t kBatchBytes = 64 * 1024;
+
+size_t BatchBlocks(unsigned threads, size_t blockBytes) {
+    return threads <= 1 ? 1 : std::max<size_t>(1, kBatchBytes / std::max<size_t>(blockBytes, 1));
+}
+
+}  // namespace
+
+unsigned DecodeThreads() {
+    if (const char* text = std::getenv("REELHOUND_THREADS")) {
+        char* end = nullptr;
+        long value = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && value >= 1 && value <= 64) return static_cast<unsigned>(value);
+    }
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, kMostThreads);
+}
+
+size_t ReadAheadBlocks(unsigned threads, size_t blockBytes) {
+    // Two batches ahead for each worker keeps every worker busy while the reader waits on one.
+    return threads <= 1 ? 0 : 2 * static_cast<size_t>(threads) * BatchBlocks(threads, blockBytes);
+}
+
+BlockReadAhead::BlockReadAhead(const BlockStore& store, unsigned threads)
+    : store_(store), ownDecoder_(store.NewDecoder()) {
+    if (threads <= 1) {
+        slots_.resize(kCachedSlots);
+        return;
+    }
+    ahead_ = ReadAheadBlocks(threads, store.BlockBytes());
+    batch_ = BatchBlocks(threads, store.BlockBytes());
+    slots_.resize(ahead_ + kKeptBehind + 2);
+    for (unsigned i = 0; i < threads; ++i) {
+        workers_.emplace_back([this, decoder = store_.NewDecoder()]() mutable {
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (stopping_) return;
+                // The first queued block and the ones that follow it on the disc, up to a batch.
+                std::vector<Slot*> batch;
+                while (!queue_.empty() && batch.size() < batch_ &&
+                       (batch.empty() || queue_.front()->block == batch.back()->block + 1)) {
+                    batch.push_back(queue_.front());
+                    queue_.erase(queue_.begin());
+                    batch.back()->state = SlotState::Decoding;
+                }
+                lock.unlock();
+                std::vector<BlockStatus> results;
+                for (Slot* slot : batch) results.push_back(decoder->Decode(slot->block, slot->bytes.get()));
+                lock.lock();
+                for (size_t k = 0; k < batch.size(); ++k) {
+                    batch[k]->status = std::move(results[k]);
+                    batch[k]->state = SlotState::Ready;
+                }
+                decoded_ += batch.size();
+                done_.notify_all();
+            }
+        });
+    }
+}
+
+BlockReadAhead::~BlockReadAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+uint64_t BlockReadAhead::BlocksDecoded() const {
+    std::lock_guard lock(mutex_);
+    return decoded_;
+}
+
+BlockReadAhead::Slot* BlockReadAhead::Find(uint64_t block) {
+    for (Slot& slot : slots_) {
+        if (slot.block == block && slot.state != SlotState::Empty) return &slot;
+    }
+    return nullptr;
+}
+
+// A slot for block: an empty one, else the least recently used decoded one outside the window
+// from keepFrom (kept-behind blocks included); nullptr when every slot is busy or kept.
+BlockReadAhead::Slot* BlockReadAhead::Claim(uint64_t block, uint64_t keepFrom) {
+    const uint64_t keepLow = keepFrom > kKeptBehind ? keepFrom - kKeptBehind : 0;
+    const uint64_t keepHigh = keepFrom + ahead_;
+    Slot* best = nullptr;
+    for (Slot& slot : slots_) {
+        if (slot.state == SlotState::Empty) {
+            best = &slot;
+            break;
+        }
+        if (slot.state != SlotState::Ready) continue;
+        if (!workers_.empty() && slot.block >= keepLow && slot.block <= keepHigh) continue;
+        if (!best || slot.lastUse < best->lastUse) best = &slot;
+    }
+    if (best) {
+        best->block = block;
+        best->state = SlotState::Empty;
+        if (!best->bytes) best->bytes = std::make_unique_for_overwrite<uint8_t[]>(store_.BlockBytes());
+    }
+    return best;
+}
+
+void BlockReadAhead::Queue(Slot& slot, uint64_t block, bool first) {
+    slot.block = block;
+    slot.state = SlotState::Queued;
+    slot.status = BlockStatus{};
+    queue_.insert(first ? queue_.begin() : queue_.end(), &slot);
+    // A worker is woken for a whole batch; blocks left short of one are decoded by the reader
+    // when it gets to them.
+    if (first || queue_.size() >= batch_) work_.notify_one();
+}
+
+const uint8_t* BlockReadAhead::Block(uint64_t block, BlockStatus& status) {
+    if (block >= store_.BlockCount()) {
+        status = {false, "a read past the end of the image", 0};
+        return nullptr;
+    }
+    std::unique_lock lock(mutex_);
+    ++clock_;
+    Slot* slot = Find(block);
+    while (!slot) {
+        slot = Claim(block, block);
+        if (slot) {
+            slot->state = SlotState::Queued;
+            slot->status = BlockStatus{};
+            queue_.insert(queue_.begin(), slot);
+            break;
+        }
+        // Every slot busy with blocks of an earlier place: one finishes soon.
+        done_.wait(lock);
+        slot = Find(block);
+    }
+    slot->lastUse = clock_;
+    // Blocks up to ahead_ past this one are queued once each; queuedUpTo_ remembers how far,
+    // and starts again from here after a jump.
+    if (queuedUpTo_ <= block || queuedUpTo_ > block + ahead_ + kKeptBehind + 1) queuedUpTo_ = block + 1;
+    for (uint64_t next = queuedUpTo_; next <= block + ahead_ && next < store_.BlockCount(); ++next) {
+        if (!Find(next)) {
+            Slot* free = Claim(next, block);
+            if (!free) break;
+            Queue(*free, next, false);
+        }
+        queuedUpTo_ = next + 1;
+    }
+    if (slot->state == SlotState::Queued) {
+        // Not started: the reader decodes it itself rather than wait for a worker.
+        queue_.erase(std::find(queue_.begin(), queue_.end(), slot));
+        slot->state = SlotState::Decoding;
+        lock.unlock();
+        BlockStatus result = ownDecoder_->Decode(block, slot->bytes.get());
+        lock.lock();
+        slot->status = std::move(result);
+        slot->state = SlotState::Ready;
+        ++decoded_;
+        done_.notify_all();
+    }
+    done_.wait(lock, [slot] { return slot->state == SlotState::Ready; });
+    status = slot->status;
+    if (!status.ok) {
+        // A failed block is tried again on the next read of it.
+        slot->state = SlotState::Empty;
+        return nullptr;
+    }
+    return slot->bytes.get();
+}
+
+}  // namespace reelhound

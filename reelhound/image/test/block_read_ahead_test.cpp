@@ -1,0 +1,101 @@
+// The read-ahead hands out every block as its decoder made it, in any order of reads, with and
+// without worker threads, and passes on a damaged block's message.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "reelhound/image/block_read_ahead.h"
+
+namespace reelhound {
+namespace {
+
+constexpr size_t kBlockBytes = 256;
+
+uint8_t ByteOf(uint64_t block, size_t i) { return static_cast<uint8_t>(block * 31 + i * 7 + 1); }
+
+class PatternStore : public BlockStore {
+public:
+    explicit PatternStore(uint64_t blocks, uint64_t damaged = UINT64_MAX) : blocks_(blocks), damaged_(damaged) {}
+    uint64_t BlockCount() const override { return blocks_; }
+    size_t BlockBytes() const override { return kBlockBytes; }
+    std::unique_ptr<BlockDecoder> NewDecoder() const override { return std::make_unique<Decoder>(*this); }
+
+    mutable std::atomic<int> decodes{0};
+
+private:
+    class Decoder : public BlockDecoder {
+    public:
+        explicit Decoder(const PatternStore& store) : store_(store) {}
+        BlockStatus Decode(uint64_t block, uint8_t* out) override {
+            ++store_.decodes;
+            if (block == store_.damaged_) return {false, "block " + std::to_string(block) + " is damaged", 0};
+            for (size_t i = 0; i < kBlockBytes; ++i) out[i] = ByteOf(block, i);
+            return {};
+        }
+
+    private:
+        const PatternStore& store_;
+    };
+
+    uint64_t blocks_;
+    uint64_t damaged_;
+};
+
+bool IsBlock(const uint8_t* bytes, uint64_t block) {
+    for (size_t i = 0; i < kBlockBytes; ++i) {
+        if (bytes[i] != ByteOf(block, i)) return false;
+    }
+    return true;
+}
+
+TEST(BlockReadAhead, ForwardBackAndRandomReadsGetTheirBlocks) {
+    for (unsigned threads : {1u, 2u, 4u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        PatternStore store(300);
+        {
+            BlockReadAhead blocks(store, threads);
+            BlockStatus status;
+            for (uint64_t b = 0; b < 300; ++b) {
+                const uint8_t* bytes = blocks.Block(b, status);
+                ASSERT_TRUE(bytes && IsBlock(bytes, b)) << b;
+                if (b % 10 == 9) {
+                    ASSERT_TRUE(IsBlock(blocks.Block(b - 1, status), b - 1)) << "back to " << b - 1;
+                }
+            }
+            // Forward with a step back: no block decoded twice.
+            EXPECT_EQ(blocks.BlocksDecoded(), 300u);
+            std::mt19937 random(7);
+            for (int i = 0; i < 500; ++i) {
+                uint64_t b = random() % 300;
+                const uint8_t* bytes = blocks.Block(b, status);
+                ASSERT_TRUE(bytes && IsBlock(bytes, b)) << b;
+            }
+            EXPECT_FALSE(blocks.Block(300, status));
+            EXPECT_FALSE(status.ok);
+        }
+    }
+}
+
+TEST(BlockReadAhead, ADamagedBlockSaysSoEveryTimeAndOthersStillRead) {
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        PatternStore store(50, 20);
+        BlockReadAhead blocks(store, threads);
+        BlockStatus status;
+        for (uint64_t b = 0; b < 20; ++b) ASSERT_TRUE(blocks.Block(b, status));
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_FALSE(blocks.Block(20, status));
+            EXPECT_EQ(status.error, "block 20 is damaged");
+        }
+        const uint8_t* after = blocks.Block(21, status);
+        ASSERT_TRUE(after) << status.error;
+        EXPECT_TRUE(IsBlock(after, 21));
+    }
+}
+
+}  // namespace
+}  // namespace reelhound
