@@ -29,9 +29,10 @@ inline constexpr size_t kWavListChunkSize = 62;
 // ParseWavHeader walks the chunks inside the probe only; ParseWavFile walks the whole file.
 ReadStatus ParseWavHeader(AudioStreamDesc& desc, const uint8_t* bytes);
 ReadStatus ParseVagHeader(AudioStreamDesc& desc, const uint8_t* bytes);
-// Stereo interleaved VAG ("VAGi"): frequency, channels and interleave from the header, the audio
-// from the end of the header padded to a whole interleave.
-ReadStatus ParseVagiHeader(AudioStreamDesc& desc, const uint8_t* bytes);
+// Stereo interleaved VAG ("VAGi"): frequency, channels and interleave from the header; the audio
+// fills the end of the file (fileSize, when known), else starts at the header padded to a whole
+// interleave.
+ReadStatus ParseVagiHeader(AudioStreamDesc& desc, const uint8_t* bytes, int64_t fileSize = -1);
 ReadStatus ParseSs2Header(AudioStreamDesc& desc, const uint8_t* bytes);
 
 // The RIFF chunks of a WAV file in any order, each padded to an even size: "fmt " and "data" are

@@ -8,13 +8,30 @@
 
 namespace quavern {
 
+namespace {
+
+constexpr int64_t kVagBodyStart = 48;  // the size field counts the body from here
+
+// Most writers start the body with a block of zeros that only resets the decoder; some put audio
+// there, and skipping it would lose its 28 samples.
+bool StartsWithSilentBlock(const uint8_t* bytes) {
+    return std::all_of(bytes + kVagBodyStart, bytes + kVagBodyStart + 16, [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
 ReadStatus ParseVagHeader(AudioStreamDesc& desc, const uint8_t* bytes) {
     desc.format = FMT_VAG;
     desc.frequency = static_cast<int32_t>(GetBe32(bytes + 16));
     desc.bitsPerSample = 16;
     desc.channels = 1;
-    desc.dataOffset = kVagHeaderSize;
     uint32_t size = GetBe32(bytes + 12);
+    if (!StartsWithSilentBlock(bytes)) {
+        desc.dataOffset = kVagBodyStart;
+        desc.dataSize = size;
+        return ReadStatus::Ok();
+    }
+    desc.dataOffset = kVagHeaderSize;
     // The size counts 16 bytes the audio does not have; a smaller field would wrap to about 4 GB
     // of invented audio, so such a file carries no audio at all.
     desc.dataSize = size < 16 ? 0 : static_cast<int64_t>(size - 16);

@@ -59,6 +59,8 @@ ReadStatus ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source) {
     uint32_t fmtSize = 0;
     bool haveFmt = false, haveData = false, broken = false;
     int64_t dataOffset = 0, dataSize = 0;
+    // RF64 keeps sizes beyond 32 bits in its "ds64" chunk; the data chunk's own field is then all ones.
+    int64_t ds64DataSize = -1;
     int64_t pos = 12;
     // Chunks after the two wanted ones are never looked at, so trailing junk does not matter.
     while (!(haveFmt && haveData) && pos + 8 <= size) {
@@ -85,12 +87,22 @@ ReadStatus ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source) {
             }
             fmtSize = n;
             haveFmt = true;
+        } else if (HasTag(head, "ds64") && pos == 12 && n >= 24) {
+            uint8_t sizes[16];
+            got = source.ReadAt(body, sizes, sizeof sizes);
+            if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
+            if (got == static_cast<int64_t>(sizeof sizes)) {
+                uint64_t declared = GetLe32(sizes + 8) | (static_cast<uint64_t>(GetLe32(sizes + 12)) << 32);
+                if (declared < (uint64_t{1} << 62)) ds64DataSize = static_cast<int64_t>(declared);
+            }
         } else if (HasTag(head, "data") && !haveData) {
             // A cut file keeps its declared size; the reader stops at the end of the file. Writers
             // that cannot seek back (ffmpeg into a pipe) leave 0xFFFFFFFF: the audio runs to the end.
             dataOffset = body;
-            dataSize = n == 0xFFFFFFFFu ? std::max<int64_t>(0, size - body) : n;
+            dataSize = n != 0xFFFFFFFFu ? n : ds64DataSize >= 0 ? ds64DataSize : std::max<int64_t>(0, size - body);
             haveData = true;
+            pos = body + dataSize + (dataSize & 1);
+            continue;
         }
         pos = body + static_cast<int64_t>(n) + (n & 1);
     }

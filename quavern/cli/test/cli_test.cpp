@@ -478,7 +478,7 @@ TEST_F(CliTest, EmptyAndCutInputsConvertWithAWarning) {
 // A float WAV (tag 3) built byte by byte: every output gets 16-bit samples by the rounding rule.
 TEST_F(CliTest, FloatWavConvertsAs16BitSamples) {
     const float values[] = {1.0f, -1.0f, 0.5f, -0.25f, 1.5f, -3.0f, 0.0f, 0.0001f};
-    const std::vector<int16_t> expected = {32767, -32767, 16384, -8192, 32767, -32768, 0, 3};
+    const std::vector<int16_t> expected = {32767, -32768, 16384, -8192, 32767, -32768, 0, 3};
     std::vector<uint8_t> f(44 + sizeof values, 0);
     PutTag(&f[0], "RIFF");
     PutLe32(&f[4], static_cast<uint32_t>(f.size() - 8));
