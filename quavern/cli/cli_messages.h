@@ -17,6 +17,10 @@ inline constexpr const char* kOutputNotWritten = "Output not written: ";
 // Paths are kept in 260-byte fields; a cut path would name another file.
 inline constexpr const char* kPathTooLong = "File path too long: at most 259 characters are supported.";
 inline constexpr const char* kAt = "  at: ";
+// Notes: what the conversion does that the command did not ask for.
+inline constexpr const char* kNoteDownmix = "Note: the output holds one channel; the stereo input is mixed down to mono.";
+inline constexpr const char* kNoteRate =
+    "Note: output frequencies lie between 11025 and 48000 Hz; the input's %d Hz is converted to %d Hz.";
 // Warnings: the conversion goes on with what is there.
 inline constexpr const char* kWarnNoAudio = "Warning: the input holds no audio; the output holds none either.";
 inline constexpr const char* kWarnCutAudio =

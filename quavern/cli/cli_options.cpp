@@ -47,7 +47,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             } else {
                 value = arg.substr(9);
             }
-            if (value.empty() || value.size() > 4 || !ParseHexOption(media::LowerAscii(value), r.streamId)) return false;
+            if (value.empty() || value.size() > 4 || !ParseHexOption(media::LowerAscii(value), r.streamId, NumberOverflow::Refuse)) return false;
             r.streamGiven = true;
         } else if (arg == "--quality" || arg.rfind("--quality=", 0) == 0) {
             std::string value;
@@ -72,7 +72,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
                 value = arg.substr(13);
             }
             // Up to 4095 MiB fits the setting's 32 bits; beyond that only a whole-file scan helps.
-            if (value.empty() || value.size() > 9 || !ParseDecimalOption(value, r.scanLimitMib.value)) return false;
+            if (value.empty() || value.size() > 9 || !ParseDecimalOption(value, r.scanLimitMib.value, NumberOverflow::Refuse)) return false;
             r.scanLimitMib.given = true;
         } else if (arg.rfind("--", 0) == 0) {
             return false;
@@ -82,7 +82,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
                 r.help = true;
             } else if (token == "q") {
                 r.quiet = true;
-            } else if (ApplyOptionToken(token, r) != OptionResult::Applied) {
+            } else if (ApplyOptionToken(token, r, NumberOverflow::Refuse) != OptionResult::Applied) {
                 return false;
             }
         }

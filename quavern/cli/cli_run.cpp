@@ -225,9 +225,22 @@ bool PathInUse(const std::string& path) {
     return std::filesystem::exists(std::filesystem::path(path), ec);
 }
 
+// What the output takes from the input without being asked, said before converting: a derived
+// frequency outside the range -OF accepts is brought into it, as -OF would have to be.
+void FitAndNoteOutput(const CliRequest& r, const AudioStreamDesc& in, AudioStreamDesc& out, std::FILE* err) {
+    if (!r.outputFrequency.given && !CheckFieldRange(kOutputFreqRule, static_cast<uint32_t>(out.frequency)).empty()) {
+        int32_t fitted = static_cast<int32_t>(std::clamp<int64_t>(out.frequency, kOutputFreqRule.min, kOutputFreqRule.max));
+        std::fprintf(err, climsg::kNoteRate, out.frequency, fitted);
+        std::fputc('\n', err);
+        out.frequency = fitted;
+    }
+    if (!r.outputChannels.given && out.channels < in.channels) std::fprintf(err, "%s\n", climsg::kNoteDownmix);
+}
+
 bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outputPath, ConsoleServices& services,
                 std::FILE* err) {
     if (!PrepareOutput(r, state, outputPath, services)) return false;
+    FitAndNoteOutput(r, state.input, state.output, err);
     // Checked here on the final name: the engine sees only the file written beside it.
     if (platform::SameFile(state.input.path, outputPath)) {
         services.ShowError(msg::kOutputIsInput);
@@ -321,6 +334,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
     std::error_code ec;
     std::filesystem::path folder(r.output);
+    if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
+        services.ShowError(climsg::kAllStreamsNeedsFolder);
+        return kExitFailure;
+    }
     if (!std::filesystem::is_directory(folder, ec) && !platform::MakeDirectories(r.output)) {
         services.ShowErrorWithReason(climsg::kUnableCreateFolder, platform::LastSystemError());
         return kExitFailure;
