@@ -22,6 +22,9 @@ inline constexpr int64_t kWavHeaderSize = 44;
 inline constexpr int64_t kSs2HeaderSize = 40;
 inline constexpr int64_t kVagHeaderSize = 64;
 inline constexpr size_t kWavListChunkSize = 62;
+// The interleave field of a mono SS2 written (at least this): readers refuse 0, and take it as
+// the size of a packet, so one block lets them read every block.
+inline constexpr uint32_t kMonoSs2Interleave = 0x10;
 
 // bytes: kHeaderProbeSize bytes (zero beyond the end of a shorter file). They fill format,
 // frequency, bitsPerSample, channels, interleave (SS2), dataOffset and dataSize; a rejection

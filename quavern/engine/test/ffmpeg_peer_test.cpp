@@ -64,6 +64,8 @@ TEST_F(FfmpegPeer, ReadsOurWavVagAndSs2AsWeDo) {
         {FMT_VAG, 1, 0, 44100, "c.vag"},        {FMT_VAG, 1, 0, 22050, "d.vag"},
         {FMT_SS2_ADPCM, 2, 0x800, 48000, "e.ss2"}, {FMT_SS2_ADPCM, 2, 0x10, 44100, "g.ss2"},
         {FMT_SS2_ADPCM, 2, 0x200, 22050, "h.ss2"},
+        // Mono SS2 carries a non-zero interleave field, which ffmpeg needs to read it at all.
+        {FMT_SS2_ADPCM, 1, 0x10, 22050, "i.ss2"}, {FMT_SS2_PCM, 1, 0, 32000, "j.ss2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +75,7 @@ TEST_F(FfmpegPeer, ReadsOurWavVagAndSs2AsWeDo) {
         auto theirs = FfmpegDecode(dir.File(c.name));
         auto ours = OurDecode(dir.File(c.name));
         ASSERT_FALSE(theirs.empty());
-        if (c.format == FMT_WAV) {
+        if (c.format == FMT_WAV || c.format == FMT_SS2_PCM) {
             EXPECT_EQ(theirs, pcm);
             EXPECT_EQ(ours, pcm);
             continue;
