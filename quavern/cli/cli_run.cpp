@@ -2,12 +2,15 @@
 #include "quavern/cli/cli_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <random>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "media/ascii.h"
+#include "platform/file.h"
 #include "platform/memory_files.h"
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
@@ -208,15 +211,31 @@ int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& servic
 }
 
 // The output is made beside its final name and takes that name only once complete, so a full disk
-// or a bad input leaves a file already there as it was. Devices and pipes are written in place.
-std::string PartPathFor(const std::string& path) {
-    if (platform::MemoryFiles::IsMemoryPath(path)) return path + ".part";
-    std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return path;
-    // The descriptor holds 259 characters: a name that has no room for the suffix is written in place.
-    if (path.size() + 5 >= kMaxPath) return path;
-    return path + ".part";
+// or a bad input leaves a file already there as it was. The name written first is created here,
+// exclusively: it was no one's file before, so replacing or removing it touches nothing of the
+// user's (an OUTPUT.part of theirs included). Devices and pipes are written in place.
+std::string ReserveTemporaryFor(const std::string& path) {
+    if (!platform::MemoryFiles::IsMemoryPath(path)) {
+        std::error_code ec;
+        std::filesystem::file_status status = std::filesystem::status(path, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return path;
+    }
+    static std::atomic<unsigned> serial{0};
+    static const unsigned run = std::random_device{}();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".%08x-%u.part", run, serial.fetch_add(1));
+        std::string candidate = path + suffix;
+        // The descriptor holds 259 characters: a name with no room for the suffix is written in place.
+        if (candidate.size() >= kMaxPath) return path;
+        platform::File file;
+        if (file.Open(candidate, platform::OpenMode::CreateNew)) {
+            file.Close();
+            return candidate;
+        }
+        if (file.LastError() != platform::File::ExistsError()) break;
+    }
+    return path;  // the folder takes no new file: writing in place fails with the system's reason
 }
 
 bool PathInUse(const std::string& path) {
@@ -246,7 +265,7 @@ bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outp
         services.ShowError(msg::kOutputIsInput);
         return false;
     }
-    const std::string partPath = PartPathFor(outputPath);
+    const std::string partPath = ReserveTemporaryFor(outputPath);
     state.output.path = partPath;  // the title stays the final name's
     services.ShowProgressWindow(msg::kConvertingFile);
     ConversionNotes notes;
@@ -254,7 +273,7 @@ bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outp
     bool copy = !r.reencode && CanCopyAdpcmBlocks(state.input, state.output);
     bool ok = copy ? CopyAdpcmStream(state, services, &notes) : ConvertFile(state, services, &notes);
     services.CloseProgressWindow();
-    bool begun = PathInUse(partPath);
+    bool begun = partPath != outputPath ? notes.outputOpened : PathInUse(partPath);
     if (partPath != outputPath) {
         if (ok) {
             platform::MakeWritable(outputPath);  // Windows will not rename over a read-only file

@@ -53,13 +53,15 @@ ConversionSizes ShrunkSizes(ConversionType type, const AudioStreamDesc& in, cons
     return s;
 }
 
-bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer) {
+bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer,
+                           ConversionNotes* notes) {
     // Opening the output deletes it first: were it the input, the audio would be gone.
     if (platform::SameFile(state.input.path, state.output.path)) {
         services.ShowError(msg::kOutputIsInput);
         return false;
     }
     if (!ShowStatus(OpenInputStream(reader, state.input), services)) return false;
+    if (notes) notes->outputOpened = true;
     if (!OpenOutputStream(writer, state.output, state.settings, services)) {
         CloseInputStream(reader);
         return false;
@@ -94,7 +96,7 @@ bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* no
     AudioStreamDesc& out = state.output;
     InputStream reader;
     OutputStream writer;
-    if (!OpenConversionStreams(state, services, reader, writer)) return false;
+    if (!OpenConversionStreams(state, services, reader, writer, notes)) return false;
     ConversionType type = ChooseConversionType(in, out);
     ConversionSizes full = FullSecondSizes(type, in, out);
     std::vector<int16_t> input(full.input / 2), middle(full.middle / 2), final(full.final / 2);

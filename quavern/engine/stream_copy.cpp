@@ -102,7 +102,7 @@ bool CopyAdpcmStream(PlayerState& state, UserServices& services, ConversionNotes
     AudioStreamDesc& out = state.output;
     InputStream reader;
     OutputStream writer;
-    if (!OpenConversionStreams(state, services, reader, writer)) return false;
+    if (!OpenConversionStreams(state, services, reader, writer, notes)) return false;
     BlockChunker chunker(writer, out.channels, out.interleave, state.settings.ExtendedFlags != 0);
     size_t inChunk = in.channels == 1 ? kAdpcmBlockSize : 2 * static_cast<size_t>(in.interleave);
     std::vector<uint8_t> positions(inChunk);
