@@ -52,6 +52,8 @@ inline constexpr const char* kHelp =
     "                  input, slower)\n"
     "  --reencode      ADPCM to ADPCM at the same frequency and channels through\n"
     "                  the decoder and encoder (normally the blocks are copied)\n"
+    "  --no-loop       the output carries no loop points (they are kept by default:\n"
+    "                  ADPCM loop flags, WAV 'smpl' and 'cue ' chunks)\n"
     "  --scan-limit N  MiB of a PSS file searched for audio streams (0: all;\n"
     "                  default 8)\n"
     "  -q, --quiet     no progress bar\n"

@@ -63,6 +63,8 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             else return false;
         } else if (arg == "--reencode") {
             r.reencode = true;
+        } else if (arg == "--no-loop") {
+            r.noLoop = true;
         } else if (arg == "--scan-limit" || arg.rfind("--scan-limit=", 0) == 0) {
             std::string value;
             if (arg == "--scan-limit") {

@@ -19,6 +19,7 @@ struct CliRequest : ValueOptions {
     std::string input, output;
     AdpcmQuality quality = AdpcmQuality::Standard;
     bool reencode = false;          // --reencode: ADPCM to ADPCM through the decoder and encoder
+    bool noLoop = false;            // --no-loop: the output carries no loop points
     OptionValue scanLimitMib;       // --scan-limit: MiB of a PSS file scanned, 0 the whole file
 };
 

@@ -19,6 +19,7 @@
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/engine/stream_copy.h"
+#include "quavern/formats/adpcm_loop.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/format_table.h"
 #include "quavern/formats/input_stream.h"
@@ -66,6 +67,16 @@ bool CommitValue(const FieldRule& rule, uint32_t value, T& field, ConsoleService
         }
     }
     return true;
+}
+
+// The loop of the input: ADPCM keeps it in the blocks' flags, read here; a WAV's came with its
+// header. --no-loop drops either.
+bool FindInputLoop(const CliRequest& r, AudioStreamDesc& in, ConsoleServices& services) {
+    if (r.noLoop) {
+        in.loopStart = in.loopEnd = 0;
+        return true;
+    }
+    return ShowStatus(FindAdpcmLoop(in), services);
 }
 
 bool ApplyInputOptions(const CliRequest& r, AudioStreamDesc& in, ConsoleServices& services) {
@@ -154,6 +165,11 @@ void PrintInfo(std::FILE* out, const PlayerState& state) {
     std::fprintf(out, "interleave: 0x%X\n", in.interleave);
     std::fprintf(out, "data offset: %lld\n", static_cast<long long>(in.dataOffset));
     std::fprintf(out, "data size: %lld\n", static_cast<long long>(in.dataSize));
+    // Samples of one channel from the first; the end is the first sample after the loop.
+    if (HasLoop(in)) {
+        std::fprintf(out, "loop start: %lld\n", static_cast<long long>(in.loopStart));
+        std::fprintf(out, "loop end: %lld\n", static_cast<long long>(in.loopEnd));
+    }
     if (state.streams.count()) {
         std::string ids;
         for (unsigned i = 0; i < state.streams.count(); ++i) {
@@ -339,6 +355,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         SelectStream(*state, static_cast<uint16_t>(found - ids.begin()));
     }
     if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
+    if (r.output != "-" && !FindInputLoop(r, state->input, services)) return kExitFailure;
     if (r.info || r.output.empty()) {
         PrintInfo(out, *state);
         if (r.output.empty()) return 0;
@@ -366,7 +383,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     // Input options were applied to the selected stream only; every stream starts from its own record.
     for (uint16_t i = 0; i < state->streams.count(); ++i) {
         SelectStream(*state, i);
-        if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
+        if (!ApplyInputOptions(r, state->input, services) || !FindInputLoop(r, state->input, services))
+            return kExitFailure;
         AudioFormatId format =
             r.outputType.given ? static_cast<AudioFormatId>(r.outputType.value) : WritableFormatFor(state->input.format);
         std::string name = stem + "_" + Hex2(state->streams.ids[i]) + ExtensionFor(format);

@@ -53,6 +53,14 @@ ConversionSizes ShrunkSizes(ConversionType type, const AudioStreamDesc& in, cons
     return s;
 }
 
+void CarryLoop(const AudioStreamDesc& in, AudioStreamDesc& out) {
+    out.loopStart = out.loopEnd = 0;
+    if (!HasLoop(in) || in.frequency <= 0 || out.frequency <= 0) return;
+    // The same moments at the output's rate.
+    out.loopStart = in.loopStart * out.frequency / in.frequency;
+    out.loopEnd = std::max(out.loopStart + 1, in.loopEnd * out.frequency / in.frequency);
+}
+
 bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer,
                            ConversionNotes* notes) {
     // Opening the output deletes it first: were it the input, the audio would be gone.
@@ -94,6 +102,7 @@ bool CloseConversionStreams(InputStream& reader, OutputStream& writer, Conversio
 bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes) {
     AudioStreamDesc& in = state.input;
     AudioStreamDesc& out = state.output;
+    CarryLoop(in, out);
     InputStream reader;
     OutputStream writer;
     if (!OpenConversionStreams(state, services, reader, writer, notes)) return false;

@@ -38,6 +38,9 @@ struct ConversionNotes {
     bool outputOpened = false;   // the writer was started on the output (it may hold a part)
 };
 
+// The input's loop at the output's frequency (none when the input has none).
+void CarryLoop(const AudioStreamDesc& in, AudioStreamDesc& out);
+
 // Opens the reader on state.input and the writer on state.output, refusing an output that names
 // the input. On false the reason has been shown and nothing is left open.
 bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer,

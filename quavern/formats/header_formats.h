@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/byte_source.h"
 #include "platform/file.h"
@@ -48,6 +49,8 @@ ReadStatus ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source);
 std::array<uint8_t, kWavHeaderSize> MakeWavHeader(const AudioStreamDesc& out);
 std::array<uint8_t, kSs2HeaderSize> MakeSs2Header(const AudioStreamDesc& out);
 std::array<uint8_t, kVagHeaderSize> MakeVagHeader(const AudioStreamDesc& out, uint32_t vagVersion);
+// The "cue " and "smpl" chunks of a WAV output's loop (HasLoop), put after the information list.
+std::vector<uint8_t> MakeWavLoopChunks(const AudioStreamDesc& out);
 // The information list chunk appended after the audio of a WAV file.
 std::array<uint8_t, kWavListChunkSize> MakeWavListChunk(const platform::LocalTime& date);
 

@@ -105,17 +105,7 @@ TEST(VagiFile, ReadsLikeTheSameBlocksInAnSs2File) {
     EXPECT_TRUE(services.errors.empty());
 }
 
-// The fixtures of another encoder lie in the shared folder beside the repository.
-std::string ThirdPartyFolder() {
-    const char* source = std::getenv("TOOLKIT_SOURCE_DIR");
-    if (!source) return {};
-    for (const char* up : {"/../shared/fixtures/third-party", "/../../shared/fixtures/third-party"}) {
-        std::filesystem::path p = std::string(source) + up;
-        std::error_code ec;
-        if (std::filesystem::exists(p / "stereo_48k.wav", ec)) return p.string();
-    }
-    return {};
-}
+using test::ThirdPartyFolder;
 
 std::vector<int16_t> ReadWhole(const std::string& path, AudioStreamDesc& in, RecordingServices& services) {
     auto list = std::make_unique<StreamList>();
