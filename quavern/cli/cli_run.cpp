@@ -165,6 +165,7 @@ void PrintInfo(std::FILE* out, const PlayerState& state) {
     std::fprintf(out, "interleave: 0x%X\n", in.interleave);
     std::fprintf(out, "data offset: %lld\n", static_cast<long long>(in.dataOffset));
     std::fprintf(out, "data size: %lld\n", static_cast<long long>(in.dataSize));
+    if (!in.name.empty()) std::fprintf(out, "name: %s\n", in.name.c_str());
     // Samples of one channel from the first; the end is the first sample after the loop.
     if (HasLoop(in)) {
         std::fprintf(out, "loop start: %lld\n", static_cast<long long>(in.loopStart));

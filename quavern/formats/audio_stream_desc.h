@@ -65,6 +65,7 @@ struct AudioStreamDesc {
     // loopEnd > loopStart. Read from ADPCM flags or a WAV "smpl" chunk, written as either.
     int64_t loopStart;
     int64_t loopEnd;
+    std::string name;  // the name a header carries (VAG), shown by --info
 };
 
 inline bool HasLoop(const AudioStreamDesc& d) { return d.loopEnd > d.loopStart && d.loopStart >= 0; }

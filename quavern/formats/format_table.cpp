@@ -13,7 +13,8 @@ namespace {
 bool IsWav(const uint8_t* head) {
     return (HasTag(head, "RIFF") || HasTag(head, "RF64")) && HasTag(head + 8, "WAVE");
 }
-bool IsVag(const uint8_t* head) { return HasTag(head, "VAGp"); }
+// "pGAV": the little-endian variant, magic and numbers reversed.
+bool IsVag(const uint8_t* head) { return HasTag(head, "VAGp") || HasTag(head, "pGAV"); }
 bool IsVagi(const uint8_t* head) { return HasTag(head, "VAGi"); }
 bool IsSs2(const uint8_t* head) { return HasTag(head, "SShd"); }
 // A pack header (of either MPEG form, with its stuffing) followed directly by the system header,

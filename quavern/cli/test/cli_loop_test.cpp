@@ -74,6 +74,7 @@ TEST_F(CliLoops, AnotherEncodersLoopsReadAsItsReadmeSays) {
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(InfoValue(r.out, "loop start"), c.start);
         EXPECT_EQ(InfoValue(r.out, "loop end"), c.end);
+        EXPECT_EQ(InfoValue(r.out, "name"), std::string(c.name).substr(0, 16));  // the header's name field
     }
 }
 
