@@ -11,6 +11,11 @@ inline constexpr const char* kStreamNotFound = "The input has no stream with thi
 inline constexpr const char* kNotContainer = "Streams can only be chosen in PSS, VAS and STZ files.";
 inline constexpr const char* kAllStreamsNeedsFolder = "--all-streams needs an output folder.";
 inline constexpr const char* kUnableCreateFolder = "Unable to create output folder.";
+inline constexpr const char* kRecursiveNeedsFolders = "--recursive needs an input folder and an output folder.";
+inline constexpr const char* kRecursiveInputNotFolder = "--recursive: the input is not a folder.";
+inline constexpr const char* kRecursiveOutputNotFolder = "--recursive: the output exists and is not a folder.";
+inline constexpr const char* kFailuresLogged = "Some files failed; they are listed in ";
+inline constexpr const char* kInterrupted = "Interrupted: the files not yet converted were left out; no partial file was kept.";
 inline constexpr const char* kUnableWriteStdout = "Unable to write to standard output.";
 // After a failed conversion that had begun writing: any file already under that name is as it was.
 inline constexpr const char* kOutputNotWritten = "Output not written: ";
@@ -52,6 +57,13 @@ inline constexpr const char* kHelp =
     "                  input, slower)\n"
     "  --reencode      ADPCM to ADPCM at the same frequency and channels through\n"
     "                  the decoder and encoder (normally the blocks are copied)\n"
+    "  --recursive     INPUT and OUTPUT are folders: every file Quavern reads in\n"
+    "                  INPUT's tree is converted to the same path under OUTPUT\n"
+    "                  (containers: NAME_sNN.EXT per stream); outputs newer than\n"
+    "                  their input are kept; a summary ends the run\n"
+    "  --to FORMAT     with --recursive: wav (the default), vag, ss2 or raw\n"
+    "  -j N, --jobs N  with --recursive: N conversions at once (default: cores)\n"
+    "  --json          one JSON object a line (--recursive, --info)\n"
     "  --no-loop       the output carries no loop points (they are kept by default:\n"
     "                  ADPCM loop flags, WAV 'smpl' and 'cue ' chunks)\n"
     "  --scan-limit N  MiB of a PSS file searched for audio streams (0: all;\n"

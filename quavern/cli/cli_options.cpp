@@ -65,6 +65,33 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             r.reencode = true;
         } else if (arg == "--no-loop") {
             r.noLoop = true;
+        } else if (arg == "--recursive") {
+            r.recursive = true;
+        } else if (arg == "--json") {
+            r.json = true;
+        } else if (arg == "--to" || arg.rfind("--to=", 0) == 0) {
+            std::string value;
+            if (arg == "--to") {
+                if (i + 1 >= args.size()) return false;
+                value = args[++i];
+            } else {
+                value = arg.substr(5);
+            }
+            value = media::LowerAscii(value);
+            if (value != "wav" && value != "vag" && value != "ss2" && value != "raw") return false;
+            r.to = value;
+        } else if (arg == "-j" || arg == "--jobs" || arg.rfind("--jobs=", 0) == 0 ||
+                   (arg.size() > 2 && arg.rfind("-j", 0) == 0 && arg[2] >= '0' && arg[2] <= '9')) {
+            std::string value;
+            if (arg == "-j" || arg == "--jobs") {
+                if (i + 1 >= args.size()) return false;
+                value = args[++i];
+            } else {
+                value = arg.substr(arg[1] == 'j' ? 2 : 7);
+            }
+            if (value.empty() || !ParseDecimalOption(value, r.jobs, NumberOverflow::Refuse) || r.jobs == 0 ||
+                r.jobs > 256)
+                return false;
         } else if (arg == "--scan-limit" || arg.rfind("--scan-limit=", 0) == 0) {
             std::string value;
             if (arg == "--scan-limit") {

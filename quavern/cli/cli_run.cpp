@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
 #include "quavern/cli/cli_options.h"
+#include "quavern/cli/cli_recursive.h"
 #include "quavern/cli/console_services.h"
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
@@ -151,6 +152,46 @@ void SelectStream(PlayerState& state, uint16_t index) {
     state.input = state.streams.streams[index];
 }
 
+std::string JsonString(const std::string& s) {
+    std::string text = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') text.push_back('\\');
+        if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            text += esc;
+        } else {
+            text.push_back(static_cast<char>(c));
+        }
+    }
+    text.push_back('"');
+    return text;
+}
+
+// --info --json: the same facts as one JSON object.
+void PrintInfoJson(std::FILE* out, const PlayerState& state) {
+    const AudioStreamDesc& in = state.input;
+    std::fprintf(out, "{\"file\":%s,\"format\":%s,\"frequency\":%d,\"channels\":%u,\"interleave\":%u,"
+                      "\"data_offset\":%lld,\"data_size\":%lld",
+                 JsonString(in.path).c_str(), JsonString(FormatTable[in.format].displayName).c_str(), in.frequency,
+                 static_cast<unsigned>(in.channels), in.interleave, static_cast<long long>(in.dataOffset),
+                 static_cast<long long>(in.dataSize));
+    if (!in.name.empty()) std::fprintf(out, ",\"name\":%s", JsonString(in.name).c_str());
+    if (HasLoop(in))
+        std::fprintf(out, ",\"loop_start\":%lld,\"loop_end\":%lld", static_cast<long long>(in.loopStart),
+                     static_cast<long long>(in.loopEnd));
+    if (state.streams.count()) {
+        std::string ids;
+        for (unsigned i = 0; i < state.streams.count(); ++i) {
+            if (i) ids.push_back(',');
+            ids += JsonString(Hex2(state.streams.ids[i]));
+        }
+        std::fprintf(out, ",\"streams\":[%s],\"selected\":\"%s\"", ids.c_str(),
+                     Hex2(state.streams.ids[state.streams.selected]).c_str());
+    }
+    std::fputs("}\n", out);
+}
+
 void PrintInfo(std::FILE* out, const PlayerState& state) {
     const AudioStreamDesc& in = state.input;
     std::fprintf(out, "file: %s\n", in.path.c_str());
@@ -273,6 +314,8 @@ void FitAndNoteOutput(const CliRequest& r, const AudioStreamDesc& in, AudioStrea
     if (!r.outputChannels.given && out.channels < in.channels) std::fprintf(err, "%s\n", climsg::kNoteDownmix);
 }
 
+}  // namespace
+
 bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outputPath, ConsoleServices& services,
                 std::FILE* err) {
     if (!PrepareOutput(r, state, outputPath, services)) return false;
@@ -307,7 +350,11 @@ bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outp
     return ok;
 }
 
-}  // namespace
+bool FindLoopUnlessDropped(const CliRequest& r, AudioStreamDesc& in, ConsoleServices& services) {
+    return FindInputLoop(r, in, services);
+}
+
+std::string StreamFileSuffix(uint16_t id) { return "_s" + Hex2(id); }
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     CliRequest r;
@@ -320,6 +367,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         std::fputs(climsg::kHelp, out);
         return 0;
     }
+    if (r.recursive) return RunRecursive(r, out, err);
     if (r.version) {
         std::fprintf(out, "quavern-cli %s\n", TOOLKIT_VERSION_STRING);
         return 0;
@@ -358,7 +406,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
     if (r.output != "-" && !FindInputLoop(r, state->input, services)) return kExitFailure;
     if (r.info || r.output.empty()) {
-        PrintInfo(out, *state);
+        if (r.json)
+            PrintInfoJson(out, *state);
+        else
+            PrintInfo(out, *state);
         if (r.output.empty()) return 0;
     }
     if (r.output == "-") return WritePcmToStream(*state, out, services, err);
