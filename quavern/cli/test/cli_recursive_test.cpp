@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/test/format_test_util.h"
+#ifndef _WIN32
+#include "tests/support/run_command.h"
+#endif
 #include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
 
@@ -133,6 +137,38 @@ TEST_F(CliRecursive, FailuresAreLoggedAndTheExitCodeSaysSo) {
     EXPECT_NE(noInput.code, 0);
     EXPECT_EQ(noInput.err, std::string(climsg::kRecursiveInputNotFolder) + "\n");
 }
+
+#ifndef _WIN32
+// Ctrl-C in the middle of a tree: the program stops with 130, and every output there is whole
+// (the size of the same conversion made without interruption); no temporary file is left.
+TEST_F(CliRecursive, CtrlCLeavesNoPartialFile) {
+    const char* bin = std::getenv("TOOLKIT_BIN_DIR");
+    if (!bin) GTEST_SKIP() << "TOOLKIT_BIN_DIR not set";
+    const fs::path many = dir.path() / "many", out = dir.path() / "out", whole = dir.path() / "whole";
+    fs::create_directories(many);
+    for (int i = 0; i < 600; ++i) {
+        std::string name = std::to_string(i);
+        name += ".wav";
+        fs::copy_file(in / "music" / "deep" / "song.wav", many / name);
+    }
+    const std::string cli = testsupport::ShellQuote(std::string(bin) + "/quavern-cli");
+    ASSERT_EQ(Cli({"--recursive", (in / "music" / "deep").string(), whole.string(), "--to", "vag"}).code, 0);
+    const auto wholeSize = fs::file_size(whole / "song.vag");
+    auto r = testsupport::RunCommand(cli + " --recursive " + testsupport::ShellQuote(many.string()) + " " +
+                                     testsupport::ShellQuote(out.string()) + " --to vag -j 2 >/dev/null 2>&1 & pid=$!; "
+                                     "sleep 0.3; kill -INT $pid; wait $pid; echo \"exit $?\"");
+    std::vector<std::string> left = fs::exists(out) ? Tree(out) : std::vector<std::string>{};
+    const bool interrupted = r.output.find("exit 130") != std::string::npos;
+    EXPECT_TRUE(interrupted || r.output.find("exit 0") != std::string::npos) << r.output;
+    if (interrupted) {
+        EXPECT_LT(left.size(), 600u);
+    }
+    for (const std::string& name : left) {
+        EXPECT_EQ(fs::path(name).extension(), ".vag") << name;  // no temporary beside the outputs
+        EXPECT_EQ(fs::file_size(out / name), wholeSize) << name;
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace quavern
