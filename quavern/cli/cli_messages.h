@@ -17,6 +17,9 @@ inline constexpr const char* kRecursiveOutputNotFolder = "--recursive: the outpu
 inline constexpr const char* kFailuresLogged = "Some files failed; they are listed in ";
 inline constexpr const char* kInterrupted = "Interrupted: the files not yet converted were left out; no partial file was kept.";
 inline constexpr const char* kUnableWriteStdout = "Unable to write to standard output.";
+// The progress line of a conversion that encodes ADPCM names the encoder.
+inline constexpr const char* kEncoderHigh = " (high-quality ADPCM encoder)";
+inline constexpr const char* kEncoderStandard = " (standard ADPCM encoder)";
 // After a failed conversion that had begun writing: any file already under that name is as it was.
 inline constexpr const char* kOutputNotWritten = "Output not written: ";
 // Paths are kept in 260-byte fields; a cut path would name another file.
@@ -53,8 +56,8 @@ inline constexpr const char* kHelp =
     "  --stream XX     choose the stream with id XX (hex) of a PSS, VAS or STZ file\n"
     "  --all-streams   convert every stream; OUTPUT is a folder, files are named\n"
     "                  INPUTNAME_XX.ext after the input and the stream id\n"
-    "  --quality Q     ADPCM encoder: standard (the default) or high (closer to the\n"
-    "                  input, slower)\n"
+    "  --quality Q     ADPCM encoder: high (the default: closer to the input,\n"
+    "                  slower) or standard (the window's encoder, bit for bit)\n"
     "  --reencode      ADPCM to ADPCM at the same frequency and channels through\n"
     "                  the decoder and encoder (normally the blocks are copied)\n"
     "  --recursive     INPUT and OUTPUT are folders: every file Quavern reads in\n"

@@ -17,7 +17,7 @@ struct CliRequest : ValueOptions {
     bool streamGiven = false;
     uint32_t streamId = 0;
     std::string input, output;
-    AdpcmQuality quality = AdpcmQuality::Standard;
+    AdpcmQuality quality = AdpcmQuality::High;  // the window keeps the standard one
     bool reencode = false;          // --reencode: ADPCM to ADPCM through the decoder and encoder
     bool noLoop = false;            // --no-loop: the output carries no loop points
     // --recursive IN_DIR OUT_DIR: every file of a tree; --to the written format, -j the jobs

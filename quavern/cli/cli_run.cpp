@@ -327,10 +327,13 @@ bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outp
     }
     const std::string partPath = ReserveTemporaryFor(outputPath);
     state.output.path = partPath;  // the title stays the final name's
-    services.ShowProgressWindow(msg::kConvertingFile);
     ConversionNotes notes;
     // ADPCM to ADPCM of the same shape: copying the blocks loses nothing, re-encoding would.
     bool copy = !r.reencode && CanCopyAdpcmBlocks(state.input, state.output);
+    std::string progress = msg::kConvertingFile;
+    if (!copy && IsAdpcmFormat(state.output.format))
+        progress += state.settings.Quality == AdpcmQuality::High ? climsg::kEncoderHigh : climsg::kEncoderStandard;
+    services.ShowProgressWindow(progress);
     bool ok = copy ? CopyAdpcmStream(state, services, &notes) : ConvertFile(state, services, &notes);
     services.CloseProgressWindow();
     bool begun = partPath != outputPath ? notes.outputOpened : PathInUse(partPath);

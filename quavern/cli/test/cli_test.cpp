@@ -107,11 +107,11 @@ TEST(CliOptions, QualityChoosesTheEncoder) {
         AdpcmQuality quality;
     };
     const Case cases[] = {
-        {{}, true, AdpcmQuality::Standard},
+        {{}, true, AdpcmQuality::High},
         {{"--quality", "high"}, true, AdpcmQuality::High},
         {{"--quality=HIGH"}, true, AdpcmQuality::High},
         {{"--quality", "high", "--quality", "standard"}, true, AdpcmQuality::Standard},
-        {{"--quality"}, false, AdpcmQuality::Standard},
+        {{"--quality"}, false, AdpcmQuality::High},
         {{"--quality", "best"}, false, AdpcmQuality::Standard},
         {{"--quality="}, false, AdpcmQuality::Standard},
     };
@@ -122,6 +122,39 @@ TEST(CliOptions, QualityChoosesTheEncoder) {
         if (c.ok) {
             EXPECT_EQ(r.quality, c.quality) << testing::PrintToString(c.args);
         }
+    }
+}
+
+// On a terminal the progress line of an ADPCM encode names the encoder; other outputs do not.
+TEST_F(CliTest, TheProgressLineNamesTheEncoder) {
+    std::string in = Wav("in.wav", 22050, 1);
+    struct Case {
+        std::vector<std::string> options;
+        const char* output;
+        const char* named;  // nullptr: no encoder named
+    };
+    const Case cases[] = {
+        {{}, "a.vag", climsg::kEncoderHigh},
+        {{"--quality", "standard", "-OTss2c"}, "b.ss2", climsg::kEncoderStandard},
+        {{}, "e.ss2", nullptr},  // SS2 keeps the PCM input's coding: nothing encoded
+        {{"-OTss2c"}, "c.out", climsg::kEncoderHigh},
+        {{}, "d.wav", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = c.options;
+        args.push_back(in);
+        args.push_back(dir.File(c.output));
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        int code = RunCli(args, out, err, true);
+        test::Drain(out);
+        std::string text = test::Drain(err);
+        EXPECT_EQ(code, 0) << text;
+        EXPECT_NE(text.find(msg::kConvertingFile), std::string::npos) << text;
+        for (const char* encoder : {climsg::kEncoderHigh, climsg::kEncoderStandard})
+            EXPECT_EQ(text.find(std::string(msg::kConvertingFile) + encoder) != std::string::npos,
+                      c.named == encoder) << text;
     }
 }
 
@@ -150,8 +183,9 @@ TEST_F(CliTest, QualityHighWritesTheSameLayoutCloserToTheInput) {
     auto standardFile = test::ReadBytes(dir.File("b.vag"));
     auto highFile = test::ReadBytes(dir.File("c.vag"));
     auto defaultFile = test::ReadBytes(dir.File("a.vag"));
-    ASSERT_EQ(defaultFile.size(), standardFile.size());
-    EXPECT_TRUE(std::equal(defaultFile.begin() + 64, defaultFile.end(), standardFile.begin() + 64));
+    // The command line's default is the high-quality encoder.
+    ASSERT_EQ(defaultFile.size(), highFile.size());
+    EXPECT_TRUE(std::equal(defaultFile.begin() + 64, defaultFile.end(), highFile.begin() + 64));
     // Same header, same number of blocks, same flag bytes; only the coding differs.
     ASSERT_EQ(highFile.size(), standardFile.size());
     EXPECT_TRUE(std::equal(highFile.begin(), highFile.begin() + 0x20, standardFile.begin()));
