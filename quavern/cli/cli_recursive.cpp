@@ -151,11 +151,8 @@ FileResult ConvertTreeFile(const CliRequest& r, const fs::path& input, const fs:
     }
     fs::create_directories(base.parent_path(), ec);
     bool ok = true;
+    // A file begun is finished, Ctrl-C or not: its outputs are whole.
     for (const Job& job : jobs) {
-        if (interrupted) {
-            ok = false;
-            break;
-        }
         if (state->streams.count() != 0) state->input = state->streams.streams[job.index];
         if (!FindLoopUnlessDropped(r, state->input, services)) {
             ok = false;
@@ -167,7 +164,6 @@ FileResult ConvertTreeFile(const CliRequest& r, const fs::path& input, const fs:
     }
     result.outcome = ok ? Outcome::Converted : Outcome::Failed;
     result.message = ReadBack(messages);
-    if (!ok && result.message.empty() && interrupted) result.message = "interrupted";
     return result;
 }
 

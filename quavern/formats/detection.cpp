@@ -88,8 +88,11 @@ ReadStatus DetectRawAudio(AudioStreamDesc& desc, platform::ByteSource& source, c
     // whole file with one flagged block: each channel of a stereo file ends with its own.
     // An end block (flag 7) right behind another channel-ending block closes that same channel,
     // as writers put it after a last, partly filled block flagged 1: it is not a second channel.
+    // Both channels of a stereo file carry the same flags, so the second channel's block repeats
+    // the first one's flag byte; a mono loop's end (3) followed by the end of the sound does not.
     auto walk = std::make_unique_for_overwrite<uint8_t[]>(kRawWalkRead);
     int64_t p = start, firstFlagged = -1, lastFlagged = -1;
+    uint8_t firstFlag = 0;
     bool lastWasEnd = false;
     while (p < fileSize && p < kRawWalkLimit) {
         int64_t got = ReadZeroFilled(source, p, walk.get(), kRawWalkRead);
@@ -109,7 +112,8 @@ ReadStatus DetectRawAudio(AudioStreamDesc& desc, platform::ByteSource& source, c
                 if (closesPrevious) continue;
                 if (firstFlagged < 0) {
                     firstFlagged = at;
-                } else {
+                    firstFlag = walk[b + 1];
+                } else if (walk[b + 1] == firstFlag) {
                     desc.interleave = static_cast<uint32_t>(at - firstFlagged);
                     return ReadStatus::Ok();
                 }

@@ -54,6 +54,15 @@ TEST(IdentifyInputFile, RawGuessesFromTheBytes) {
         int64_t offset;
         int32_t frequency;
     };
+    // A mono loop: its end (3) inside the sound, the end block (7) at the end of the file.
+    std::vector<uint8_t> monoLoop = Blocks(0x10000, {});
+    monoLoop[0x2000 + 1] = 6;
+    monoLoop[0x4000 + 1] = 3;
+    monoLoop[0xFFF0 + 1] = 7;
+    // Stereo whose two channels end their loops one interleave apart.
+    std::vector<uint8_t> stereoLoop = Blocks(0x10000, {});
+    stereoLoop[0x4000 + 1] = 3;
+    stereoLoop[0x4800 + 1] = 3;
     std::vector<uint8_t> noisy(20000);
     for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<uint8_t>(0x35 + i * 31);
     const Case cases[] = {
@@ -64,6 +73,8 @@ TEST(IdentifyInputFile, RawGuessesFromTheBytes) {
         // A whole file with one flagged block is mono: stereo ends each channel with its own.
         {"one flag at the end", Blocks(0x10000, {0xFFF0}), FMT_RAW_ADPCM, 1, 16, 0, 44100},
         {"one flag, a short run after it", Blocks(0x10000, {0x8000}), FMT_RAW_ADPCM, 1, 16, 0, 44100},
+        {"a mono loop", monoLoop, FMT_RAW_ADPCM, 1, 16, 0, 44100},
+        {"a stereo loop", stereoLoop, FMT_RAW_ADPCM, 2, 0x800, 0, 44100},
         // Every start below 8192 sees some flag byte of 16 or more: PCM.
         {"no clean start", noisy, FMT_RAW_PCM, 2, 0, 0, 48000},
     };
