@@ -87,7 +87,12 @@ TEST_F(CliRecursive, ConvertsTheTreeIntoTheSamePathsAndSkipsWhatItDoesNotRead) {
     EXPECT_NE(r.out.find("converted 0, unchanged 4, skipped 1, failed 0;"), std::string::npos) << r.out;
     fs::last_write_time(in / "music" / "jingle.vag", fs::file_time_type::clock::now() + std::chrono::hours(1));
     r = Cli({"--recursive", in.string(), out.string(), "--json"});
-    EXPECT_NE(r.out.find("{\"input\":\"" + (in / "music" / "jingle.vag").string() + "\",\"status\":\"converted\""),
+    std::string jingle = (in / "music" / "jingle.vag").string(), escaped;
+    for (char c : jingle) {
+        if (c == '\\') escaped.push_back('\\');  // JSON escapes the backslashes of Windows paths
+        escaped.push_back(c);
+    }
+    EXPECT_NE(r.out.find("{\"input\":\"" + escaped + "\",\"status\":\"converted\""),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("{\"summary\":{\"converted\":1,\"unchanged\":3,\"skipped\":1,\"failed\":0,"), std::string::npos)
