@@ -15,7 +15,11 @@ bool File::Open(const std::string& path, OpenMode mode) {
     Close();
     if (!MemoryFiles::IsMemoryPath(path)) return OpenSystem(path, mode);
     std::shared_ptr<MemoryFile> file = MemoryFiles::Find(path);
-    if (file == nullptr && mode == OpenMode::CreateWrite) file = MemoryFiles::Put(path);
+    if (file != nullptr && mode == OpenMode::CreateNew) {
+        lastError_ = ExistsError();
+        return false;
+    }
+    if (file == nullptr && (mode == OpenMode::CreateWrite || mode == OpenMode::CreateNew)) file = MemoryFiles::Create(path);
     if (file == nullptr) {
         lastError_ = NotFoundError();
         return false;

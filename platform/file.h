@@ -15,6 +15,7 @@ namespace platform {
 enum class OpenMode {
     Read,         // existing file, read only, others may read too
     CreateWrite,  // create or truncate, read and write
+    CreateNew,    // create a file no one has yet, read and write; fails when the name is taken
     ReadWrite,    // existing file, read and write
 };
 
@@ -46,6 +47,8 @@ public:
 
     // System error code of the last failed call (errno or GetLastError()).
     uint32_t LastError() const { return lastError_; }
+    // The code a CreateNew open fails with when the name is taken.
+    static uint32_t ExistsError();
 
 private:
     bool FlushWrites();

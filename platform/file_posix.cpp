@@ -14,6 +14,7 @@ bool File::OpenSystem(const std::string& path, OpenMode mode) {
     switch (mode) {
         case OpenMode::Read: flags |= O_RDONLY; break;
         case OpenMode::CreateWrite: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case OpenMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
         case OpenMode::ReadWrite: flags |= O_RDWR; break;
     }
     int fd = ::open(path.c_str(), flags, 0666);
@@ -41,6 +42,7 @@ bool File::CloseSystem() {
 }
 
 uint32_t File::NotFoundError() { return ENOENT; }
+uint32_t File::ExistsError() { return EEXIST; }
 uint32_t File::NegativeSeekError() { return EINVAL; }
 uint32_t File::DiskFullError() { return ENOSPC; }
 

@@ -14,9 +14,9 @@ bool File::OpenSystem(const std::string& path, OpenMode mode) {
     DWORD access = GENERIC_READ;
     DWORD share = FILE_SHARE_READ;
     DWORD disposition = OPEN_EXISTING;
-    if (mode == OpenMode::CreateWrite) {
+    if (mode == OpenMode::CreateWrite || mode == OpenMode::CreateNew) {
         access |= GENERIC_WRITE;
-        disposition = CREATE_ALWAYS;
+        disposition = mode == OpenMode::CreateNew ? CREATE_NEW : CREATE_ALWAYS;
     } else if (mode == OpenMode::ReadWrite) {
         access |= GENERIC_WRITE;
     }
@@ -40,6 +40,7 @@ bool File::CloseSystem() {
 }
 
 uint32_t File::NotFoundError() { return ERROR_FILE_NOT_FOUND; }
+uint32_t File::ExistsError() { return ERROR_FILE_EXISTS; }
 uint32_t File::NegativeSeekError() { return ERROR_NEGATIVE_SEEK; }
 uint32_t File::DiskFullError() { return ERROR_DISK_FULL; }
 

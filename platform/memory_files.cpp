@@ -18,6 +18,18 @@ std::shared_ptr<MemoryFile> MemoryFiles::Put(const std::string& path, std::vecto
     return file;
 }
 
+namespace {
+int64_t newFileCapacity = -1;
+}  // namespace
+
+std::shared_ptr<MemoryFile> MemoryFiles::Create(const std::string& path) {
+    auto file = Put(path);
+    file->capacity = newFileCapacity;
+    return file;
+}
+
+void MemoryFiles::LimitNewFiles(int64_t capacity) { newFileCapacity = capacity; }
+
 std::shared_ptr<MemoryFile> MemoryFiles::Find(const std::string& path) {
     auto it = Store().find(path);
     return it == Store().end() ? nullptr : it->second;
@@ -32,6 +44,12 @@ bool MemoryFiles::Rename(const std::string& from, const std::string& to) {
     Store().erase(it);
     if (!to.empty()) Store()[to] = std::move(file);
     return true;
+}
+
+std::vector<std::string> MemoryFiles::Names() {
+    std::vector<std::string> names;
+    for (const auto& entry : Store()) names.push_back(entry.first);
+    return names;
 }
 
 bool MemoryFiles::IsMemoryPath(const std::string& path) { return path.rfind(kMemoryPrefix, 0) == 0; }

@@ -24,6 +24,11 @@ class MemoryFiles {
 public:
     // Adds or replaces a file; returns it so a test can change it while it is open.
     static std::shared_ptr<MemoryFile> Put(const std::string& path, std::vector<uint8_t> bytes = {});
+    // A new empty file made by a writer: it gets the capacity set by LimitNewFiles.
+    static std::shared_ptr<MemoryFile> Create(const std::string& path);
+    // Files that writers create from now on take at most capacity bytes (negative: no limit), so
+    // a test can fill the disk under a file whose name it does not know.
+    static void LimitNewFiles(int64_t capacity);
     // The file under path, or nullptr.
     static std::shared_ptr<MemoryFile> Find(const std::string& path);
     // Removes it from the store; a File that has it open keeps reading what it holds.
@@ -32,6 +37,8 @@ public:
     // false when from is not in the store or to is not a memory path.
     static bool Rename(const std::string& from, const std::string& to);
     static bool IsMemoryPath(const std::string& path);
+    // Every path in the store, in order.
+    static std::vector<std::string> Names();
 };
 
 }  // namespace platform

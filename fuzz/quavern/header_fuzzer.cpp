@@ -11,7 +11,8 @@ namespace {
 
 #if defined(QUAVERN_FUZZ_VAGI)
 constexpr const char* kTag = "VAGi";
-constexpr auto kParse = ParseVagiHeader;
+int64_t fuzzFileSize = -1;  // the VAGi parser also reads the file's size
+ReadStatus kParse(AudioStreamDesc& desc, const uint8_t* head) { return ParseVagiHeader(desc, head, fuzzFileSize); }
 #elif defined(QUAVERN_FUZZ_SS2)
 constexpr const char* kTag = "SShd";
 constexpr auto kParse = ParseSs2Header;
@@ -28,6 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t head[kHeaderProbeSize];
     fuzz::Probe(bytes, head);
     AudioStreamDesc desc = input.Desc();
+#if defined(QUAVERN_FUZZ_VAGI)
+    fuzzFileSize = static_cast<int64_t>(bytes.size());
+#endif
     if (const ReadStatus status = kParse(desc, head); !status.ok()) {
         if (status.error != ReadError::Refused || status.message.empty()) __builtin_trap();  // says why
         return 0;

@@ -11,12 +11,24 @@ inline constexpr const char* kStreamNotFound = "The input has no stream with thi
 inline constexpr const char* kNotContainer = "Streams can only be chosen in PSS, VAS and STZ files.";
 inline constexpr const char* kAllStreamsNeedsFolder = "--all-streams needs an output folder.";
 inline constexpr const char* kUnableCreateFolder = "Unable to create output folder.";
+inline constexpr const char* kRecursiveNeedsFolders = "--recursive needs an input folder and an output folder.";
+inline constexpr const char* kRecursiveInputNotFolder = "--recursive: the input is not a folder.";
+inline constexpr const char* kRecursiveOutputNotFolder = "--recursive: the output exists and is not a folder.";
+inline constexpr const char* kFailuresLogged = "Some files failed; they are listed in ";
+inline constexpr const char* kInterrupted = "Interrupted: the files not yet converted were left out; no partial file was kept.";
 inline constexpr const char* kUnableWriteStdout = "Unable to write to standard output.";
+// The progress line of a conversion that encodes ADPCM names the encoder.
+inline constexpr const char* kEncoderHigh = " (high-quality ADPCM encoder)";
+inline constexpr const char* kEncoderStandard = " (standard ADPCM encoder)";
 // After a failed conversion that had begun writing: any file already under that name is as it was.
 inline constexpr const char* kOutputNotWritten = "Output not written: ";
 // Paths are kept in 260-byte fields; a cut path would name another file.
 inline constexpr const char* kPathTooLong = "File path too long: at most 259 characters are supported.";
 inline constexpr const char* kAt = "  at: ";
+// Notes: what the conversion does that the command did not ask for.
+inline constexpr const char* kNoteDownmix = "Note: the output holds one channel; the stereo input is mixed down to mono.";
+inline constexpr const char* kNoteRate =
+    "Note: output frequencies lie between 11025 and 48000 Hz; the input's %d Hz is converted to %d Hz.";
 // Warnings: the conversion goes on with what is there.
 inline constexpr const char* kWarnNoAudio = "Warning: the input holds no audio; the output holds none either.";
 inline constexpr const char* kWarnCutAudio =
@@ -51,10 +63,19 @@ inline constexpr const char* kHelp =
     "  --stream XX     choose the stream with id XX (hex) of a PSS, VAS or STZ file\n"
     "  --all-streams   convert every stream; OUTPUT is a folder, files are named\n"
     "                  INPUTNAME_XX.ext after the input and the stream id\n"
-    "  --quality Q     ADPCM encoder: standard (the default) or high (closer to the\n"
-    "                  input, slower)\n"
+    "  --quality Q     ADPCM encoder: high (the default: closer to the input,\n"
+    "                  slower) or standard (the window's encoder, bit for bit)\n"
     "  --reencode      ADPCM to ADPCM at the same frequency and channels through\n"
     "                  the decoder and encoder (normally the blocks are copied)\n"
+    "  --recursive     INPUT and OUTPUT are folders: every file Quavern reads in\n"
+    "                  INPUT's tree is converted to the same path under OUTPUT\n"
+    "                  (containers: NAME_sNN.EXT per stream); outputs newer than\n"
+    "                  their input are kept; a summary ends the run\n"
+    "  --to FORMAT     with --recursive: wav (the default), vag, ss2 or raw\n"
+    "  -j N, --jobs N  with --recursive: N conversions at once (default: cores)\n"
+    "  --json          one JSON object a line (--recursive, --info)\n"
+    "  --no-loop       the output carries no loop points (they are kept by default:\n"
+    "                  ADPCM loop flags, WAV 'smpl' and 'cue ' chunks)\n"
     "  --scan-limit N  MiB of a PSS file searched for audio streams (0: all;\n"
     "                  default 8)\n"
     "  --like ORIGINAL NEW OUT\n"

@@ -47,7 +47,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             } else {
                 value = arg.substr(9);
             }
-            if (value.empty() || value.size() > 4 || !ParseHexOption(media::LowerAscii(value), r.streamId)) return false;
+            if (value.empty() || value.size() > 4 || !ParseHexOption(media::LowerAscii(value), r.streamId, NumberOverflow::Refuse)) return false;
             r.streamGiven = true;
         } else if (arg == "--quality" || arg.rfind("--quality=", 0) == 0) {
             std::string value;
@@ -66,6 +66,35 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
             r.likeOriginal = args[++i];
         } else if (arg == "--reencode") {
             r.reencode = true;
+        } else if (arg == "--no-loop") {
+            r.noLoop = true;
+        } else if (arg == "--recursive") {
+            r.recursive = true;
+        } else if (arg == "--json") {
+            r.json = true;
+        } else if (arg == "--to" || arg.rfind("--to=", 0) == 0) {
+            std::string value;
+            if (arg == "--to") {
+                if (i + 1 >= args.size()) return false;
+                value = args[++i];
+            } else {
+                value = arg.substr(5);
+            }
+            value = media::LowerAscii(value);
+            if (value != "wav" && value != "vag" && value != "ss2" && value != "raw") return false;
+            r.to = value;
+        } else if (arg == "-j" || arg == "--jobs" || arg.rfind("--jobs=", 0) == 0 ||
+                   (arg.size() > 2 && arg.rfind("-j", 0) == 0 && arg[2] >= '0' && arg[2] <= '9')) {
+            std::string value;
+            if (arg == "-j" || arg == "--jobs") {
+                if (i + 1 >= args.size()) return false;
+                value = args[++i];
+            } else {
+                value = arg.substr(arg[1] == 'j' ? 2 : 7);
+            }
+            if (value.empty() || !ParseDecimalOption(value, r.jobs, NumberOverflow::Refuse) || r.jobs == 0 ||
+                r.jobs > 256)
+                return false;
         } else if (arg == "--scan-limit" || arg.rfind("--scan-limit=", 0) == 0) {
             std::string value;
             if (arg == "--scan-limit") {
@@ -75,7 +104,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
                 value = arg.substr(13);
             }
             // Up to 4095 MiB fits the setting's 32 bits; beyond that only a whole-file scan helps.
-            if (value.empty() || value.size() > 9 || !ParseDecimalOption(value, r.scanLimitMib.value)) return false;
+            if (value.empty() || value.size() > 9 || !ParseDecimalOption(value, r.scanLimitMib.value, NumberOverflow::Refuse)) return false;
             r.scanLimitMib.given = true;
         } else if (arg.rfind("--", 0) == 0) {
             return false;
@@ -85,7 +114,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, CliRequest& r, std:
                 r.help = true;
             } else if (token == "q") {
                 r.quiet = true;
-            } else if (ApplyOptionToken(token, r) != OptionResult::Applied) {
+            } else if (ApplyOptionToken(token, r, NumberOverflow::Refuse) != OptionResult::Applied) {
                 return false;
             }
         }

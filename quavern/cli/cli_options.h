@@ -17,8 +17,14 @@ struct CliRequest : ValueOptions {
     bool streamGiven = false;
     uint32_t streamId = 0;
     std::string input, output;
-    AdpcmQuality quality = AdpcmQuality::Standard;
+    AdpcmQuality quality = AdpcmQuality::High;  // the window keeps the standard one
     bool reencode = false;          // --reencode: ADPCM to ADPCM through the decoder and encoder
+    bool noLoop = false;            // --no-loop: the output carries no loop points
+    // --recursive IN_DIR OUT_DIR: every file of a tree; --to the written format, -j the jobs
+    // (0: one per core), --json one JSON object a line for scripts.
+    bool recursive = false, json = false;
+    std::string to = "wav";
+    uint32_t jobs = 0;
     OptionValue scanLimitMib;       // --scan-limit: MiB of a PSS file scanned, 0 the whole file
     std::string likeOriginal;       // --like: input and output are NEW and OUT, shaped as this file
 };

@@ -2,21 +2,26 @@
 #include "quavern/cli/cli_run.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <random>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "media/ascii.h"
+#include "platform/file.h"
 #include "platform/memory_files.h"
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
 #include "quavern/cli/cli_options.h"
+#include "quavern/cli/cli_recursive.h"
 #include "quavern/cli/console_services.h"
 #include "quavern/cli/fit_command.h"
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/engine/stream_copy.h"
+#include "quavern/formats/adpcm_loop.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/format_table.h"
 #include "quavern/formats/input_stream.h"
@@ -64,6 +69,16 @@ bool CommitValue(const FieldRule& rule, uint32_t value, T& field, ConsoleService
         }
     }
     return true;
+}
+
+// The loop of the input: ADPCM keeps it in the blocks' flags, read here; a WAV's came with its
+// header. --no-loop drops either.
+bool FindInputLoop(const CliRequest& r, AudioStreamDesc& in, ConsoleServices& services) {
+    if (r.noLoop) {
+        in.loopStart = in.loopEnd = 0;
+        return true;
+    }
+    return ShowStatus(FindAdpcmLoop(in), services);
 }
 
 bool ApplyInputOptions(const CliRequest& r, AudioStreamDesc& in, ConsoleServices& services) {
@@ -138,6 +153,46 @@ void SelectStream(PlayerState& state, uint16_t index) {
     state.input = state.streams.streams[index];
 }
 
+std::string JsonString(const std::string& s) {
+    std::string text = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') text.push_back('\\');
+        if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            text += esc;
+        } else {
+            text.push_back(static_cast<char>(c));
+        }
+    }
+    text.push_back('"');
+    return text;
+}
+
+// --info --json: the same facts as one JSON object.
+void PrintInfoJson(std::FILE* out, const PlayerState& state) {
+    const AudioStreamDesc& in = state.input;
+    std::fprintf(out, "{\"file\":%s,\"format\":%s,\"frequency\":%d,\"channels\":%u,\"interleave\":%u,"
+                      "\"data_offset\":%lld,\"data_size\":%lld",
+                 JsonString(in.path).c_str(), JsonString(FormatTable[in.format].displayName).c_str(), in.frequency,
+                 static_cast<unsigned>(in.channels), in.interleave, static_cast<long long>(in.dataOffset),
+                 static_cast<long long>(in.dataSize));
+    if (!in.name.empty()) std::fprintf(out, ",\"name\":%s", JsonString(in.name).c_str());
+    if (HasLoop(in))
+        std::fprintf(out, ",\"loop_start\":%lld,\"loop_end\":%lld", static_cast<long long>(in.loopStart),
+                     static_cast<long long>(in.loopEnd));
+    if (state.streams.count()) {
+        std::string ids;
+        for (unsigned i = 0; i < state.streams.count(); ++i) {
+            if (i) ids.push_back(',');
+            ids += JsonString(Hex2(state.streams.ids[i]));
+        }
+        std::fprintf(out, ",\"streams\":[%s],\"selected\":\"%s\"", ids.c_str(),
+                     Hex2(state.streams.ids[state.streams.selected]).c_str());
+    }
+    std::fputs("}\n", out);
+}
+
 void PrintInfo(std::FILE* out, const PlayerState& state) {
     const AudioStreamDesc& in = state.input;
     std::fprintf(out, "file: %s\n", in.path.c_str());
@@ -152,6 +207,12 @@ void PrintInfo(std::FILE* out, const PlayerState& state) {
     std::fprintf(out, "interleave: 0x%X\n", in.interleave);
     std::fprintf(out, "data offset: %lld\n", static_cast<long long>(in.dataOffset));
     std::fprintf(out, "data size: %lld\n", static_cast<long long>(in.dataSize));
+    if (!in.name.empty()) std::fprintf(out, "name: %s\n", in.name.c_str());
+    // Samples of one channel from the first; the end is the first sample after the loop.
+    if (HasLoop(in)) {
+        std::fprintf(out, "loop start: %lld\n", static_cast<long long>(in.loopStart));
+        std::fprintf(out, "loop end: %lld\n", static_cast<long long>(in.loopEnd));
+    }
     if (state.streams.count()) {
         std::string ids;
         for (unsigned i = 0; i < state.streams.count(); ++i) {
@@ -209,15 +270,31 @@ int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& servic
 }
 
 // The output is made beside its final name and takes that name only once complete, so a full disk
-// or a bad input leaves a file already there as it was. Devices and pipes are written in place.
-std::string PartPathFor(const std::string& path) {
-    if (platform::MemoryFiles::IsMemoryPath(path)) return path + ".part";
-    std::error_code ec;
-    std::filesystem::file_status status = std::filesystem::status(path, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return path;
-    // The descriptor holds 259 characters: a name that has no room for the suffix is written in place.
-    if (path.size() + 5 >= kMaxPath) return path;
-    return path + ".part";
+// or a bad input leaves a file already there as it was. The name written first is created here,
+// exclusively: it was no one's file before, so replacing or removing it touches nothing of the
+// user's (an OUTPUT.part of theirs included). Devices and pipes are written in place.
+std::string ReserveTemporaryFor(const std::string& path) {
+    if (!platform::MemoryFiles::IsMemoryPath(path)) {
+        std::error_code ec;
+        std::filesystem::file_status status = std::filesystem::status(path, ec);
+        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return path;
+    }
+    static std::atomic<unsigned> serial{0};
+    static const unsigned run = std::random_device{}();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".%08x-%u.part", run, serial.fetch_add(1));
+        std::string candidate = path + suffix;
+        // The descriptor holds 259 characters: a name with no room for the suffix is written in place.
+        if (candidate.size() >= kMaxPath) return path;
+        platform::File file;
+        if (file.Open(candidate, platform::OpenMode::CreateNew)) {
+            file.Close();
+            return candidate;
+        }
+        if (file.LastError() != platform::File::ExistsError()) break;
+    }
+    return path;  // the folder takes no new file: writing in place fails with the system's reason
 }
 
 bool PathInUse(const std::string& path) {
@@ -226,23 +303,41 @@ bool PathInUse(const std::string& path) {
     return std::filesystem::exists(std::filesystem::path(path), ec);
 }
 
+// What the output takes from the input without being asked, said before converting: a derived
+// frequency outside the range -OF accepts is brought into it, as -OF would have to be.
+void FitAndNoteOutput(const CliRequest& r, const AudioStreamDesc& in, AudioStreamDesc& out, std::FILE* err) {
+    if (!r.outputFrequency.given && !CheckFieldRange(kOutputFreqRule, static_cast<uint32_t>(out.frequency)).empty()) {
+        int32_t fitted = static_cast<int32_t>(std::clamp<int64_t>(out.frequency, kOutputFreqRule.min, kOutputFreqRule.max));
+        std::fprintf(err, climsg::kNoteRate, out.frequency, fitted);
+        std::fputc('\n', err);
+        out.frequency = fitted;
+    }
+    if (!r.outputChannels.given && out.channels < in.channels) std::fprintf(err, "%s\n", climsg::kNoteDownmix);
+}
+
+}  // namespace
+
 bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outputPath, ConsoleServices& services,
                 std::FILE* err) {
     if (!PrepareOutput(r, state, outputPath, services)) return false;
+    FitAndNoteOutput(r, state.input, state.output, err);
     // Checked here on the final name: the engine sees only the file written beside it.
     if (platform::SameFile(state.input.path, outputPath)) {
         services.ShowError(msg::kOutputIsInput);
         return false;
     }
-    const std::string partPath = PartPathFor(outputPath);
+    const std::string partPath = ReserveTemporaryFor(outputPath);
     state.output.path = partPath;  // the title stays the final name's
-    services.ShowProgressWindow(msg::kConvertingFile);
     ConversionNotes notes;
     // ADPCM to ADPCM of the same shape: copying the blocks loses nothing, re-encoding would.
     bool copy = !r.reencode && CanCopyAdpcmBlocks(state.input, state.output);
+    std::string progress = msg::kConvertingFile;
+    if (!copy && IsAdpcmFormat(state.output.format))
+        progress += state.settings.Quality == AdpcmQuality::High ? climsg::kEncoderHigh : climsg::kEncoderStandard;
+    services.ShowProgressWindow(progress);
     bool ok = copy ? CopyAdpcmStream(state, services, &notes) : ConvertFile(state, services, &notes);
     services.CloseProgressWindow();
-    bool begun = PathInUse(partPath);
+    bool begun = partPath != outputPath ? notes.outputOpened : PathInUse(partPath);
     if (partPath != outputPath) {
         if (ok) {
             platform::MakeWritable(outputPath);  // Windows will not rename over a read-only file
@@ -259,7 +354,11 @@ bool ConvertOne(const CliRequest& r, PlayerState& state, const std::string& outp
     return ok;
 }
 
-}  // namespace
+bool FindLoopUnlessDropped(const CliRequest& r, AudioStreamDesc& in, ConsoleServices& services) {
+    return FindInputLoop(r, in, services);
+}
+
+std::string StreamFileSuffix(uint16_t id) { return "_s" + Hex2(id); }
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     CliRequest r;
@@ -272,6 +371,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         std::fputs(climsg::kHelp, out);
         return 0;
     }
+    if (r.recursive) return RunRecursive(r, out, err);
     if (r.version) {
         std::fprintf(out, "quavern-cli %s\n", TOOLKIT_VERSION_STRING);
         return 0;
@@ -312,8 +412,12 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         SelectStream(*state, static_cast<uint16_t>(found - ids.begin()));
     }
     if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
+    if (r.output != "-" && !FindInputLoop(r, state->input, services)) return kExitFailure;
     if (r.info || r.output.empty()) {
-        PrintInfo(out, *state);
+        if (r.json)
+            PrintInfoJson(out, *state);
+        else
+            PrintInfo(out, *state);
         if (r.output.empty()) return 0;
     }
     if (r.output == "-") return WritePcmToStream(*state, out, services, err);
@@ -326,6 +430,10 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
     std::error_code ec;
     std::filesystem::path folder(r.output);
+    if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
+        services.ShowError(climsg::kAllStreamsNeedsFolder);
+        return kExitFailure;
+    }
     if (!std::filesystem::is_directory(folder, ec) && !platform::MakeDirectories(r.output)) {
         services.ShowErrorWithReason(climsg::kUnableCreateFolder, platform::LastSystemError());
         return kExitFailure;
@@ -335,7 +443,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     // Input options were applied to the selected stream only; every stream starts from its own record.
     for (uint16_t i = 0; i < state->streams.count(); ++i) {
         SelectStream(*state, i);
-        if (!ApplyInputOptions(r, state->input, services)) return kExitFailure;
+        if (!ApplyInputOptions(r, state->input, services) || !FindInputLoop(r, state->input, services))
+            return kExitFailure;
         AudioFormatId format =
             r.outputType.given ? static_cast<AudioFormatId>(r.outputType.value) : WritableFormatFor(state->input.format);
         std::string name = stem + "_" + Hex2(state->streams.ids[i]) + ExtensionFor(format);

@@ -107,6 +107,19 @@ void EncodeAdpcmBlockWith(AdpcmQuality quality, const int16_t* samples, ptrdiff_
     else EncodeAdpcmBlock(samples, stride, state, flagByte, dest);
 }
 
+namespace {
+
+// The loop's flags for the next block of each channel; counts the block.
+uint8_t NextLoopFlags(AdpcmEncoder& encoder) {
+    const int64_t k = encoder.blockIndex++;
+    uint8_t flags = 0;
+    if (k == encoder.loopStartBlock) flags |= 6;
+    if (k == encoder.loopEndBlock) flags |= 3;
+    return flags;
+}
+
+}  // namespace
+
 bool EncodeMonoChunk(AdpcmEncoder& encoder, int16_t* pcm, size_t filled, uint8_t* chunk) {
     encoder.flagByte = 0;
     if (filled == 0) {
@@ -121,7 +134,7 @@ bool EncodeMonoChunk(AdpcmEncoder& encoder, int16_t* pcm, size_t filled, uint8_t
         encoder.flagByte |= 4;
         encoder.firstBlock = false;
     }
-    EncodeAdpcmBlockWith(encoder.quality, pcm, 1, encoder.mono, encoder.flagByte, chunk);
+    EncodeAdpcmBlockWith(encoder.quality, pcm, 1, encoder.mono, encoder.flagByte | NextLoopFlags(encoder), chunk);
     return false;
 }
 
@@ -154,8 +167,9 @@ bool EncodeStereoChunk(AdpcmEncoder& encoder, int16_t* pcm, size_t filled, uint8
         }
         const bool flagFirst = encoder.extendedFlags && encoder.firstBlock;
         if (flagFirst) encoder.flagByte |= 4;
-        EncodeAdpcmBlockWith(encoder.quality, frames, 2, encoder.left, encoder.flagByte, left);
-        EncodeAdpcmBlockWith(encoder.quality, frames + 1, 2, encoder.right, encoder.flagByte, right);
+        const uint8_t flag = encoder.flagByte | NextLoopFlags(encoder);
+        EncodeAdpcmBlockWith(encoder.quality, frames, 2, encoder.left, flag, left);
+        EncodeAdpcmBlockWith(encoder.quality, frames + 1, 2, encoder.right, flag, right);
         if (flagFirst) {
             encoder.flagByte &= static_cast<uint8_t>(~4);
             encoder.firstBlock = false;

@@ -32,6 +32,9 @@ struct AdpcmEncoder {
     bool extendedFlags = true;   // first-block (4) and stereo (2) flags
     uint32_t interleave = 0;     // stereo: bytes of one channel per chunk, a multiple of 16
     AdpcmQuality quality = AdpcmQuality::Standard;
+    // A loop to flag, in blocks of one channel (-1: none): 6 (start, repeat) on the first, 3
+    // (end, repeat) on the last. blockIndex counts the blocks made so far.
+    int64_t loopStartBlock = -1, loopEndBlock = -1, blockIndex = 0;
 
     void Reset(bool extended, uint32_t interleaveBytes, AdpcmQuality chosen = AdpcmQuality::Standard) {
         *this = AdpcmEncoder{};

@@ -31,19 +31,22 @@ bool IsLowerWord(std::string_view text, const char* word) {
 
 }  // namespace
 
-bool ParseDecimalOption(std::string_view text, uint32_t& value) {
+bool ParseDecimalOption(std::string_view text, uint32_t& value, NumberOverflow overflow) {
     uint32_t v = 0;
     for (char ch : text) {
         if (ch < '0' || ch > '9') return false;
-        v = v * 10u + static_cast<uint32_t>(ch - '0');  // wraps in 32 bits
+        uint64_t wide = uint64_t{v} * 10u + static_cast<uint32_t>(ch - '0');
+        if (overflow == NumberOverflow::Refuse && wide > 0xFFFFFFFFu) return false;
+        v = static_cast<uint32_t>(wide);  // wraps in 32 bits
     }
     value = v;
     return true;
 }
 
-bool ParseHexOption(std::string_view text, uint32_t& value) {
+bool ParseHexOption(std::string_view text, uint32_t& value, NumberOverflow overflow) {
     uint32_t v = 0;
     for (char ch : text) {
+        if (overflow == NumberOverflow::Refuse && v > 0x0FFFFFFFu) return false;
         uint32_t digit;
         if (ch >= '0' && ch <= '9') {
             digit = static_cast<uint32_t>(ch - '0');
@@ -69,7 +72,7 @@ bool OutputTypeFromWord(std::string_view word, AudioFormatId& format) {
     return false;
 }
 
-OptionResult ApplyOptionToken(std::string_view token, ValueOptions& options) {
+OptionResult ApplyOptionToken(std::string_view token, ValueOptions& options, NumberOverflow overflow) {
     if (token == "?" || token == "h" || token == "help") return OptionResult::Help;
     if (token.size() < 3) return OptionResult::Invalid;
     const std::string_view key = token.substr(0, 2), value = token.substr(2);
@@ -82,7 +85,8 @@ OptionResult ApplyOptionToken(std::string_view token, ValueOptions& options) {
     for (const ValueOptionRow& row : kValueOptionRows) {
         if (key != row.key) continue;
         uint32_t parsed = 0;
-        if (!(row.hex ? ParseHexOption(value, parsed) : ParseDecimalOption(value, parsed))) return OptionResult::Invalid;
+        if (!(row.hex ? ParseHexOption(value, parsed, overflow) : ParseDecimalOption(value, parsed, overflow)))
+            return OptionResult::Invalid;
         options.*row.field = {true, parsed};
         return OptionResult::Applied;
     }

@@ -53,13 +53,23 @@ ConversionSizes ShrunkSizes(ConversionType type, const AudioStreamDesc& in, cons
     return s;
 }
 
-bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer) {
+void CarryLoop(const AudioStreamDesc& in, AudioStreamDesc& out) {
+    out.loopStart = out.loopEnd = 0;
+    if (!HasLoop(in) || in.frequency <= 0 || out.frequency <= 0) return;
+    // The same moments at the output's rate.
+    out.loopStart = in.loopStart * out.frequency / in.frequency;
+    out.loopEnd = std::max(out.loopStart + 1, in.loopEnd * out.frequency / in.frequency);
+}
+
+bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer,
+                           ConversionNotes* notes) {
     // Opening the output deletes it first: were it the input, the audio would be gone.
     if (platform::SameFile(state.input.path, state.output.path)) {
         services.ShowError(msg::kOutputIsInput);
         return false;
     }
     if (!ShowStatus(OpenInputStream(reader, state.input), services)) return false;
+    if (notes) notes->outputOpened = true;
     if (!OpenOutputStream(writer, state.output, state.settings, services)) {
         CloseInputStream(reader);
         return false;
@@ -92,9 +102,10 @@ bool CloseConversionStreams(InputStream& reader, OutputStream& writer, Conversio
 bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes) {
     AudioStreamDesc& in = state.input;
     AudioStreamDesc& out = state.output;
+    CarryLoop(in, out);
     InputStream reader;
     OutputStream writer;
-    if (!OpenConversionStreams(state, services, reader, writer)) return false;
+    if (!OpenConversionStreams(state, services, reader, writer, notes)) return false;
     ConversionType type = ChooseConversionType(in, out);
     ConversionSizes full = FullSecondSizes(type, in, out);
     std::vector<int16_t> input(full.input / 2), middle(full.middle / 2), final(full.final / 2);

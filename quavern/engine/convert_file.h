@@ -35,11 +35,16 @@ ConversionSizes ShrunkSizes(ConversionType type, const AudioStreamDesc& in, cons
 struct ConversionNotes {
     int64_t deliveredBytes = 0;  // PCM bytes read from the input (0: it held no audio)
     int64_t missingBytes = 0;    // declared audio bytes the input file did not hold
+    bool outputOpened = false;   // the writer was started on the output (it may hold a part)
 };
+
+// The input's loop at the output's frequency (none when the input has none).
+void CarryLoop(const AudioStreamDesc& in, AudioStreamDesc& out);
 
 // Opens the reader on state.input and the writer on state.output, refusing an output that names
 // the input. On false the reason has been shown and nothing is left open.
-bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer);
+bool OpenConversionStreams(PlayerState& state, UserServices& services, InputStream& reader, OutputStream& writer,
+                           ConversionNotes* notes = nullptr);
 
 // Sends the share of the input read so far as a percentage, when it has grown past lastPercent.
 void ReportConversionProgress(const InputStream& reader, UserServices& services, int& lastPercent);

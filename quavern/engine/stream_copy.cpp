@@ -21,9 +21,9 @@ constexpr uint8_t kFlagFirst = 4;
 // The last position is held back until the next one arrives, so that it can carry the last flag.
 class BlockChunker {
 public:
-    BlockChunker(OutputStream& writer, uint16_t channels, uint32_t interleave, bool extended)
+    BlockChunker(OutputStream& writer, uint16_t channels, uint32_t interleave, bool extended, bool keepFlags)
         : writer_(writer), channels_(channels), interleave_(channels == 1 ? kAdpcmBlockSize : interleave),
-          perChunk_(channels == 1 ? 1 : interleave / kAdpcmBlockSize), extended_(extended),
+          perChunk_(channels == 1 ? 1 : interleave / kAdpcmBlockSize), extended_(extended), keepFlags_(keepFlags),
           chunk_(channels == 1 ? kAdpcmBlockSize : 2 * static_cast<size_t>(interleave), 0) {}
 
     bool Add(const uint8_t* position) {
@@ -59,14 +59,17 @@ private:
         return flag;
     }
 
+    // A looped input's blocks keep their own flags (the loop lives in them); the end blocks
+    // always get theirs.
     void PutBlocks(const uint8_t* position, uint8_t flag) {
+        const bool keep = keepFlags_ && flag != kEndBlockFlag;
         uint8_t* left = chunk_.data() + kAdpcmBlockSize * filled_;
         std::memcpy(left, position, kAdpcmBlockSize);
-        left[1] = flag;
+        if (!keep) left[1] = flag;
         if (channels_ == 2) {
             uint8_t* right = chunk_.data() + interleave_ + kAdpcmBlockSize * filled_;
             std::memcpy(right, position + kAdpcmBlockSize, kAdpcmBlockSize);
-            right[1] = flag;
+            if (!keep) right[1] = flag;
         }
         ++filled_;
     }
@@ -83,6 +86,7 @@ private:
     size_t interleave_;
     size_t perChunk_;
     bool extended_;
+    bool keepFlags_;
     std::vector<uint8_t> chunk_;
     size_t filled_ = 0;
     uint8_t held_[2 * kAdpcmBlockSize] = {};
@@ -100,10 +104,12 @@ bool CanCopyAdpcmBlocks(const AudioStreamDesc& in, const AudioStreamDesc& out) {
 bool CopyAdpcmStream(PlayerState& state, UserServices& services, ConversionNotes* notes) {
     AudioStreamDesc& in = state.input;
     AudioStreamDesc& out = state.output;
+    CarryLoop(in, out);
     InputStream reader;
     OutputStream writer;
-    if (!OpenConversionStreams(state, services, reader, writer)) return false;
-    BlockChunker chunker(writer, out.channels, out.interleave, state.settings.ExtendedFlags != 0);
+    if (!OpenConversionStreams(state, services, reader, writer, notes)) return false;
+    // The loop found in the input's flags (the caller looks for it) keeps them all.
+    BlockChunker chunker(writer, out.channels, out.interleave, state.settings.ExtendedFlags != 0, HasLoop(in));
     size_t inChunk = in.channels == 1 ? kAdpcmBlockSize : 2 * static_cast<size_t>(in.interleave);
     std::vector<uint8_t> positions(inChunk);
     const size_t positionBytes = kAdpcmBlockSize * in.channels;

@@ -15,7 +15,8 @@ bool CanCopyAdpcmBlocks(const AudioStreamDesc& in, const AudioStreamDesc& out);
 // Copies the input's blocks into the output file, with progress as ConvertFile reports it. Flags:
 // with extended flagging the first position carries 4 and stereo blocks 2; the last data position
 // carries 1; then come the end blocks and, in stereo, zero blocks up to a whole chunk, as the
-// encoder ends a file. An input without audio writes no blocks at all.
+// encoder ends a file. An input with a loop (HasLoop, from its flags) keeps every block's flags
+// as they are, so the loop stays where it was. An input without audio writes no blocks at all.
 bool CopyAdpcmStream(PlayerState& state, UserServices& services, ConversionNotes* notes = nullptr);
 
 }  // namespace quavern

@@ -61,7 +61,14 @@ struct AudioStreamDesc {
     // WAV: the samples as stored in the file (dataSize counts stored bytes); bitsPerSample stays
     // 16, the PCM every consumer receives.
     StoredSample storedSample;
+    // A loop, in samples of one channel from the first audio sample, end excluded; none unless
+    // loopEnd > loopStart. Read from ADPCM flags or a WAV "smpl" chunk, written as either.
+    int64_t loopStart;
+    int64_t loopEnd;
+    std::string name;  // the name a header carries (VAG), shown by --info
 };
+
+inline bool HasLoop(const AudioStreamDesc& d) { return d.loopEnd > d.loopStart && d.loopStart >= 0; }
 
 // Where a reader of a stream is (the description above says what the stream is).
 struct ReadCursor {

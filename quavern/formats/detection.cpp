@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/ascii.h"
+#include "quavern/codec/adpcm_block.h"
 #include "quavern/formats/file_access.h"
 #include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
@@ -83,9 +84,16 @@ ReadStatus DetectRawAudio(AudioStreamDesc& desc, platform::ByteSource& source, c
     desc.interleave = 16;
 
     // The end flags (bit 0) of the first two blocks that carry one lie one interleave apart in
-    // stereo; a single flagged block with audio running far beyond it means mono.
+    // stereo; a single flagged block with audio running far beyond it means mono, and so does a
+    // whole file with one flagged block: each channel of a stereo file ends with its own.
+    // An end block (flag 7) right behind another channel-ending block closes that same channel,
+    // as writers put it after a last, partly filled block flagged 1: it is not a second channel.
+    // Both channels of a stereo file carry the same flags, so the second channel's block repeats
+    // the first one's flag byte; a mono loop's end (3) followed by the end of the sound does not.
     auto walk = std::make_unique_for_overwrite<uint8_t[]>(kRawWalkRead);
-    int64_t p = start, firstFlagged = -1;
+    int64_t p = start, firstFlagged = -1, lastFlagged = -1;
+    uint8_t firstFlag = 0;
+    bool lastWasEnd = false;
     while (p < fileSize && p < kRawWalkLimit) {
         int64_t got = ReadZeroFilled(source, p, walk.get(), kRawWalkRead);
         if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
@@ -97,9 +105,15 @@ ReadStatus DetectRawAudio(AudioStreamDesc& desc, platform::ByteSource& source, c
                 return ReadStatus::Ok();
             }
             if (walk[b + 1] & 1) {
+                const bool end = walk[b + 1] == kEndBlockFlag;
+                const bool closesPrevious = end && !lastWasEnd && lastFlagged == at - static_cast<int64_t>(kAdpcmBlockSize);
+                lastFlagged = at;
+                lastWasEnd = end;
+                if (closesPrevious) continue;
                 if (firstFlagged < 0) {
                     firstFlagged = at;
-                } else {
+                    firstFlag = walk[b + 1];
+                } else if (walk[b + 1] == firstFlag) {
                     desc.interleave = static_cast<uint32_t>(at - firstFlagged);
                     return ReadStatus::Ok();
                 }
@@ -107,6 +121,7 @@ ReadStatus DetectRawAudio(AudioStreamDesc& desc, platform::ByteSource& source, c
         }
         p += got;
     }
+    if (firstFlagged >= 0 && p >= fileSize) desc.channels = 1;
     return ReadStatus::Ok();
 }
 

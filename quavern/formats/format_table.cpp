@@ -9,8 +9,12 @@ namespace quavern {
 
 namespace {
 
-bool IsWav(const uint8_t* head) { return HasTag(head, "RIFF") && HasTag(head + 8, "WAVE"); }
-bool IsVag(const uint8_t* head) { return HasTag(head, "VAGp"); }
+// RF64 is the same layout with 64-bit sizes in a "ds64" chunk.
+bool IsWav(const uint8_t* head) {
+    return (HasTag(head, "RIFF") || HasTag(head, "RF64")) && HasTag(head + 8, "WAVE");
+}
+// "pGAV": the little-endian variant, magic and numbers reversed.
+bool IsVag(const uint8_t* head) { return HasTag(head, "VAGp") || HasTag(head, "pGAV"); }
 bool IsVagi(const uint8_t* head) { return HasTag(head, "VAGi"); }
 bool IsSs2(const uint8_t* head) { return HasTag(head, "SShd"); }
 // A pack header (of either MPEG form, with its stuffing) followed directly by the system header,
@@ -25,7 +29,9 @@ bool IsPss(const uint8_t* head) {
 // The WAV reader walks the whole file's chunks; the others need the head only.
 ReadStatus ReadWav(AudioStreamDesc& d, const uint8_t*, platform::ByteSource& source) { return ParseWavFile(d, source); }
 ReadStatus ReadVag(AudioStreamDesc& d, const uint8_t* head, platform::ByteSource&) { return ParseVagHeader(d, head); }
-ReadStatus ReadVagi(AudioStreamDesc& d, const uint8_t* head, platform::ByteSource&) { return ParseVagiHeader(d, head); }
+ReadStatus ReadVagi(AudioStreamDesc& d, const uint8_t* head, platform::ByteSource& source) {
+    return ParseVagiHeader(d, head, source.Size());
+}
 ReadStatus ReadSs2(AudioStreamDesc& d, const uint8_t* head, platform::ByteSource&) { return ParseSs2Header(d, head); }
 
 ReadStatus ScanPss(StreamList& list, const std::string& path, const std::string& title, platform::ByteSource& source,

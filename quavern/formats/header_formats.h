@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/byte_source.h"
 #include "platform/file.h"
@@ -22,6 +23,9 @@ inline constexpr int64_t kWavHeaderSize = 44;
 inline constexpr int64_t kSs2HeaderSize = 40;
 inline constexpr int64_t kVagHeaderSize = 64;
 inline constexpr size_t kWavListChunkSize = 62;
+// The interleave field of a mono SS2 written (at least this): readers refuse 0, and take it as
+// the size of a packet, so one block lets them read every block.
+inline constexpr uint32_t kMonoSs2Interleave = 0x10;
 
 // bytes: kHeaderProbeSize bytes (zero beyond the end of a shorter file). They fill format,
 // frequency, bitsPerSample, channels, interleave (SS2), dataOffset and dataSize; a rejection
@@ -29,9 +33,10 @@ inline constexpr size_t kWavListChunkSize = 62;
 // ParseWavHeader walks the chunks inside the probe only; ParseWavFile walks the whole file.
 ReadStatus ParseWavHeader(AudioStreamDesc& desc, const uint8_t* bytes);
 ReadStatus ParseVagHeader(AudioStreamDesc& desc, const uint8_t* bytes);
-// Stereo interleaved VAG ("VAGi"): frequency, channels and interleave from the header, the audio
-// from the end of the header padded to a whole interleave.
-ReadStatus ParseVagiHeader(AudioStreamDesc& desc, const uint8_t* bytes);
+// Stereo interleaved VAG ("VAGi"): frequency, channels and interleave from the header; the audio
+// fills the end of the file (fileSize, when known), else starts at the header padded to a whole
+// interleave.
+ReadStatus ParseVagiHeader(AudioStreamDesc& desc, const uint8_t* bytes, int64_t fileSize = -1);
 ReadStatus ParseSs2Header(AudioStreamDesc& desc, const uint8_t* bytes);
 
 // The RIFF chunks of a WAV file in any order, each padded to an even size: "fmt " and "data" are
@@ -44,6 +49,8 @@ ReadStatus ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source);
 std::array<uint8_t, kWavHeaderSize> MakeWavHeader(const AudioStreamDesc& out);
 std::array<uint8_t, kSs2HeaderSize> MakeSs2Header(const AudioStreamDesc& out);
 std::array<uint8_t, kVagHeaderSize> MakeVagHeader(const AudioStreamDesc& out, uint32_t vagVersion);
+// The "cue " and "smpl" chunks of a WAV output's loop (HasLoop), put after the information list.
+std::vector<uint8_t> MakeWavLoopChunks(const AudioStreamDesc& out);
 // The information list chunk appended after the audio of a WAV file.
 std::array<uint8_t, kWavListChunkSize> MakeWavListChunk(const platform::LocalTime& date);
 

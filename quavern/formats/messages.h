@@ -52,6 +52,8 @@ inline constexpr const char* kValueCanOnlyBe = "Value can only be %d.";
 inline constexpr const char* kValueBetweenHex = "Value must be between 0x%X and 0x%X.";
 inline constexpr const char* kValueBetweenDec = "Value must be between %d and %d.";
 inline constexpr const char* kVagMonoOnly = "The VAG format is limited to Mono only.";
+inline constexpr const char* kVagStereoInterleave =
+    "Invalid VAG format.\n\nIts channel byte says stereo, but it gives no interleave (a multiple of 16 bytes).";
 inline constexpr const char* kAdpcmInterleaveMultiple = "Interleave for ADPCM compression must be a multiple of 0x10.";
 inline constexpr const char* kAdpcmInterleaveMinimum = "Interleave for ADPCM compression must be at least 0x10.";
 inline constexpr const char* kInterleaveMultiple = "Interleave must be a multiple of %X bytes.";

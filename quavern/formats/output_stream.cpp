@@ -5,6 +5,7 @@
 
 #include "platform/system.h"
 #include "quavern/codec/adpcm_block.h"
+#include "quavern/formats/adpcm_loop.h"
 #include "quavern/formats/format_table.h"
 #include "quavern/formats/header_formats.h"
 #include "quavern/formats/messages.h"
@@ -145,6 +146,10 @@ bool OpenOutputStream(OutputStream& s, AudioStreamDesc& out, const PlayerSetting
     }
     out.dataSize = 0;
     s.encoder.Reset(settings.ExtendedFlags != 0, out.interleave, settings.Quality);
+    if (HasLoop(out)) {
+        s.encoder.loopStartBlock = LoopStartBlock(out);
+        s.encoder.loopEndBlock = LoopEndBlock(out);
+    }
     bool headerWritten = true;
     switch (out.format) {
         case FMT_WAV:

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/header_formats.h"
 #include "quavern/formats/header_io.h"
@@ -27,7 +28,9 @@ std::array<uint8_t, kSs2HeaderSize> MakeSs2Header(const AudioStreamDesc& out) {
     PutLe32(&h[8], out.format == FMT_SS2_ADPCM ? 16 : 1);
     PutLe32(&h[12], static_cast<uint32_t>(out.frequency));
     PutLe32(&h[16], out.channels);
-    PutLe32(&h[20], out.channels == 2 ? out.interleave : 0);
+    // Mono has no runs to interleave, but readers refuse a field of 0.
+    uint32_t interleave = out.channels == 2 ? out.interleave : std::max<uint32_t>(out.interleave, kMonoSs2Interleave);
+    PutLe32(&h[20], interleave);
     PutLe32(&h[24], 0xFFFFFFFFu);
     PutLe32(&h[28], 0xFFFFFFFFu);
     PutTag(&h[32], "SSbd");

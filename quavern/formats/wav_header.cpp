@@ -14,6 +14,10 @@ constexpr uint16_t kTagPcm = 1;
 constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kTagExtensible = 0xFFFE;
 constexpr size_t kFmtBytesRead = 40;  // the extensible layout; later bytes are not needed
+// "smpl": nine 32-bit fields (the number of loops at 28), then 24 bytes per loop.
+constexpr uint32_t kSmplLoopAt = 36;
+constexpr uint32_t kSmplBodySize = 36 + 24;
+constexpr uint32_t kCueBodySize = 4 + 24;
 // Bytes 2..15 of the sub-format GUID shared by every WAVE_FORMAT_EXTENSIBLE sub-format.
 constexpr uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
@@ -59,14 +63,19 @@ ReadStatus ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source) {
     uint32_t fmtSize = 0;
     bool haveFmt = false, haveData = false, broken = false;
     int64_t dataOffset = 0, dataSize = 0;
+    // RF64 keeps sizes beyond 32 bits in its "ds64" chunk; the data chunk's own field is then all ones.
+    int64_t ds64DataSize = -1;
     int64_t pos = 12;
-    // Chunks after the two wanted ones are never looked at, so trailing junk does not matter.
-    while (!(haveFmt && haveData) && pos + 8 <= size) {
+    int64_t loopStart = 0, loopEnd = 0;
+    bool haveLoop = false;
+    // A "smpl" chunk may follow the audio; once the two wanted chunks are in, whatever the walk
+    // meets after them only ends it, so trailing junk does not matter.
+    while (!(haveFmt && haveData && haveLoop) && pos + 8 <= size) {
         uint8_t head[8];
         int64_t got = source.ReadAt(pos, head, sizeof head);
         if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
         if (got < 8 || !IsChunkId(head)) {
-            broken = true;
+            broken = !(haveFmt && haveData);
             break;
         }
         uint32_t n = GetLe32(head + 4);
@@ -85,12 +94,33 @@ ReadStatus ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source) {
             }
             fmtSize = n;
             haveFmt = true;
+        } else if (HasTag(head, "ds64") && pos == 12 && n >= 24) {
+            uint8_t sizes[16];
+            got = source.ReadAt(body, sizes, sizeof sizes);
+            if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
+            if (got == static_cast<int64_t>(sizeof sizes)) {
+                uint64_t declared = GetLe32(sizes + 8) | (static_cast<uint64_t>(GetLe32(sizes + 12)) << 32);
+                if (declared < (uint64_t{1} << 62)) ds64DataSize = static_cast<int64_t>(declared);
+            }
+        } else if (HasTag(head, "smpl") && !haveLoop && n >= kSmplLoopAt + 16) {
+            uint8_t loop[16];
+            got = source.ReadAt(body + kSmplLoopAt, loop, sizeof loop);
+            if (got < 0) return ReadStatus::ReadFailed(msg::kUnableReadInput, source.LastError());
+            haveLoop = true;
+            // The first loop: its start and its last sample, both counted in sample frames.
+            uint32_t first = GetLe32(loop + 8), last = GetLe32(loop + 12);
+            if (got == static_cast<int64_t>(sizeof loop) && last >= first) {
+                loopStart = first;
+                loopEnd = static_cast<int64_t>(last) + 1;
+            }
         } else if (HasTag(head, "data") && !haveData) {
             // A cut file keeps its declared size; the reader stops at the end of the file. Writers
             // that cannot seek back (ffmpeg into a pipe) leave 0xFFFFFFFF: the audio runs to the end.
             dataOffset = body;
-            dataSize = n == 0xFFFFFFFFu ? std::max<int64_t>(0, size - body) : n;
+            dataSize = n != 0xFFFFFFFFu ? n : ds64DataSize >= 0 ? ds64DataSize : std::max<int64_t>(0, size - body);
             haveData = true;
+            pos = body + dataSize + (dataSize & 1);
+            continue;
         }
         pos = body + static_cast<int64_t>(n) + (n & 1);
     }
@@ -106,6 +136,8 @@ ReadStatus ParseWavFile(AudioStreamDesc& desc, platform::ByteSource& source) {
     desc.storedSample = stored;
     desc.dataOffset = dataOffset;
     desc.dataSize = dataSize;
+    desc.loopStart = loopStart;
+    desc.loopEnd = loopEnd;
     return ReadStatus::Ok();
 }
 
@@ -152,14 +184,45 @@ bool WriteWavHeader(platform::File& file, const AudioStreamDesc& out, UserServic
     return WriteHeaderBytes(file, 0, h.data(), h.size(), services);
 }
 
+std::vector<uint8_t> MakeWavLoopChunks(const AudioStreamDesc& out) {
+    std::vector<uint8_t> c(8 + kCueBodySize + 8 + kSmplBodySize, 0);
+    const uint32_t start = static_cast<uint32_t>(out.loopStart), last = static_cast<uint32_t>(out.loopEnd - 1);
+    uint8_t* cue = c.data();
+    PutTag(cue, "cue ");
+    PutLe32(cue + 4, kCueBodySize);
+    PutLe32(cue + 8, 1);        // one cue point
+    PutLe32(cue + 12, 1);       // its id, which the loop names
+    PutLe32(cue + 16, start);   // position
+    PutTag(cue + 20, "data");
+    PutLe32(cue + 32, start);   // sample offset within the data chunk
+    uint8_t* smpl = cue + 8 + kCueBodySize;
+    PutTag(smpl, "smpl");
+    PutLe32(smpl + 4, kSmplBodySize);
+    PutLe32(smpl + 16, out.frequency > 0 ? static_cast<uint32_t>(1000000000u / static_cast<uint32_t>(out.frequency)) : 0);
+    PutLe32(smpl + 20, 60);     // unity note: middle C
+    PutLe32(smpl + 36, 1);      // one loop
+    uint8_t* loop = smpl + 8 + kSmplLoopAt;
+    PutLe32(loop, 1);           // cue point id
+    PutLe32(loop + 4, 0);       // forward
+    PutLe32(loop + 8, start);
+    PutLe32(loop + 12, last);   // the last sample played before jumping back
+    return c;
+}
+
 bool FinishWavFile(platform::File& file, const AudioStreamDesc& out, UserServices& services) {
     auto list = MakeWavListChunk(platform::CurrentLocalTime());
     int64_t end = kWavHeaderSize + out.dataSize;
     if (!WriteHeaderBytes(file, end, list.data(), list.size(), services)) return false;
+    end += static_cast<int64_t>(kWavListChunkSize);
+    if (HasLoop(out)) {
+        std::vector<uint8_t> loop = MakeWavLoopChunks(out);
+        if (!WriteHeaderBytes(file, end, loop.data(), loop.size(), services)) return false;
+        end += static_cast<int64_t>(loop.size());
+    }
     uint8_t field[4];
     PutLe32(field, static_cast<uint32_t>(out.dataSize));
     if (!WriteHeaderBytes(file, 40, field, 4, services)) return false;
-    PutLe32(field, static_cast<uint32_t>(end + static_cast<int64_t>(kWavListChunkSize) - 8));
+    PutLe32(field, static_cast<uint32_t>(end - 8));
     return WriteHeaderBytes(file, 4, field, 4, services);
 }
 

@@ -34,10 +34,12 @@ int16_t StoredSampleTo16(StoredSample kind, const uint8_t* p) {
             float f;
             std::memcpy(&f, &bits, sizeof f);
             if (std::isnan(f)) return 0;
-            double scaled = static_cast<double>(f) * 32767.0;
+            // As the common converters do (and ffmpeg's): 1.0 is 32768, halves go to the even
+            // neighbour, then clamped; scaling by 32767 put 1.8% of the samples one step away.
+            double scaled = static_cast<double>(f) * 32768.0;
             if (scaled >= 32767.0) return 32767;
             if (scaled <= -32768.0) return -32768;
-            return static_cast<int16_t>(std::lround(scaled));
+            return static_cast<int16_t>(std::nearbyint(scaled));
         }
         case SAMPLE_S16:
         default: return static_cast<int16_t>(GetLe16(p));

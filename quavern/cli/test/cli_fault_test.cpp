@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,8 +51,17 @@ std::vector<uint8_t> WavBytes(const testsupport::TempDir& dir, int rate, uint16_
     return test::ReadBytes(dir.File("made.wav"));
 }
 
+// The memory files whose names begin with prefix.
+std::vector<std::string> NamesStartingWith(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& name : MemoryFiles::Names())
+        if (name.rfind(prefix, 0) == 0) found.push_back(name);
+    return found;
+}
+
 // The output is made beside its final name; a disk that fills up on the way leaves the older
-// file under that name whole, removes the partial one and names the output in the message.
+// file under that name whole, removes the partial one and names the output in the message. A
+// file of the user's named OUTPUT.part is neither written nor removed.
 TEST(CliFaults, FullDiskKeepsTheOlderOutputAndTheInput) {
     testsupport::TempDir dir;
     std::string in = dir.File("in.wav");
@@ -70,19 +80,25 @@ TEST(CliFaults, FullDiskKeepsTheOlderOutputAndTheInput) {
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> older = {'o', 'l', 'd'};
+        const std::vector<uint8_t> usersPart = {'m', 'i', 'n', 'e'};
         MemoryFiles::Put(c.output, older);
-        MemoryFiles::Put(std::string(c.output) + ".part")->capacity = c.capacity;
+        MemoryFiles::Put(std::string(c.output) + ".part", usersPart);
+        MemoryFiles::LimitNewFiles(c.capacity);
         std::vector<std::string> args = c.options;
         args.push_back(in);
         args.push_back(c.output);
         CliRun r = Cli(args);
+        MemoryFiles::LimitNewFiles(-1);
         EXPECT_NE(r.code, 0) << c.output;
         EXPECT_NE(r.err.find(DiskFullText()), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(std::string(climsg::kOutputNotWritten) + c.output + "\n"), std::string::npos) << r.err;
         ASSERT_NE(MemoryFiles::Find(c.output), nullptr);
         EXPECT_EQ(MemoryFiles::Find(c.output)->bytes, older) << c.output;
-        EXPECT_EQ(MemoryFiles::Find(std::string(c.output) + ".part"), nullptr) << c.output;
+        ASSERT_NE(MemoryFiles::Find(std::string(c.output) + ".part"), nullptr) << c.output;
+        EXPECT_EQ(MemoryFiles::Find(std::string(c.output) + ".part")->bytes, usersPart) << c.output;
+        EXPECT_EQ(NamesStartingWith(c.output), (std::vector<std::string>{c.output, std::string(c.output) + ".part"}));
         MemoryFiles::Remove(c.output);
+        MemoryFiles::Remove(std::string(c.output) + ".part");
     }
     EXPECT_EQ(test::ReadBytes(in), inputBefore);
 }
@@ -92,11 +108,16 @@ TEST(CliFaults, ACompleteOutputReplacesTheOlderOneAndLeavesNoPartFile) {
     const std::vector<uint8_t> wav = WavBytes(dir, 22050, 1, 0.5);
     MemoryFiles::Put("mem:src.wav", wav);
     MemoryFiles::Put("mem:dst.wav", {'o', 'l', 'd'});
+    MemoryFiles::Put("mem:dst.wav.part", {'m', 'i', 'n', 'e'});
     CliRun r = Cli({"mem:src.wav", "mem:dst.wav"});
     EXPECT_EQ(r.code, 0) << r.err;
     ASSERT_NE(MemoryFiles::Find("mem:dst.wav"), nullptr);
     EXPECT_EQ(MemoryFiles::Find("mem:dst.wav")->bytes, wav);  // WAV to WAV of the same shape: the same bytes
-    EXPECT_EQ(MemoryFiles::Find("mem:dst.wav.part"), nullptr);
+    // The user's own dst.wav.part is not the file written beside the output.
+    ASSERT_NE(MemoryFiles::Find("mem:dst.wav.part"), nullptr);
+    EXPECT_EQ(MemoryFiles::Find("mem:dst.wav.part")->bytes, (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(NamesStartingWith("mem:dst.wav"), (std::vector<std::string>{"mem:dst.wav", "mem:dst.wav.part"}));
+    MemoryFiles::Remove("mem:dst.wav.part");
     EXPECT_EQ(MemoryFiles::Find("mem:src.wav")->bytes, wav);
     // Onto itself: refused on the final name, though the engine only sees the file beside it.
     r = Cli({"mem:src.wav", "mem:src.wav"});
@@ -105,6 +126,28 @@ TEST(CliFaults, ACompleteOutputReplacesTheOlderOneAndLeavesNoPartFile) {
     EXPECT_EQ(MemoryFiles::Find("mem:src.wav")->bytes, wav);
     MemoryFiles::Remove("mem:src.wav");
     MemoryFiles::Remove("mem:dst.wav");
+}
+
+// On disk: the file written first is one the run created itself, so a user's OUTPUT.part stays
+// as it was, and nothing else is left beside the output.
+TEST(CliFaults, AUsersPartFileOnDiskIsLeftAlone) {
+    testsupport::TempDir dir;
+    std::filesystem::path folder = dir.path() / "out";
+    std::filesystem::create_directory(folder);
+    std::string in = dir.File("in.wav");
+    test::WriteBytes(in, WavBytes(dir, 22050, 2, 0.5));
+    const std::string out = (folder / "song.vag").string();
+    test::WriteBytes(out + ".part", {'m', 'i', 'n', 'e'});
+    for (int run = 0; run < 2; ++run) {  // the second run replaces the first one's output
+        CliRun r = Cli({in, out});
+        EXPECT_EQ(r.code, 0) << r.err;
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"song.vag", "song.vag.part"}));
+    EXPECT_EQ(test::ReadBytes(out + ".part"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+    EXPECT_GT(test::ReadBytes(out).size(), 64u);
 }
 
 #ifndef _WIN32
@@ -205,7 +248,7 @@ TEST(CliFaults, InputCutShortWhileReadEndsWithAMessage) {
         MemoryFiles::Remove("mem:whole.wav");
         EXPECT_NE(shrink.written.find("Warning: the input file ends inside its audio"), std::string::npos)
             << shrink.written;
-        EXPECT_EQ(MemoryFiles::Find(std::string(c.output) + ".part"), nullptr);
+        EXPECT_EQ(NamesStartingWith(c.output), std::vector<std::string>{c.output});
         MemoryFiles::Remove(c.output);
         MemoryFiles::Remove("mem:shrinking.wav");
     }

@@ -74,6 +74,10 @@ TEST(CliOptions, LettersAnyCaseEitherPrefixAndValueRules) {
         {{"/tmp/in.wav", "/tmp/out.vag"}, true}, // absolute paths are file names, not options
         {{"--stream", "1A", "in.pss"}, true},    {{"--stream"}, false},
         {{"--bogus"}, false},                    {{"-q", "-?"}, true},
+        // Numbers beyond 32 bits are refused, not wrapped into range (4294978321 is 2^32 + 11025).
+        {{"-OF4294978321"}, false},              {{"-OF4294967295"}, true},
+        {{"-OI100000010"}, false},               {{"-OIffffffff"}, true},
+        {{"-IH0000000000000010"}, true},
     };
     for (const Case& c : cases) {
         CliRequest r;
@@ -103,11 +107,11 @@ TEST(CliOptions, QualityChoosesTheEncoder) {
         AdpcmQuality quality;
     };
     const Case cases[] = {
-        {{}, true, AdpcmQuality::Standard},
+        {{}, true, AdpcmQuality::High},
         {{"--quality", "high"}, true, AdpcmQuality::High},
         {{"--quality=HIGH"}, true, AdpcmQuality::High},
         {{"--quality", "high", "--quality", "standard"}, true, AdpcmQuality::Standard},
-        {{"--quality"}, false, AdpcmQuality::Standard},
+        {{"--quality"}, false, AdpcmQuality::High},
         {{"--quality", "best"}, false, AdpcmQuality::Standard},
         {{"--quality="}, false, AdpcmQuality::Standard},
     };
@@ -118,6 +122,39 @@ TEST(CliOptions, QualityChoosesTheEncoder) {
         if (c.ok) {
             EXPECT_EQ(r.quality, c.quality) << testing::PrintToString(c.args);
         }
+    }
+}
+
+// On a terminal the progress line of an ADPCM encode names the encoder; other outputs do not.
+TEST_F(CliTest, TheProgressLineNamesTheEncoder) {
+    std::string in = Wav("in.wav", 22050, 1);
+    struct Case {
+        std::vector<std::string> options;
+        const char* output;
+        const char* named;  // nullptr: no encoder named
+    };
+    const Case cases[] = {
+        {{}, "a.vag", climsg::kEncoderHigh},
+        {{"--quality", "standard", "-OTss2c"}, "b.ss2", climsg::kEncoderStandard},
+        {{}, "e.ss2", nullptr},  // SS2 keeps the PCM input's coding: nothing encoded
+        {{"-OTss2c"}, "c.out", climsg::kEncoderHigh},
+        {{}, "d.wav", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::vector<std::string> args = c.options;
+        args.push_back(in);
+        args.push_back(dir.File(c.output));
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        int code = RunCli(args, out, err, true);
+        test::Drain(out);
+        std::string text = test::Drain(err);
+        EXPECT_EQ(code, 0) << text;
+        EXPECT_NE(text.find(msg::kConvertingFile), std::string::npos) << text;
+        for (const char* encoder : {climsg::kEncoderHigh, climsg::kEncoderStandard})
+            EXPECT_EQ(text.find(std::string(msg::kConvertingFile) + encoder) != std::string::npos,
+                      c.named == encoder) << text;
     }
 }
 
@@ -146,8 +183,9 @@ TEST_F(CliTest, QualityHighWritesTheSameLayoutCloserToTheInput) {
     auto standardFile = test::ReadBytes(dir.File("b.vag"));
     auto highFile = test::ReadBytes(dir.File("c.vag"));
     auto defaultFile = test::ReadBytes(dir.File("a.vag"));
-    ASSERT_EQ(defaultFile.size(), standardFile.size());
-    EXPECT_TRUE(std::equal(defaultFile.begin() + 64, defaultFile.end(), standardFile.begin() + 64));
+    // The command line's default is the high-quality encoder.
+    ASSERT_EQ(defaultFile.size(), highFile.size());
+    EXPECT_TRUE(std::equal(defaultFile.begin() + 64, defaultFile.end(), highFile.begin() + 64));
     // Same header, same number of blocks, same flag bytes; only the coding differs.
     ASSERT_EQ(highFile.size(), standardFile.size());
     EXPECT_TRUE(std::equal(highFile.begin(), highFile.begin() + 0x20, standardFile.begin()));
@@ -240,7 +278,7 @@ TEST_F(CliTest, OutputFormatFollowsTypeOrExtension) {
         uint16_t channels;
     };
     const Case cases[] = {
-        {{}, "o.vag", FMT_VAG, 1},
+        {{}, "o.vag", FMT_VAG, 1},         // mixed down, with a note
         {{}, "o.ads", FMT_SS2_PCM, 2},     // the input's coding: PCM
         {{}, "o.SS2", FMT_SS2_PCM, 2},
         {{}, "o.wav", FMT_WAV, 2},
@@ -256,7 +294,9 @@ TEST_F(CliTest, OutputFormatFollowsTypeOrExtension) {
         args.push_back(dir.File(c.name));
         CliRun r = Cli(args);
         ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_EQ(r.err, "");  // no terminal: no progress bar
+        // No terminal: no progress bar; a mix-down the options did not ask for is said.
+        const bool asked = !c.options.empty() && c.options[0] == "-OC1";
+        EXPECT_EQ(r.err, c.channels == 1 && !asked ? std::string(climsg::kNoteDownmix) + "\n" : "");
         AudioStreamDesc d = Detect(dir.File(c.name));
         EXPECT_EQ(d.format, c.format);
         EXPECT_EQ(d.channels, c.channels);
@@ -301,6 +341,56 @@ TEST_F(CliTest, AllStreamsWritesOneFilePerStream) {
     }
     CliRun notContainer = Cli({"--all-streams", Wav("a.wav", 22050, 1), dir.File("outdir")});
     EXPECT_NE(notContainer.code, 0);
+}
+
+// A destination that is a file, not a folder, is named as the problem and left alone.
+TEST_F(CliTest, AllStreamsIntoAFileSaysAFolderIsNeeded) {
+    std::string vas = Vas("two.vas");
+    std::string file = Wav("taken.wav", 22050, 1);
+    auto before = test::ReadBytes(file);
+    CliRun r = Cli({"--all-streams", vas, file});
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(r.err, std::string(climsg::kAllStreamsNeedsFolder) + "\n");
+    EXPECT_EQ(test::ReadBytes(file), before);
+}
+
+// What the output takes from the input unasked is said on standard error: a stereo input mixed
+// down for VAG, a frequency outside -OF's range brought into it (the range -OF itself has).
+TEST_F(CliTest, DownmixAndFrequencyOutsideTheOutputRangeAreSaid) {
+    char rateNote[256];
+    std::snprintf(rateNote, sizeof rateNote, climsg::kNoteRate, 96000, 48000);
+    char lowNote[256];
+    std::snprintf(lowNote, sizeof lowNote, climsg::kNoteRate, 8000, 11025);
+    const std::string downmix = std::string(climsg::kNoteDownmix) + "\n";
+    struct Case {
+        int rate;
+        uint16_t channels;
+        std::vector<std::string> options;
+        const char* output;
+        std::string err;
+        int32_t outRate;
+        uint16_t outChannels;
+    };
+    const Case cases[] = {
+        {22050, 2, {}, "o.vag", downmix, 22050, 1},
+        {22050, 2, {"-OC1"}, "o.vag", "", 22050, 1},
+        {22050, 2, {}, "o.wav", "", 22050, 2},
+        {96000, 1, {}, "o.vag", std::string(rateNote) + "\n", 48000, 1},
+        {96000, 2, {"-OF44100"}, "o.ss2", "", 44100, 2},
+        {8000, 1, {}, "o.wav", std::string(lowNote) + "\n", 11025, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " to " << c.output);
+        std::vector<std::string> args = c.options;
+        args.push_back(Wav("in.wav", c.rate, c.channels, 0.2));
+        args.push_back(dir.File(c.output));
+        CliRun r = Cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        AudioStreamDesc out = Detect(dir.File(c.output));
+        EXPECT_EQ(out.frequency, c.outRate);
+        EXPECT_EQ(out.channels, c.outChannels);
+    }
 }
 
 TEST_F(CliTest, ConvertingAFileOntoItselfIsRefused) {
@@ -478,7 +568,7 @@ TEST_F(CliTest, EmptyAndCutInputsConvertWithAWarning) {
 // A float WAV (tag 3) built byte by byte: every output gets 16-bit samples by the rounding rule.
 TEST_F(CliTest, FloatWavConvertsAs16BitSamples) {
     const float values[] = {1.0f, -1.0f, 0.5f, -0.25f, 1.5f, -3.0f, 0.0f, 0.0001f};
-    const std::vector<int16_t> expected = {32767, -32767, 16384, -8192, 32767, -32768, 0, 3};
+    const std::vector<int16_t> expected = {32767, -32768, 16384, -8192, 32767, -32768, 0, 3};
     std::vector<uint8_t> f(44 + sizeof values, 0);
     PutTag(&f[0], "RIFF");
     PutLe32(&f[4], static_cast<uint32_t>(f.size() - 8));

@@ -64,6 +64,8 @@ TEST_F(FfmpegPeer, ReadsOurWavVagAndSs2AsWeDo) {
         {FMT_VAG, 1, 0, 44100, "c.vag"},        {FMT_VAG, 1, 0, 22050, "d.vag"},
         {FMT_SS2_ADPCM, 2, 0x800, 48000, "e.ss2"}, {FMT_SS2_ADPCM, 2, 0x10, 44100, "g.ss2"},
         {FMT_SS2_ADPCM, 2, 0x200, 22050, "h.ss2"},
+        // Mono SS2 carries a non-zero interleave field, which ffmpeg needs to read it at all.
+        {FMT_SS2_ADPCM, 1, 0x10, 22050, "i.ss2"}, {FMT_SS2_PCM, 1, 0, 32000, "j.ss2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +75,7 @@ TEST_F(FfmpegPeer, ReadsOurWavVagAndSs2AsWeDo) {
         auto theirs = FfmpegDecode(dir.File(c.name));
         auto ours = OurDecode(dir.File(c.name));
         ASSERT_FALSE(theirs.empty());
-        if (c.format == FMT_WAV) {
+        if (c.format == FMT_WAV || c.format == FMT_SS2_PCM) {
             EXPECT_EQ(theirs, pcm);
             EXPECT_EQ(ours, pcm);
             continue;
@@ -129,8 +131,8 @@ std::vector<double> RawValues(const std::vector<uint8_t>& bytes, const std::stri
     return v;
 }
 
-// The written rule, computed here in floating point: nearest value (halves up for integers, away
-// from zero for float), clamped; float 1.0 is 32767.
+// The written rule, computed here in floating point: nearest value (halves up for integers, to
+// the even neighbour for float), clamped; float 1.0 is 32768.
 int16_t RuleSample(double x, const std::string& codec) {
     double r;
     if (codec == "pcm_u8")
@@ -142,7 +144,7 @@ int16_t RuleSample(double x, const std::string& codec) {
     else if (codec == "pcm_s16le")
         r = x / 65536;  // exact: ffmpeg widens 16-bit samples by 16 bits
     else if (codec == "pcm_f32le")
-        r = std::round(x * 32767);
+        r = std::nearbyint(x * 32768);
     else
         r = 0;
     return static_cast<int16_t>(std::min(32767.0, std::max(-32768.0, r)));
@@ -155,14 +157,14 @@ TEST_F(FfmpegPeer, WavOfEverySampleSizeFfmpegWritesReadsByTheRoundingRule) {
         uint16_t expectedTag;  // what ffmpeg puts in the format chunk
         int tolerance;         // against ffmpeg's own conversion to 16 bits
     };
-    // ffmpeg writes WAVE_FORMAT_EXTENSIBLE above 16 bits; its 32-to-16 conversions truncate and its
-    // float scale is 32768, so its own 16-bit samples may differ from the rule by a step or two.
+    // ffmpeg writes WAVE_FORMAT_EXTENSIBLE above 16 bits; its 32-to-16 conversions truncate, so its
+    // own 16-bit samples may differ from the rule by a step; its float conversion is the rule's.
     const Case cases[] = {
         {"pcm_u8", "u8", 1, 0},
         {"pcm_s16le", "s32le", 1, 0},
         {"pcm_s24le", "s32le", 0xFFFE, 1},
         {"pcm_s32le", "s32le", 0xFFFE, 1},
-        {"pcm_f32le", "f32le", 0xFFFE, 2},
+        {"pcm_f32le", "f32le", 0xFFFE, 0},
     };
     for (const Case& c : cases) {
         for (int channels : {1, 2}) {
@@ -206,6 +208,23 @@ TEST_F(FfmpegPeer, WavOfEverySampleSizeFfmpegWritesReadsByTheRoundingRule) {
             }
         }
     }
+}
+
+// ffmpeg's RF64 (64-bit sizes in a ds64 chunk) reads as the WAV it is, not as RAW noise.
+TEST_F(FfmpegPeer, Rf64WavReadsAsFfmpegDecodesIt) {
+    std::string wav = dir.File("rf64.wav");
+    ASSERT_EQ(RunCommand("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"sine=frequency=440:sample_rate=44100:duration=0.5\" "
+                         "-ac 2 -rf64 always " + ShellQuote(wav)).exitCode, 0);
+    auto bytes = test::ReadBytes(wav);
+    ASSERT_GT(bytes.size(), 16u);
+    ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RF64");
+    AudioStreamDesc in{};
+    auto ours = OurDecode(wav, &in);
+    EXPECT_EQ(in.format, FMT_WAV);
+    EXPECT_EQ(in.channels, 2);
+    EXPECT_EQ(in.frequency, 44100);
+    EXPECT_EQ(ours, FfmpegDecode(wav));
+    EXPECT_EQ(ours.size(), 2u * 22050);
 }
 
 TEST_F(FfmpegPeer, SixChannelWavKeepsItsMessage) {

@@ -8,6 +8,7 @@
 #include "quavern/formats/byte_order.h"
 #include "quavern/formats/messages.h"
 #include "quavern/formats/test/format_test_util.h"
+#include "tests/support/signals.h"
 #include "tests/support/temp_dir.h"
 
 namespace quavern {
@@ -53,6 +54,15 @@ TEST(IdentifyInputFile, RawGuessesFromTheBytes) {
         int64_t offset;
         int32_t frequency;
     };
+    // A mono loop: its end (3) inside the sound, the end block (7) at the end of the file.
+    std::vector<uint8_t> monoLoop = Blocks(0x10000, {});
+    monoLoop[0x2000 + 1] = 6;
+    monoLoop[0x4000 + 1] = 3;
+    monoLoop[0xFFF0 + 1] = 7;
+    // Stereo whose two channels end their loops one interleave apart.
+    std::vector<uint8_t> stereoLoop = Blocks(0x10000, {});
+    stereoLoop[0x4000 + 1] = 3;
+    stereoLoop[0x4800 + 1] = 3;
     std::vector<uint8_t> noisy(20000);
     for (size_t i = 0; i < noisy.size(); ++i) noisy[i] = static_cast<uint8_t>(0x35 + i * 31);
     const Case cases[] = {
@@ -60,6 +70,11 @@ TEST(IdentifyInputFile, RawGuessesFromTheBytes) {
         {"65536 zero bytes", std::vector<uint8_t>(65536, 0), FMT_RAW_ADPCM, 2, 16, 0, 44100},
         {"flags 0x1000 apart", Blocks(0x40000, {0x2000, 0x3000}), FMT_RAW_ADPCM, 2, 0x1000, 0, 44100},
         {"one flag, long run after it", Blocks(0x40000, {0x100}), FMT_RAW_ADPCM, 1, 16, 0, 44100},
+        // A whole file with one flagged block is mono: stereo ends each channel with its own.
+        {"one flag at the end", Blocks(0x10000, {0xFFF0}), FMT_RAW_ADPCM, 1, 16, 0, 44100},
+        {"one flag, a short run after it", Blocks(0x10000, {0x8000}), FMT_RAW_ADPCM, 1, 16, 0, 44100},
+        {"a mono loop", monoLoop, FMT_RAW_ADPCM, 1, 16, 0, 44100},
+        {"a stereo loop", stereoLoop, FMT_RAW_ADPCM, 2, 0x800, 0, 44100},
         // Every start below 8192 sees some flag byte of 16 or more: PCM.
         {"no clean start", noisy, FMT_RAW_PCM, 2, 0, 0, 48000},
     };
@@ -75,6 +90,39 @@ TEST(IdentifyInputFile, RawGuessesFromTheBytes) {
         EXPECT_EQ(r.desc.dataOffset, c.offset);
         EXPECT_EQ(r.desc.frequency, c.frequency);
         EXPECT_EQ(r.desc.dataSize, static_cast<int64_t>(c.bytes.size()) - c.offset);
+    }
+}
+
+// Our own RAW ADPCM reads back as written: the layout and every sample of a direct read.
+TEST(IdentifyInputFile, OurRawAdpcmReadsBackAsWritten) {
+    testsupport::TempDir dir;
+    struct Case {
+        uint16_t channels;
+        uint32_t interleave;
+        double seconds;
+    };
+    for (Case c : {Case{1, 0x10, 5.0}, Case{1, 0x10, 1.0}, Case{2, 0x10, 2.0}, Case{2, 0x800, 2.0}, Case{2, 0x200, 0.5}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channels, interleave " << c.interleave << ", " << c.seconds << " s");
+        RecordingServices services;
+        AudioStreamDesc out = test::Desc(FMT_RAW_ADPCM, 44100, c.channels, c.interleave, dir.File("o.raw"));
+        auto pcm = testsupport::Tone(440, 44100, c.seconds, c.channels);
+        ASSERT_TRUE(test::WriteStream(out, test::AsBytes(pcm), 44100, services));
+        Result r = Detect(dir.File("o.raw"), "o.raw");
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.desc.format, FMT_RAW_ADPCM);
+        EXPECT_EQ(r.desc.channels, c.channels);
+        if (c.channels == 2) {
+            EXPECT_EQ(r.desc.interleave, c.interleave);
+        }
+        AudioStreamDesc as = r.desc;
+        as.channels = c.channels;
+        as.interleave = c.interleave;
+        auto expected = test::AsSamples(test::ReadStream(as, 8192, services));
+        auto got = test::AsSamples(test::ReadStream(r.desc, 8192, services));
+        EXPECT_EQ(got, expected);
+        ASSERT_GE(got.size(), pcm.size());
+        got.resize(pcm.size());
+        EXPECT_GT(testsupport::SnrDb(pcm, got), 20.0);
     }
 }
 

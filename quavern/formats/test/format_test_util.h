@@ -3,7 +3,9 @@
 // whole-stream reads through the engine's reader and writer.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +16,18 @@
 #include "quavern/formats/test/recording_services.h"
 
 namespace quavern::test {
+
+// The fixtures of another encoder lie in the shared folder beside the repository ("" if not).
+inline std::string ThirdPartyFolder() {
+    const char* source = std::getenv("TOOLKIT_SOURCE_DIR");
+    if (!source) return {};
+    for (const char* up : {"/../shared/fixtures/third-party", "/../../shared/fixtures/third-party"}) {
+        std::filesystem::path p = std::string(source) + up;
+        std::error_code ec;
+        if (std::filesystem::exists(p / "stereo_48k.wav", ec)) return p.string();
+    }
+    return {};
+}
 
 inline void SetPath(AudioStreamDesc& d, const std::string& path) {
     d.path = path;

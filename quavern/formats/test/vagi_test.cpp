@@ -68,10 +68,16 @@ TEST(ParseVagiHeader, FieldsAndTheAudioStartPaddedToAWholeInterleave) {
 }
 
 // The blocks of a stereo SS2 file put behind a VAGi header read as the same PCM.
+// The header's padding is the writer's choice: 0x800 before runs of 0x1000 (another encoder's
+// default padding with a wider interleave) reads from 0x800, not from the next whole run.
 TEST(VagiFile, ReadsLikeTheSameBlocksInAnSs2File) {
     testsupport::TempDir dir;
     RecordingServices services;
-    for (uint32_t interleave : {0x10u, 0x200u, 0x800u}) {
+    struct Case {
+        uint32_t interleave, padding;
+    };
+    for (Case c : {Case{0x10, 0x40}, Case{0x200, 0x200}, Case{0x800, 0x800}, Case{0x1000, 0x800}, Case{0x200, 0x800}}) {
+        const uint32_t interleave = c.interleave;
         SCOPED_TRACE(interleave);
         AudioStreamDesc ss2 = test::Desc(FMT_SS2_ADPCM, 32000, 2, interleave, dir.File("a.ss2"));
         auto pcm = testsupport::Sweep(200, 4000, 32000, 0.7, 2);
@@ -80,7 +86,7 @@ TEST(VagiFile, ReadsLikeTheSameBlocksInAnSs2File) {
         std::vector<uint8_t> body(ss2Bytes.begin() + 40, ss2Bytes.end());
         ASSERT_EQ(body.size() % (2 * interleave), 0u);
         auto vagi = VagiHeader(interleave, static_cast<uint32_t>(body.size() / 2), 32000, 2);
-        vagi.resize((64 + interleave - 1) / interleave * interleave, 0);  // the header, padded to a whole run
+        vagi.resize(c.padding, 0);
         vagi.insert(vagi.end(), body.begin(), body.end());
         test::WriteBytes(dir.File("b.vag"), vagi);
 
@@ -90,6 +96,7 @@ TEST(VagiFile, ReadsLikeTheSameBlocksInAnSs2File) {
         ASSERT_TRUE(IdentifyInputFile(a, *list, dir.File("a.ss2"), "a.ss2", settings, services));
         ASSERT_TRUE(IdentifyInputFile(b, *list, dir.File("b.vag"), "b.vag", settings, services));
         EXPECT_EQ(b.format, FMT_VAGI);
+        EXPECT_EQ(b.dataOffset, c.padding);
         auto fromSs2 = test::ReadStream(a, 5000, services);
         auto fromVagi = test::ReadStream(b, 5000, services);
         EXPECT_GE(fromSs2.size(), pcm.size() * 2);
@@ -98,17 +105,7 @@ TEST(VagiFile, ReadsLikeTheSameBlocksInAnSs2File) {
     EXPECT_TRUE(services.errors.empty());
 }
 
-// The fixtures of another encoder lie in the shared folder beside the repository.
-std::string ThirdPartyFolder() {
-    const char* source = std::getenv("TOOLKIT_SOURCE_DIR");
-    if (!source) return {};
-    for (const char* up : {"/../shared/fixtures/third-party", "/../../shared/fixtures/third-party"}) {
-        std::filesystem::path p = std::string(source) + up;
-        std::error_code ec;
-        if (std::filesystem::exists(p / "stereo_48k.wav", ec)) return p.string();
-    }
-    return {};
-}
+using test::ThirdPartyFolder;
 
 std::vector<int16_t> ReadWhole(const std::string& path, AudioStreamDesc& in, RecordingServices& services) {
     auto list = std::make_unique<StreamList>();

@@ -106,13 +106,16 @@ TEST(StoredSampleTo16, RoundsToNearestAndClampsByHand) {
         {SAMPLE_S32, Le(0x00008000, 4), 1},
         {SAMPLE_S32, Le(0x00007FFF, 4), 0},
         {SAMPLE_S32, Le(0xABCD7FFFu, 4), static_cast<int16_t>(0xABCD)},
-        {SAMPLE_F32, f32(1.0f), 32767},
-        {SAMPLE_F32, f32(-1.0f), -32767},
+        {SAMPLE_F32, f32(1.0f), 32767},                // 32768, clamped
+        {SAMPLE_F32, f32(-1.0f), -32768},
         {SAMPLE_F32, f32(2.0f), 32767},
         {SAMPLE_F32, f32(-2.0f), -32768},
-        {SAMPLE_F32, f32(0.5f), 16384},                // 16383.5, half away from zero
+        {SAMPLE_F32, f32(0.5f), 16384},
         {SAMPLE_F32, f32(-0.5f), -16384},
-        {SAMPLE_F32, f32(0.25f), 8192},                // 8191.75
+        {SAMPLE_F32, f32(2.5f / 32768), 2},            // halves go to the even neighbour
+        {SAMPLE_F32, f32(3.5f / 32768), 4},
+        {SAMPLE_F32, f32(-2.5f / 32768), -2},
+        {SAMPLE_F32, f32(0.3f / 32768), 0},
         {SAMPLE_F32, f32(1e-6f), 0},
         {SAMPLE_F32, f32(std::numeric_limits<float>::quiet_NaN()), 0},
         {SAMPLE_F32, f32(std::numeric_limits<float>::infinity()), 32767},
@@ -257,9 +260,9 @@ TEST_F(WavFiles, EverySampleSizeReadsAs16BitUpToTheEndOfTheDataChunk) {
         {"s32 extensible", ExtensibleBody(1, 2, 8000, 32), s32({0x7FFFFFFF, 0x80000000u, 0x8000, 0x7FFF, 0x10000, 0}),
          {32767, -32768, 1, 0, 1, 0}, SAMPLE_S32},
         {"f32 tag 3", FmtBody(3, 2, 8000, 32), f32({1.0f, -1.0f, 1.5f, -1.5f, 0.5f, 0.0f}),
-         {32767, -32767, 32767, -32768, 16384, 0}, SAMPLE_F32},
+         {32767, -32768, 32767, -32768, 16384, 0}, SAMPLE_F32},
         {"f32 extensible", ExtensibleBody(3, 2, 8000, 32), f32({1.0f, -1.0f, 1.5f, -1.5f, 0.5f, 0.0f}),
-         {32767, -32767, 32767, -32768, 16384, 0}, SAMPLE_F32},
+         {32767, -32768, 32767, -32768, 16384, 0}, SAMPLE_F32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,6 +290,28 @@ TEST_F(WavFiles, AnUnknownDataSizeRunsToTheEndOfTheFile) {
     std::vector<int16_t> pcm;
     EXPECT_EQ(Open(file, in, &pcm), "");
     EXPECT_EQ(in.dataSize, 16);
+    EXPECT_EQ(pcm, audio);
+}
+
+// RF64: "RF64" for "RIFF", a "ds64" chunk first with the 64-bit RIFF and data sizes, 32-bit size
+// fields of all ones. The data size comes from ds64, so a chunk after the audio stays out of it.
+TEST_F(WavFiles, Rf64TakesItsDataSizeFromTheDs64Chunk) {
+    const std::vector<int16_t> audio = {5, -5, 1000, -1000, 32767, -32768};
+    // 64-bit RIFF size (ignored), data size 12, sample count 3, then a table length of 0.
+    std::vector<uint8_t> ds64;
+    for (uint32_t v : {0u, 0u, 12u, 0u, 3u, 0u, 0u}) {
+        auto x = Le(v, 4);
+        ds64.insert(ds64.end(), x.begin(), x.end());
+    }
+    auto file = Riff({{"ds64", ds64}, {"fmt ", FmtBody(1, 2, 44100, 16)},
+                      {"data", Samples16(audio), true, 0xFFFFFFFF}, {"junk", std::vector<uint8_t>(64, 0x7F)}});
+    std::memcpy(file.data(), "RF64", 4);
+    PutLe32(&file[4], 0xFFFFFFFF);
+    AudioStreamDesc in;
+    std::vector<int16_t> pcm;
+    EXPECT_EQ(Open(file, in, &pcm), "");
+    EXPECT_EQ(in.format, FMT_WAV);
+    EXPECT_EQ(in.dataSize, 12);
     EXPECT_EQ(pcm, audio);
 }
 
