@@ -120,6 +120,19 @@ BlockReadAhead::Slot* BlockReadAhead::Claim(uint64_t block, uint64_t keepFrom) {
     return best;
 }
 
+// Queued blocks no worker has started that lie outside the window from keepFrom give up their
+// slots: they were queued for a place the reader has left, and a short queue may wake no worker.
+bool BlockReadAhead::DropQueuedOutside(uint64_t keepFrom) {
+    const uint64_t keepLow = keepFrom > kKeptBehind ? keepFrom - kKeptBehind : 0;
+    const uint64_t keepHigh = keepFrom + ahead_;
+    const auto inside = [&](Slot* slot) { return slot->block >= keepLow && slot->block <= keepHigh; };
+    const auto first = std::stable_partition(queue_.begin(), queue_.end(), inside);
+    if (first == queue_.end()) return false;
+    for (auto it = first; it != queue_.end(); ++it) (*it)->state = SlotState::Empty;
+    queue_.erase(first, queue_.end());
+    return true;
+}
+
 void BlockReadAhead::Queue(Slot& slot, uint64_t block, bool first) {
     slot.block = block;
     slot.state = SlotState::Queued;
@@ -146,7 +159,9 @@ const uint8_t* BlockReadAhead::Block(uint64_t block, BlockStatus& status) {
             queue_.insert(queue_.begin(), slot);
             break;
         }
-        // Every slot busy with blocks of an earlier place: one finishes soon.
+        // Every slot busy with blocks of an earlier place: those not started are let go, and
+        // those being decoded finish soon.
+        if (DropQueuedOutside(block)) continue;
         done_.wait(lock);
         slot = Find(block);
     }

@@ -48,6 +48,7 @@ private:
 
     Slot* Find(uint64_t block);
     Slot* Claim(uint64_t block, uint64_t keepFrom);
+    bool DropQueuedOutside(uint64_t keepFrom);
     void Queue(Slot& slot, uint64_t block, bool first);
     void Work();
 

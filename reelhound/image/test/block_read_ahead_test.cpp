@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <future>
+#include <string>
 #include <random>
 #include <set>
 
@@ -19,9 +23,10 @@ uint8_t ByteOf(uint64_t block, size_t i) { return static_cast<uint8_t>(block * 3
 
 class PatternStore : public BlockStore {
 public:
-    explicit PatternStore(uint64_t blocks, uint64_t damaged = UINT64_MAX) : blocks_(blocks), damaged_(damaged) {}
+    explicit PatternStore(uint64_t blocks, uint64_t damaged = UINT64_MAX, size_t blockBytes = kBlockBytes)
+        : blocks_(blocks), damaged_(damaged), blockBytes_(blockBytes) {}
     uint64_t BlockCount() const override { return blocks_; }
-    size_t BlockBytes() const override { return kBlockBytes; }
+    size_t BlockBytes() const override { return blockBytes_; }
     std::unique_ptr<BlockDecoder> NewDecoder() const override { return std::make_unique<Decoder>(*this); }
 
     mutable std::atomic<int> decodes{0};
@@ -33,7 +38,7 @@ private:
         BlockStatus Decode(uint64_t block, uint8_t* out) override {
             ++store_.decodes;
             if (block == store_.damaged_) return {false, "block " + std::to_string(block) + " is damaged", 0};
-            for (size_t i = 0; i < kBlockBytes; ++i) out[i] = ByteOf(block, i);
+            for (size_t i = 0; i < store_.blockBytes_; ++i) out[i] = ByteOf(block, i);
             return {};
         }
 
@@ -43,10 +48,11 @@ private:
 
     uint64_t blocks_;
     uint64_t damaged_;
+    size_t blockBytes_;
 };
 
-bool IsBlock(const uint8_t* bytes, uint64_t block) {
-    for (size_t i = 0; i < kBlockBytes; ++i) {
+bool IsBlock(const uint8_t* bytes, uint64_t block, size_t blockBytes = kBlockBytes) {
+    for (size_t i = 0; i < blockBytes; ++i) {
         if (bytes[i] != ByteOf(block, i)) return false;
     }
     return true;
@@ -94,6 +100,40 @@ TEST(BlockReadAhead, ADamagedBlockSaysSoEveryTimeAndOthersStillRead) {
         const uint8_t* after = blocks.Block(21, status);
         ASSERT_TRUE(after) << status.error;
         EXPECT_TRUE(IsBlock(after, 21));
+    }
+}
+
+// A search's reads: mostly forward, with steps back, jumps and a damaged block tried again. The
+// window is far smaller than the image, so blocks queued for a place the reader has left are
+// often still waiting for a worker when every slot is wanted.
+TEST(BlockReadAhead, AWalkWithJumpsAndRetriesNeverWaitsForABlockNoThreadDecodes) {
+    constexpr uint64_t kBlocks = 600;
+    constexpr uint64_t kDamaged = 250;
+    for (size_t blockBytes : {size_t{2048}, size_t{8192}, size_t{19584}}) {
+        PatternStore store(kBlocks, kDamaged, blockBytes);
+        auto walk = std::async(std::launch::async, [&store, blockBytes] {
+            BlockReadAhead blocks(store, 2);
+            BlockStatus status;
+            std::mt19937 random(0);
+            uint64_t block = 0;
+            for (int i = 0; i < 3000; ++i) {
+                const unsigned move = random() % 10;
+                if (move < 6) block += 1;
+                else if (move < 8) block = block > 20 ? block - random() % 20 : 0;
+                else if (move < 9) block = random() % kBlocks;
+                else block += random() % 50;
+                block %= kBlocks;
+                const uint8_t* bytes = blocks.Block(block, status);
+                if (block == kDamaged ? bytes != nullptr || status.ok : !bytes || !IsBlock(bytes, block, blockBytes))
+                    return "block " + std::to_string(block) + " of " + std::to_string(blockBytes) + " bytes";
+            }
+            return std::string();
+        });
+        if (walk.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reader waits for a block no thread decodes (" << blockBytes << "-byte blocks)";
+            std::_Exit(1);  // the stuck reader cannot be joined
+        }
+        EXPECT_EQ(walk.get(), "");
     }
 }
 
