@@ -17,7 +17,10 @@ constexpr auto kC1 = media::AdpcmWeightTable(&media::AdpcmFilter::previous);
 constexpr auto kC2 = media::AdpcmWeightTable(&media::AdpcmFilter::beforePrevious);
 constexpr auto kI1 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::previous);
 constexpr auto kI2 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::beforePrevious);
-constexpr int kTriedFilters = 3;  // by open-loop peak, best first
+// The greedy pass ranks every filter and shift it tries; the two cheapest go through a beam of
+// this many paths.
+constexpr int kBeamPaths = 4;
+constexpr int kBeamedChoices = 2;
 // Blocks that touch full scale go through the full-scale search below when they cost at least
 // this much (an error of some 2700 per sample and decoder) and four times what rounding alone
 // would: a missed step, not the noise of a loud, clipped recording, which the search cannot help.
@@ -31,13 +34,11 @@ constexpr int kLargestShift = 12;  // 13..15 only reach -1 and 0; shift 12 alrea
 
 // Our decoder's output rule: add 0.5, truncate toward zero, clamp.
 inline int OursOut(double d) {
-    const double t = d + 0.5;
-    if (t >= 32767.0) return 32767;
-    if (t <= -32768.0) return -32768;
-    return static_cast<int>(t);
+    // Clamping before the truncation gives the same sample and keeps the loops free of branches.
+    return static_cast<int>(std::min(std::max(d + 0.5, -32768.0), 32767.0));
 }
 
-inline int Clamp16(int64_t v) { return v > 32767 ? 32767 : v < -32768 ? -32768 : static_cast<int>(v); }
+inline int Clamp16(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, -32768), 32767)); }
 
 // Both decoders' histories for one path through a block. Ours keeps unrounded doubles; the integer
 // decoders of other players and of the console round the prediction toward zero at every sample.
@@ -85,10 +86,8 @@ inline void Advance(Track& t, const Step& s, int64_t v) {
 
 // The nibble just below the target, as an integer in -8..7 (its neighbour above is the other choice).
 inline int NibbleBelow(double target, double inverseStep) {
-    const double q = target * inverseStep;
-    if (q <= -8.0) return -8;
-    if (q >= 7.0) return 7;
-    return static_cast<int>(q + 8.0) - 8;  // floor for q > -8
+    const double q = std::min(std::max(target * inverseStep, -8.0), 7.0);
+    return static_cast<int>(q + 8.0) - 8;  // floor, as q + 8 is not negative
 }
 
 // Greedy closed loop: each sample takes the better of its two nearest nibbles. Stops once the cost
@@ -197,6 +196,98 @@ double RailBlock(const double* x, Track& track, int f, double bound, int8_t* nib
     return paths[0].cost;
 }
 
+// Beam search over one block at one filter and shift, which the greedy pass may miss: a nibble
+// that costs more now can leave a history that makes the next samples cheaper. Every kept path
+// goes on with its two nearest nibbles; the K cheapest results with distinct integer histories
+// are kept (ours follows from the same nibbles). Both decoders' errors count, as in the greedy
+// pass; the output clamp is the decoders'. Paths that cost bound or more are dropped; when none is
+// left, bound is returned.
+template <int K>
+double BeamBlock(const double* x, Track& track, int f, int shift, double bound, int8_t* nibbles) {
+    const int64_t stepSize = int64_t{1} << (12 - shift);
+    const double inverse = 1.0 / static_cast<double>(stepSize);
+    const double c1 = kC1[f], c2 = kC2[f];
+    const int64_t w1 = kI1[f], w2 = kI2[f];
+    double s1[K], s2[K], costs[K];
+    int64_t i1[K], i2[K];
+    int8_t parents[kSamplesPerBlock][K], chosen[kSamplesPerBlock][K];
+    int count = 1;
+    s1[0] = track.s1;
+    s2[0] = track.s2;
+    i1[0] = track.i1;
+    i2[0] = track.i2;
+    costs[0] = 0;
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        const double xj = x[j];
+        double cc[2 * K], over[2 * K], ns1[2 * K];
+        int64_t ni1[2 * K];
+        int8_t cn[2 * K];
+        for (int p = 0; p < count; ++p) {
+            const double pOurs = s2[p] * c2 + s1[p] * c1;
+            const int64_t pInt = (i1[p] * w1 + i2[p] * w2) / 64;
+            const int below = NibbleBelow(xj - pOurs, inverse);
+            for (int k = 0; k < 2; ++k) {
+                const int n = std::min(below + k, 7);
+                const int64_t v = n * stepSize;
+                const double d = pOurs + static_cast<double>(v);
+                const double eOurs = xj - OursOut(d);
+                const double eInt = xj - Clamp16(pInt + v);
+                // The same nibble twice (below at 7) costs nothing more than once: the copy never wins.
+                cc[2 * p + k] = k && below == 7 ? 1e300 : costs[p] + eOurs * eOurs + eInt * eInt;
+                over[2 * p + k] = std::fabs(xj - d) + std::fabs(xj - static_cast<double>(pInt + v));
+                ns1[2 * p + k] = d;
+                ni1[2 * p + k] = pInt + v;
+                cn[2 * p + k] = static_cast<int8_t>(n);
+            }
+        }
+        const int n = 2 * count;
+        double t1[K], t2[K], tc[K];
+        int64_t u1[K], u2[K];
+        int kept = 0;
+        for (int round = 0; round < n && kept < K; ++round) {
+            // Among equal costs (clamped outputs) the history nearest the input goes first, as in
+            // the greedy pass: one swung far past full scale may not come back in the next block.
+            int m = 0;
+            double least = cc[0], nearest = over[0];
+            for (int c = 1; c < n; ++c) {
+                const bool less = cc[c] < least || (cc[c] == least && over[c] < nearest);
+                m = less ? c : m;
+                least = less ? cc[c] : least;
+                nearest = less ? over[c] : nearest;
+            }
+            if (least >= bound) break;
+            cc[m] = 1e300;
+            const int p = m >> 1;
+            bool same = false;
+            for (int i = 0; i < kept; ++i) same |= u1[i] == ni1[m] && u2[i] == i1[p];
+            if (same) continue;
+            t1[kept] = ns1[m];
+            t2[kept] = s1[p];
+            u1[kept] = ni1[m];
+            u2[kept] = i1[p];
+            tc[kept] = least;
+            parents[j][kept] = static_cast<int8_t>(p);
+            chosen[j][kept++] = cn[m];
+        }
+        if (kept == 0) return bound;
+        for (int i = 0; i < kept; ++i) {
+            s1[i] = t1[i];
+            s2[i] = t2[i];
+            i1[i] = u1[i];
+            i2[i] = u2[i];
+            costs[i] = tc[i];
+        }
+        count = kept;
+    }
+    int at = 0;
+    for (size_t j = kSamplesPerBlock; j-- > 0;) {
+        nibbles[j] = chosen[j][at];
+        at = parents[j][at];
+    }
+    track = {s1[0], s2[0], i1[0], i2[0]};
+    return costs[0];
+}
+
 }  // namespace
 
 void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
@@ -222,19 +313,28 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     }
     std::sort(order, order + kFilters, [](const Candidate& a, const Candidate& b) { return a.peak < b.peak; });
 
+    const bool atRail = std::any_of(x, x + kSamplesPerBlock, [](double v) { return v >= 32767 || v <= -32768; });
     double bestCost = 1e300;
     int bestFilter = 0, bestShift = kLargestShift;
     Track bestTrack = start;
     int8_t bestNibbles[kSamplesPerBlock] = {};
+    struct Tried {
+        double cost;
+        int filter, shift;
+    } tried[3 * kFilters];
+    int triedCount = 0;
     for (int rank = 0; rank < kFilters; ++rank) {
         const Candidate& c = order[rank];
-        // The two filters that fit worst rarely win, except filter 0, which takes the steps a
-        // predictor cannot follow.
-        if (rank >= kTriedFilters && c.filter != 0) continue;
         int cover = kLargestShift;
         while (cover > 0 && 7.0 * static_cast<double>(int64_t{1} << (12 - cover)) < c.peak) --cover;
-        for (int shift : {cover, cover + 1, cover - 1}) {
-            if (shift < 0 || shift > kLargestShift) continue;
+        // The finer shift usually wins (clipping a peak or two costs less than a coarser step on
+        // every sample), so it goes first and bounds the rest; the coarser one is only worth a
+        // try with the filter that fits best. At full scale, where choices tie on clamped
+        // outputs and the first tried is kept, the covering shift goes first: it leaves the
+        // history nearer the level held.
+        const int finer = cover + 1, first = atRail ? cover : finer, second = atRail ? finer : cover;
+        for (int shift : {first, second, cover - 1}) {
+            if (shift < 0 || shift > kLargestShift || (shift < cover && rank > 0)) continue;
             // Rounding alone costs about step^2/12 per sample and decoder: a shift whose step
             // makes that far more than the best cost so far cannot win.
             const double stepSize = static_cast<double>(int64_t{1} << (12 - shift));
@@ -243,6 +343,7 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
             int8_t nibbles[kSamplesPerBlock];
             const double cost = GreedyBlock(x, t, c.filter, shift, bestCost, nibbles);
             if (cost >= bestCost) continue;
+            tried[triedCount++] = {cost, c.filter, shift};
             bestCost = cost;
             bestFilter = c.filter;
             bestShift = shift;
@@ -251,8 +352,23 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
         }
     }
     const double bestStep = static_cast<double>(int64_t{1} << (12 - bestShift));
-    if (bestCost >= kRailSearchCost && bestCost > kRailSearchOverRounding * kRoundingCostPerStep2 * bestStep * bestStep &&
-        std::any_of(x, x + kSamplesPerBlock, [](double v) { return v >= 32767 || v <= -32768; })) {
+    const bool railSearch = atRail && bestCost >= kRailSearchCost &&
+                            bestCost > kRailSearchOverRounding * kRoundingCostPerStep2 * bestStep * bestStep;
+    // The greedy results kept are those that beat every one tried before them, so the cheapest
+    // come last; the beam looks at the last two. A missed step at full scale goes to the search
+    // made for it instead.
+    for (int i = triedCount - 1; !railSearch && i >= 0 && i >= triedCount - kBeamedChoices; --i) {
+        Track t = start;
+        int8_t nibbles[kSamplesPerBlock];
+        const double cost = BeamBlock<kBeamPaths>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles);
+        if (cost >= bestCost) continue;
+        bestCost = cost;
+        bestFilter = tried[i].filter;
+        bestShift = tried[i].shift;
+        bestTrack = t;
+        std::memcpy(bestNibbles, nibbles, kSamplesPerBlock);
+    }
+    if (railSearch) {
         // Filter 0 has no history to steer. The others go in the order they tend to win on full-scale
         // steps, so the first good path bounds the search of the rest and most of it is cut short.
         for (int f : {3, 2, 4, 1}) {
