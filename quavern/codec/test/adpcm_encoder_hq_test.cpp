@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "quavern/codec/adpcm_block.h"
@@ -71,6 +73,117 @@ BothSnr RoundTrip(const std::vector<int16_t>& pcm, int channels, AdpcmQuality qu
     integer.resize(pcm.size());
     if (decodedOut) *decodedOut = ours;
     return {SnrDb(pcm, ours), SnrDb(pcm, integer)};
+}
+
+// The signals of bench/codec/snr_table.py, made here sample for sample as that script makes them
+// (Python's generator and arithmetic, in the same order), so the floors below are the figures of
+// its table. Python's random.Random(seed): the Mersenne Twister seeded from the array {seed}, each
+// uniform(a, b) from two 32-bit draws.
+class PythonRandom {
+public:
+    explicit PythonRandom(uint32_t seed) {
+        state_[0] = 19650218u;
+        for (int i = 1; i < 624; ++i)
+            state_[i] = 1812433253u * (state_[i - 1] ^ (state_[i - 1] >> 30)) + static_cast<uint32_t>(i);
+        int i = 1;
+        for (int k = 624; k > 0; --k) {  // key of one word: j stays 0
+            state_[i] = (state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1664525u)) + seed;
+            if (++i >= 624) {
+                state_[0] = state_[623];
+                i = 1;
+            }
+        }
+        for (int k = 623; k > 0; --k) {
+            state_[i] = (state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1566083941u)) - static_cast<uint32_t>(i);
+            if (++i >= 624) {
+                state_[0] = state_[623];
+                i = 1;
+            }
+        }
+        state_[0] = 0x80000000u;
+    }
+    double Uniform(double a, double b) {
+        const uint32_t hi = Next() >> 5, lo = Next() >> 6;
+        return a + (b - a) * ((hi * 67108864.0 + lo) * (1.0 / 9007199254740992.0));
+    }
+
+private:
+    uint32_t Next() {
+        if (index_ >= 624) {
+            for (int k = 0; k < 624; ++k) {
+                const uint32_t y = (state_[k] & 0x80000000u) | (state_[(k + 1) % 624] & 0x7FFFFFFFu);
+                state_[k] = state_[(k + 397) % 624] ^ (y >> 1) ^ (y & 1 ? 0x9908B0DFu : 0u);
+            }
+            index_ = 0;
+        }
+        uint32_t y = state_[index_++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9D2C5680u;
+        y ^= (y << 15) & 0xEFC60000u;
+        return y ^ (y >> 18);
+    }
+    std::array<uint32_t, 624> state_ {};
+    int index_ = 624;
+};
+
+// Python's int(round(v)), clamped: halves go to the even neighbour.
+std::vector<int16_t> ToPcm(const std::vector<double>& values) {
+    std::vector<int16_t> pcm;
+    for (double v : values) pcm.push_back(static_cast<int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0)));
+    return pcm;
+}
+
+std::vector<int16_t> BenchPink(size_t n) {
+    PythonRandom rng(1234);
+    double b[7] = {};
+    std::vector<double> out;
+    for (size_t i = 0; i < n; ++i) {
+        const double white = rng.Uniform(-1, 1);
+        b[0] = 0.99886 * b[0] + white * 0.0555179;
+        b[1] = 0.99332 * b[1] + white * 0.0750759;
+        b[2] = 0.96900 * b[2] + white * 0.1538520;
+        b[3] = 0.86650 * b[3] + white * 0.3104856;
+        b[4] = 0.55000 * b[4] + white * 0.5329522;
+        b[5] = -0.7616 * b[5] - white * 0.0168980;
+        out.push_back(b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + white * 0.5362);
+        b[6] = white * 0.115926;
+    }
+    double energy = 0;
+    for (double v : out) energy += v * v;
+    const double rms = std::sqrt(energy / static_cast<double>(n));
+    const double target = 32767.0 * std::pow(10.0, -18.0 / 20);
+    for (double& v : out) v = v * target / rms;
+    return ToPcm(out);
+}
+
+std::vector<int16_t> BenchSweep(int rate, size_t n) {
+    const double f0 = 20.0, f1 = 20000.0, seconds = static_cast<double>(n) / rate, k = std::log(f1 / f0);
+    std::vector<double> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(0.7 * 32767.0 *
+                      std::sin(2 * std::numbers::pi * f0 * seconds / k *
+                               (std::exp(static_cast<double>(i) / rate / seconds * k) - 1)));
+    return ToPcm(out);
+}
+
+// On the bench table's noise-like signals (five seconds of mono 44.1 kHz) the high-quality
+// encoder reaches the other public encoder's figures there (pink 25.6 dB, sweep 30.7 dB after
+// ffmpeg's decoder, which is the integer one), with both decoders. The greedy search alone fell
+// short on both (25.45 and 30.69 dB).
+TEST(AdpcmEncoderHq, ReachesTheOtherEncodersFiguresOnPinkNoiseAndTheSweep) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> pcm;
+        double floorDb;
+    };
+    const size_t n = 5 * 44100;
+    const Case cases[] = {{"pink", BenchPink(n), 25.6}, {"sweep", BenchSweep(44100, n), 30.7}};
+    for (const Case& c : cases) {
+        const BothSnr high = RoundTrip(c.pcm, 1, AdpcmQuality::High);
+        std::printf("bench %-5s: ours %.2f, integer %.2f dB\n", c.name, high.ours, high.integer);
+        EXPECT_GE(high.integer, c.floorDb) << c.name;
+        EXPECT_GE(high.ours, c.floorDb) << c.name;
+    }
 }
 
 // The high-quality encoder serves both decoders: its worse SNR of the two beats the written
@@ -204,6 +317,72 @@ TEST(AdpcmEncoderHq, FullScaleSquareHoldsItsLevelsThroughTheClamp) {
     }
     EXPECT_GT(heldBlocks, 100u);
     EXPECT_GE(snr.Worse(), 26.0);
+}
+
+// Signals at and past full scale. Whatever the search tries there, both decoders come out near the
+// input (no sample wraps or runs off toward the other rail for long), the histories the encoder
+// leaves stay within reach of 16 bits, and silence after the sound decodes exact. The high-quality
+// encoder is no worse than the written one on any of them.
+TEST(AdpcmEncoderHq, HardSignalsDecodeBackWithinRange) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> pcm;
+    };
+    std::vector<int16_t> clippedSine, nyquist, steps;
+    for (size_t i = 0; i < 11025; ++i) {
+        // Twice full scale at 1 kHz: flat tops of some 0.3 ms at each rail.
+        const double v = 2 * 32767.0 * std::sin(2 * std::numbers::pi * 1000 * static_cast<double>(i) / 44100);
+        clippedSine.push_back(static_cast<int16_t>(std::clamp(std::round(v), -32768.0, 32767.0)));
+        nyquist.push_back(i % 2 ? -32768 : 32767);
+        // Full-scale steps at uneven spacing, some inside a block, some on its edge.
+        steps.push_back((i / 28 + i / 97) % 2 ? 32767 : -32768);
+    }
+    const Case cases[] = {
+        {"square 441 Hz", testsupport::Square(441, 44100, 0.25)},
+        {"square 3 kHz", testsupport::Square(3000, 44100, 0.25)},
+        {"clipped sine", clippedSine},
+        {"alternating rails", nyquist},
+        {"uneven steps", steps},
+        {"full-scale noise", testsupport::Noise(44100, 0.25, 1, 3, 32767)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int16_t> pcm = c.pcm;
+        const size_t sound = pcm.size();
+        pcm.resize(sound + 28 * 40, 0);
+        auto blocks = EncodeAdpcmFile(pcm, 1, 0, true, AdpcmQuality::High);
+        auto ours = DecodeAdpcmFile(blocks, 1, 0);
+        auto integer = IntegerDecodeFile(blocks, 1);
+        ASSERT_GE(ours.size(), pcm.size());
+        ASSERT_GE(integer.size(), pcm.size());
+        for (const auto* decoded : {&ours, &integer}) {
+            // The last 20 blocks of the silence are silent.
+            for (size_t i = pcm.size() - 28 * 20; i < pcm.size(); ++i) ASSERT_EQ((*decoded)[i], 0) << i;
+            // A run of samples on the wrong side of zero, where the input sits at a rail, would be a
+            // history gone out of reach; a block's length of them is the most a step can take.
+            size_t run = 0, longest = 0;
+            for (size_t i = 0; i < sound; ++i) {
+                const bool wrong = (pcm[i] == 32767 && (*decoded)[i] < 0) || (pcm[i] == -32768 && (*decoded)[i] > 0);
+                run = wrong ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            EXPECT_LE(longest, 28u);
+        }
+        // The integer decoder's unclamped history, replayed, never strays past twice full scale.
+        int64_t i1 = 0, i2 = 0, widest = 0;
+        for (size_t at = 0; at + 16 <= blocks.size() && blocks[at + 1] != kEndBlockFlag; at += 16) {
+            int16_t out[28];
+            IntegerDecodeBlock(blocks.data() + at, i1, i2, out, 1);
+            widest = std::max({widest, std::abs(i1), std::abs(i2)});
+        }
+        EXPECT_LE(widest, 65536);
+        std::vector<int16_t> source(pcm.begin(), pcm.begin() + static_cast<ptrdiff_t>(sound));
+        const BothSnr standard = RoundTrip(source, 1, AdpcmQuality::Standard);
+        const BothSnr high = RoundTrip(source, 1, AdpcmQuality::High);
+        std::printf("%-17s: high %.1f / %.1f dB, standard %.1f / %.1f dB, widest history %lld\n", c.name, high.ours,
+                    high.integer, standard.ours, standard.integer, static_cast<long long>(widest));
+        EXPECT_GE(high.Worse(), standard.Worse()) << c.name;
+    }
 }
 
 }  // namespace
