@@ -2,12 +2,15 @@
 """SNR of quavern-cli's two ADPCM encoders, decoded by ffmpeg's adpcm_psx decoder.
 
     bench/codec/snr_table.py build/native/bin/quavern-cli [seconds] [--ceiling build/native/bin/search_ceiling]
+                             [--speed build/native/bin/encode_speed]
 
 Makes the test signals (5 s by default; 44.1 kHz mono, and a 48 kHz stereo set pairing two
 signals per file), encodes each with --quality standard and --quality high (mono to VAG, stereo to
 SS2 ADPCM), decodes with ffmpeg and prints the SNR against the source beside the figures of the
 other public encoder. With --ceiling, a last column gives what an exhaustive search reaches on each
 signal (every filter and shift per block, a wide beam over the nibbles; minutes per signal).
+With --speed, two more give the encoders' speed on each signal (one channel of it), in MB of input
+PCM per second of processor time (`high` and `standard`), as encode_speed measures it.
 Plain python3; needs ffmpeg on the PATH.
 """
 
@@ -136,6 +139,17 @@ def search_ceiling(tool, pcm, tmp):
     return math.inf if out == "exact" else float(out)
 
 
+def encode_speed(tool, pcm, tmp):
+    raw = os.path.join(tmp, "speed.raw")
+    with open(raw, "wb") as f:
+        f.write(pcm.tobytes())
+    rates = []
+    for flags in ([], ["--standard"]):
+        out = subprocess.run([tool] + flags + [raw], check=True, capture_output=True, text=True).stdout.split()
+        rates.append(float(out[-1]))
+    return rates
+
+
 def fmt(v):
     return "exact" if v == math.inf else "%.1f" % v
 
@@ -149,9 +163,15 @@ def main():
         at = args.index("--ceiling")
         ceiling_tool = args[at + 1]
         del args[at:at + 2]
+    speed_tool = None
+    if "--speed" in args:
+        at = args.index("--speed")
+        speed_tool = args[at + 1]
+        del args[at:at + 2]
     cli = args[0]
     seconds = float(args[1]) if len(args) > 1 else 5.0
     ceiling = (lambda pcm: search_ceiling(ceiling_tool, pcm, tmp)) if ceiling_tool else (lambda pcm: None)
+    speed = (lambda pcm: encode_speed(speed_tool, pcm, tmp)) if speed_tool else (lambda pcm: None)
     rows = []
     with tempfile.TemporaryDirectory() as tmp:
         n = int(44100 * seconds)
@@ -167,7 +187,7 @@ def main():
                 # 64-byte header comes out as 28 leading zero samples.
                 decoded = ffmpeg_decode(vag, vag + ".raw")[28:]
                 snrs.append(snr_db(pcm, decoded))
-            rows.append(("mono", name, OTHER_MONO.get(name), snrs, ceiling(pcm)))
+            rows.append(("mono", name, OTHER_MONO.get(name), snrs, ceiling(pcm), speed(pcm)))
         n = int(48000 * seconds)
         for left_name, right_name in STEREO_PAIRS:
             left = GENERATORS[left_name](48000, n)
@@ -186,17 +206,21 @@ def main():
             for channel, name in enumerate((left_name, right_name)):
                 label = "stereo %s" % ("L" if channel == 0 else "R")
                 rows.append((label, name, OTHER_STEREO.get(name), [q[channel] for q in per_quality],
-                             ceiling((left, right)[channel])))
+                             ceiling((left, right)[channel]), speed((left, right)[channel])))
     print("SNR in dB after ffmpeg's adpcm_psx decoder, %.1f s per signal" % seconds)
-    print("%-9s %-8s %8s %9s %8s %10s %8s" % ("set", "signal", "other", "standard", "high", "high-other",
-                                              "ceiling" if ceiling_tool else ""))
+    print(("%-9s %-8s %8s %9s %8s %10s %8s" % ("set", "signal", "other", "standard", "high", "high-other",
+                                               "ceiling" if ceiling_tool else "")
+           + (" %10s %10s" % ("MB/s high", "MB/s std") if speed_tool else "")).rstrip())
     worst = math.inf
-    for label, name, other, (standard, high), best in rows:
+    for label, name, other, (standard, high), best, rates in rows:
         margin = "" if other is None else "%+.1f" % (high - other)
         if other is not None:
             worst = min(worst, high - other)
-        print("%-9s %-8s %8s %9s %8s %10s %8s" % (label, name, "" if other is None else "%.1f" % other, fmt(standard),
-                                                  fmt(high), margin, "" if best is None else fmt(best)))
+        line = "%-9s %-8s %8s %9s %8s %10s %8s" % (label, name, "" if other is None else "%.1f" % other, fmt(standard),
+                                                   fmt(high), margin, "" if best is None else fmt(best))
+        if rates is not None:
+            line += " %10.1f %10.1f" % tuple(rates)
+        print(line.rstrip())
     print("smallest margin of high over the other encoder: %+.1f dB" % worst)
 
 

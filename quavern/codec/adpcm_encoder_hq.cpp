@@ -202,7 +202,7 @@ double RailBlock(const double* x, Track& track, int f, double bound, int8_t* nib
 // are kept (ours follows from the same nibbles). Both decoders' errors count, as in the greedy
 // pass; the output clamp is the decoders'. Paths that cost bound or more are dropped; when none is
 // left, bound is returned.
-template <int K>
+template <int K, bool AtRail>
 double BeamBlock(const double* x, Track& track, int f, int shift, double bound, int8_t* nibbles) {
     const int64_t stepSize = int64_t{1} << (12 - shift);
     const double inverse = 1.0 / static_cast<double>(stepSize);
@@ -234,7 +234,7 @@ double BeamBlock(const double* x, Track& track, int f, int shift, double bound, 
                 const double eInt = xj - Clamp16(pInt + v);
                 // The same nibble twice (below at 7) costs nothing more than once: the copy never wins.
                 cc[2 * p + k] = k && below == 7 ? 1e300 : costs[p] + eOurs * eOurs + eInt * eInt;
-                over[2 * p + k] = std::fabs(xj - d) + std::fabs(xj - static_cast<double>(pInt + v));
+                if constexpr (AtRail) over[2 * p + k] = std::fabs(xj - d) + std::fabs(xj - static_cast<double>(pInt + v));
                 ns1[2 * p + k] = d;
                 ni1[2 * p + k] = pInt + v;
                 cn[2 * p + k] = static_cast<int8_t>(n);
@@ -248,12 +248,21 @@ double BeamBlock(const double* x, Track& track, int f, int shift, double bound, 
             // Among equal costs (clamped outputs) the history nearest the input goes first, as in
             // the greedy pass: one swung far past full scale may not come back in the next block.
             int m = 0;
-            double least = cc[0], nearest = over[0];
-            for (int c = 1; c < n; ++c) {
-                const bool less = cc[c] < least || (cc[c] == least && over[c] < nearest);
-                m = less ? c : m;
-                least = less ? cc[c] : least;
-                nearest = less ? over[c] : nearest;
+            double least = cc[0];
+            if constexpr (AtRail) {
+                double nearest = over[0];
+                for (int c = 1; c < n; ++c) {
+                    const bool less = cc[c] < least || (cc[c] == least && over[c] < nearest);
+                    m = less ? c : m;
+                    least = less ? cc[c] : least;
+                    nearest = less ? over[c] : nearest;
+                }
+            } else {
+                for (int c = 1; c < n; ++c) {
+                    const bool less = cc[c] < least;
+                    m = less ? c : m;
+                    least = less ? cc[c] : least;
+                }
             }
             if (least >= bound) break;
             cc[m] = 1e300;
@@ -360,7 +369,8 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     for (int i = triedCount - 1; !railSearch && i >= 0 && i >= triedCount - kBeamedChoices; --i) {
         Track t = start;
         int8_t nibbles[kSamplesPerBlock];
-        const double cost = BeamBlock<kBeamPaths>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles);
+        const double cost = atRail ? BeamBlock<kBeamPaths, true>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles)
+                                   : BeamBlock<kBeamPaths, false>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles);
         if (cost >= bestCost) continue;
         bestCost = cost;
         bestFilter = tried[i].filter;
