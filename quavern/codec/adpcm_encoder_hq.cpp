@@ -21,6 +21,9 @@ constexpr auto kI2 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::beforePr
 // this many paths.
 constexpr int kBeamPaths = 4;
 constexpr int kBeamedChoices = 2;
+// Blocks whose greedy result is above this ratio of signal to error (both decoders' errors summed,
+// so 2000 is an SNR of 4000, 36 dB, for each decoder) skip the beam.
+constexpr double kBeamBelowSignalOverError = 2000.0;
 // Blocks that touch full scale go through the full-scale search below when they cost at least
 // this much (an error of some 2700 per sample and decoder) and four times what rounding alone
 // would: a missed step, not the noise of a loud, clipped recording, which the search cannot help.
@@ -366,7 +369,13 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     // The greedy results kept are those that beat every one tried before them, so the cheapest
     // come last; the beam looks at the last two. A missed step at full scale goes to the search
     // made for it instead.
-    for (int i = triedCount - 1; !railSearch && i >= 0 && i >= triedCount - kBeamedChoices; --i) {
+    // The beam gains a fraction of a decibel wherever it runs, but only blocks coded at under 36 dB
+    // SNR (noise, the top of a sweep) need it; tonal blocks far above that keep the greedy result
+    // and are coded four or five times faster.
+    double energy = 0;
+    for (double v : x) energy += v * v;
+    const bool worthABeam = bestCost * kBeamBelowSignalOverError > energy;
+    for (int i = triedCount - 1; worthABeam && !railSearch && i >= 0 && i >= triedCount - kBeamedChoices; --i) {
         Track t = start;
         int8_t nibbles[kSamplesPerBlock];
         const double cost = atRail ? BeamBlock<kBeamPaths, true>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles)
