@@ -7,7 +7,7 @@
 Makes the test signals (5 s by default; 44.1 kHz mono, and a 48 kHz stereo set pairing two
 signals per file), encodes each with --quality standard and --quality high (mono to VAG, stereo to
 SS2 ADPCM), decodes with ffmpeg and prints the SNR against the source beside the figures of the
-other public encoder. With --ceiling, a last column gives what an exhaustive search reaches on each
+other public encoder; the column `ours` is `high` decoded by quavern-cli itself. With --ceiling, a last column gives what an exhaustive search reaches on each
 signal (every filter and shift per block, a wide beam over the nibbles; minutes per signal).
 With --speed, two more give the encoders' speed on each signal (one channel of it), in MB of input
 PCM per second of processor time (`high` and `standard`), as encode_speed measures it.
@@ -116,6 +116,14 @@ def ffmpeg_decode(path, raw):
     return out
 
 
+def ours_decode(cli, path, wav):
+    subprocess.run([cli, "-q", "-OTWAVU", path, wav], check=True)
+    with wave.open(wav, "rb") as w:
+        out = array.array("h")
+        out.frombytes(w.readframes(w.getnframes()))
+    return out
+
+
 def snr_db(reference, test):
     n = min(len(reference), len(test))
     signal = sum(float(r) * r for r in reference[:n])
@@ -187,6 +195,7 @@ def main():
                 # 64-byte header comes out as 28 leading zero samples.
                 decoded = ffmpeg_decode(vag, vag + ".raw")[28:]
                 snrs.append(snr_db(pcm, decoded))
+            snrs.append(snr_db(pcm, ours_decode(cli, vag, vag + ".wav")))
             rows.append(("mono", name, OTHER_MONO.get(name), snrs, ceiling(pcm), speed(pcm)))
         n = int(48000 * seconds)
         for left_name, right_name in STEREO_PAIRS:
@@ -203,25 +212,28 @@ def main():
                 encode(cli, src, ss2, "ss2c", quality)
                 decoded = ffmpeg_decode(ss2, ss2 + ".raw")
                 per_quality.append((snr_db(left, decoded[0::2]), snr_db(right, decoded[1::2])))
+            decoded = ours_decode(cli, ss2, ss2 + ".wav")
+            per_quality.append((snr_db(left, decoded[0::2]), snr_db(right, decoded[1::2])))
             for channel, name in enumerate((left_name, right_name)):
                 label = "stereo %s" % ("L" if channel == 0 else "R")
                 rows.append((label, name, OTHER_STEREO.get(name), [q[channel] for q in per_quality],
                              ceiling((left, right)[channel]), speed((left, right)[channel])))
     print("SNR in dB after ffmpeg's adpcm_psx decoder, %.1f s per signal" % seconds)
-    print(("%-9s %-8s %8s %9s %8s %10s %8s" % ("set", "signal", "other", "standard", "high", "high-other",
-                                               "ceiling" if ceiling_tool else "")
+    print(("%-9s %-8s %8s %9s %8s %10s %8s %8s" % ("set", "signal", "other", "standard", "high", "high-other",
+                                                   "ours", "ceiling" if ceiling_tool else "")
            + (" %10s %10s" % ("MB/s high", "MB/s std") if speed_tool else "")).rstrip())
     worst = math.inf
-    for label, name, other, (standard, high), best, rates in rows:
+    for label, name, other, (standard, high, ours), best, rates in rows:
         margin = "" if other is None else "%+.1f" % (high - other)
         if other is not None:
-            worst = min(worst, high - other)
-        line = "%-9s %-8s %8s %9s %8s %10s %8s" % (label, name, "" if other is None else "%.1f" % other, fmt(standard),
-                                                   fmt(high), margin, "" if best is None else fmt(best))
+            worst = min(worst, high - other, ours - other)
+        line = "%-9s %-8s %8s %9s %8s %10s %8s %8s" % (label, name, "" if other is None else "%.1f" % other,
+                                                       fmt(standard), fmt(high), margin, fmt(ours),
+                                                       "" if best is None else fmt(best))
         if rates is not None:
             line += " %10.1f %10.1f" % tuple(rates)
         print(line.rstrip())
-    print("smallest margin of high over the other encoder: %+.1f dB" % worst)
+    print("smallest margin of high over the other encoder (either decoder): %+.1f dB" % worst)
 
 
 if __name__ == "__main__":
