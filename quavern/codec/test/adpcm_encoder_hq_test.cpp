@@ -188,7 +188,7 @@ TEST(AdpcmEncoderHq, ReachesTheOtherEncodersFiguresOnPinkNoiseAndTheSweep) {
 
 // The high-quality encoder serves both decoders: its worse SNR of the two beats the written
 // encoder's worse one. Measured (worse of the two, mono / stereo): tone 54.2 / 53.8 dB (written
-// 49.6 / 49.2), sweep 25.5 / 26.1 (25.2 / 25.7), noise 23.5 (17.9), full-scale square 31.1 (21.1).
+// 49.6 / 49.2), sweep 25.6 / 26.3 (25.2 / 25.7), noise 23.5 (17.9), full-scale square 31.1 (21.1).
 TEST(AdpcmEncoderHq, SignalToNoiseAboveTheWrittenEncoderForBothDecoders) {
     struct Floor {
         const char* name;
