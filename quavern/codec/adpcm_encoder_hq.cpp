@@ -235,7 +235,7 @@ double BeamBlock(const double* x, Track& track, int f, int shift, double bound, 
                 const double d = pOurs + static_cast<double>(v);
                 const double eOurs = xj - OursOut(d);
                 const double eInt = xj - Clamp16(pInt + v);
-                // The same nibble twice (below at 7) costs nothing more than once: the copy never wins.
+                // Below at 7 has no neighbour above: the second candidate is never kept.
                 cc[2 * p + k] = k && below == 7 ? 1e300 : costs[p] + eOurs * eOurs + eInt * eInt;
                 if constexpr (AtRail) over[2 * p + k] = std::fabs(xj - d) + std::fabs(xj - static_cast<double>(pInt + v));
                 ns1[2 * p + k] = d;
@@ -309,7 +309,7 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     const Track start {state.d1, state.d2, state.i1, state.i2};
 
     // Each filter's open-loop peak residual from the decoded history gives the shift that just
-    // covers it; one finer (clipping a peak) and one coarser are tried too.
+    // covers it; one finer (clipping a peak) is tried too, and one coarser for the best fit.
     struct Candidate {
         double peak;
         int filter;
@@ -367,11 +367,10 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     const bool railSearch = atRail && bestCost >= kRailSearchCost &&
                             bestCost > kRailSearchOverRounding * kRoundingCostPerStep2 * bestStep * bestStep;
     // The greedy results kept are those that beat every one tried before them, so the cheapest
-    // come last; the beam looks at the last two. A missed step at full scale goes to the search
-    // made for it instead.
-    // The beam gains a fraction of a decibel wherever it runs, but only blocks coded at under 36 dB
-    // SNR (noise, the top of a sweep) need it; tonal blocks far above that keep the greedy result
-    // and are coded four or five times faster.
+    // come last; the beam looks at the last two. It gains a fraction of a decibel wherever it
+    // runs, but only blocks coded at under 36 dB SNR (noise, the top of a sweep) need it; tonal
+    // blocks far above that keep the greedy result and are coded four or five times faster. A
+    // missed step at full scale goes to the search made for it instead.
     double energy = 0;
     for (double v : x) energy += v * v;
     const bool worthABeam = bestCost * kBeamBelowSignalOverError > energy;
