@@ -104,10 +104,11 @@ TEST_F(CommandLine, EveryInputKindConvertsToEveryOutputTypeAsTheCliConverts) {
         name += std::to_string(n);
         name += c.extension;
         const std::string mine = mineDir + name, theirs = theirDir + name;
-        // The window always converts through the decoder and encoder; the CLI copies ADPCM blocks
-        // unless told to re-encode.
+        // The window always converts through the decoder and the standard encoder; the CLI copies
+        // ADPCM blocks unless told to re-encode, and encodes with the high-quality encoder unless
+        // told otherwise.
         std::vector<std::string> cliArgs = c.cliOptions;
-        cliArgs.push_back("--reencode");
+        cliArgs.insert(cliArgs.end(), {"--reencode", "--quality", "standard"});
         cliArgs.push_back(c.input);
         cliArgs.push_back(theirs);
         ASSERT_EQ(Inputs::CliRun(cliArgs), 0) << c.options;
