@@ -90,9 +90,9 @@ const ControlRow kControls[] = {
 
     {frmExtract, "Button", text::kFrameExtract, kFrame, 396, 4, 392, 300},
     {lblPath, "Static", text::kPathLabel, SS_LEFT, 406, 20, 190, 16},
-    {txtEPath, "Edit", text::kDefaultPath, kEdit, 406, 38, 190, 22},
-    {cmdBrowsePath, "Button", text::kBrowsePath, kButton, 600, 36, 70, 26},
-    {cmdPathsNote, "Button", text::kNoteAboutPaths, kButton, 674, 36, 104, 26},
+    {txtEPath, "Edit", text::kDefaultPath, kEdit, 406, 38, 182, 22},
+    {cmdBrowsePath, "Button", text::kBrowsePath, kButton, 592, 36, 68, 26},
+    {cmdPathsNote, "Button", text::kNoteAboutPaths, kButton, 664, 36, 114, 26},
     {cmdCAll, "Button", text::kCheckAll, kButton, 406, 66, 78, 26},
     {cmdCNone, "Button", text::kNone, kButton, 488, 66, 62, 26},
     {cmdCInvert, "Button", text::kInvert, kButton, 554, 66, 62, 26},
@@ -592,6 +592,9 @@ void MainWindow::FilesSaved(const std::string& folder) {
     char full[MAX_PATH * 4] = "";
     const DWORD length = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
     savedFolder_ = length > 0 && length < sizeof full ? std::string(full, length) : folder;
+    // Handed over without its last separator (a root such as C:\ keeps it): a handler that puts
+    // the path in quotes would otherwise read its \" as a quote.
+    if (savedFolder_.size() > 3 && (savedFolder_.back() == '\\' || savedFolder_.back() == '/')) savedFolder_.pop_back();
     EnableWindow(Item(cmdOpenFolder), TRUE);
 }
 
