@@ -38,14 +38,17 @@ double ProgressPercentage(const ReelhoundSession& session, int64_t sector);
 // Kilobytes per second since the reference; then the reference moves to (now, sector).
 double ProgressSpeed(ReelhoundSession& session, double now, int64_t sector, double kilobytesPerSector);
 // The progress check after each sector: when a report is due, the caption gets
-// makeLine(percentage text, speed text) and the reference moves to (now, sector).
+// makeLine(percentage text, speed text), told after the percentage as a number, and the reference
+// moves to (now, sector).
 template <typename MakeLine>
 void ProgressCheck(ReelhoundSession& session, JobEvents& events, int64_t sector, double kilobytesPerSector,
                    MakeLine makeLine) {
     double now = session.clock.Seconds();
     if (!ProgressDue(session, now)) return;
-    std::string percentage = FormatFixed2(ProgressPercentage(session, sector), session.numberFormat);
+    const double done = ProgressPercentage(session, sector);
+    std::string percentage = FormatFixed2(done, session.numberFormat);
     std::string speed = FormatFixed2(ProgressSpeed(session, now, sector, kilobytesPerSector), session.numberFormat);
+    events.Progress(done);
     events.SetCaption(makeLine(percentage, speed));
 }
 

@@ -21,6 +21,9 @@ public:
 
     // The progress line, at most once a second.
     virtual void SetCaption(const std::string& text) = 0;
+    // The percentage that progress line shows, as a number (it may pass 100 when the job runs
+    // beyond the last sector it measures against); told just before the line.
+    virtual void Progress(double /*percentage*/) {}
     // Busy: a job runs (the window disables what starts jobs and enables Stop); then not busy.
     virtual void SetBusy(bool busy) = 0;
     // Called once per sector: pending events are handled here (Stop clears the session's KeepRunning).

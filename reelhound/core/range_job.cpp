@@ -86,6 +86,7 @@ class SettledLast : public JobEvents {
 public:
     SettledLast(JobEvents& inner, std::string lastName) : name(std::move(lastName)), inner_(inner) {}
     void SetCaption(const std::string& text) override { inner_.SetCaption(text); }
+    void Progress(double percentage) override { inner_.Progress(percentage); }
     void SetBusy(bool busy) override { inner_.SetBusy(busy); }
     void Yield() override { inner_.Yield(); }
     MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageButtons buttons,

@@ -37,6 +37,10 @@ enum ControlId : int {
     txtLog,
     chkScrollCon,
     cmdClearLog,
+    prgJob,
+    cmdBrowsePath,
+    cmdOpenFolder,
+    lblImage,
     // Frames, labels and decorations
     frmPlugin = 1100,
     frmSearch,

@@ -3,7 +3,10 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "platform/system.h"
@@ -14,6 +17,7 @@
 #include "reelhound/win/list_file_dialog.h"
 #include "reelhound/win/message_pump.h"
 #include "reelhound/win/replace_box.h"
+#include "reelhound/win/save_path.h"
 #include "reelhound/win/texts.h"
 
 namespace rhwin {
@@ -23,6 +27,8 @@ namespace {
 constexpr COLORREF kLogBlack = RGB(0, 0, 0);
 constexpr COLORREF kLogGreen = RGB(128, 255, 128);
 constexpr int kClientWidth = 796, kClientHeight = 622;
+// The progress bar counts hundredths of a percent, as finely as the caption writes it.
+constexpr int kProgressSteps = 10000;
 
 struct ControlRow {
     int id;
@@ -45,7 +51,9 @@ const ControlRow kControls[] = {
 
     {frmPlugin, "Button", text::kFramePlugin, kFrame, 8, 64, 380, 82},
     {lblPlugin, "Static", text::kPluginLabel, SS_LEFT, 18, 87, 50, 18},
-    {cboPlugins, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 72, 83, 306, 200},
+    {cboPlugins, "ComboBox", "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 72, 83, 176, 200},
+    // The disc image the image plugin is set to (its file name), beside the plugin it belongs to.
+    {lblImage, "Static", "", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, 254, 87, 124, 18},
     {cmdConfig, "Button", text::kConfigure, kButton, 18, 112, 115, 26},
     {cmdTest, "Button", text::kTest, kButton, 140, 112, 115, 26},
     {cmdAbout, "Button", text::kAbout, kButton, 262, 112, 116, 26},
@@ -81,15 +89,19 @@ const ControlRow kControls[] = {
     {cmdCredits, "Button", text::kCredits, kButton, 18, 574, 360, 28},
 
     {frmExtract, "Button", text::kFrameExtract, kFrame, 396, 4, 392, 300},
-    {lblPath, "Static", text::kPathLabel, SS_LEFT, 406, 25, 110, 18},
-    {txtEPath, "Edit", text::kDefaultPath, kEdit, 516, 22, 148, 22},
-    {cmdPathsNote, "Button", text::kNoteAboutPaths, kButton, 670, 20, 108, 26},
-    {cmdCAll, "Button", text::kCheckAll, kButton, 406, 52, 78, 26},
-    {cmdCNone, "Button", text::kNone, kButton, 488, 52, 62, 26},
-    {cmdCInvert, "Button", text::kInvert, kButton, 554, 52, 62, 26},
-    {cmdCSel, "Button", text::kSelected, kButton, 620, 52, 72, 26},
-    {cmdClearList, "Button", text::kClearList, kButton, 696, 52, 82, 26},
-    {lvwStreams, WC_LISTVIEWA, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 406, 84, 372, 210},
+    {lblPath, "Static", text::kPathLabel, SS_LEFT, 406, 20, 190, 16},
+    {txtEPath, "Edit", text::kDefaultPath, kEdit, 406, 38, 182, 22},
+    {cmdBrowsePath, "Button", text::kBrowsePath, kButton, 592, 36, 68, 26},
+    {cmdPathsNote, "Button", text::kNoteAboutPaths, kButton, 664, 36, 114, 26},
+    {cmdCAll, "Button", text::kCheckAll, kButton, 406, 66, 78, 26},
+    {cmdCNone, "Button", text::kNone, kButton, 488, 66, 62, 26},
+    {cmdCInvert, "Button", text::kInvert, kButton, 554, 66, 62, 26},
+    {cmdCSel, "Button", text::kSelected, kButton, 620, 66, 72, 26},
+    {cmdClearList, "Button", text::kClearList, kButton, 696, 66, 82, 26},
+    {lvwStreams, WC_LISTVIEWA, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 406, 96, 372, 172},
+    // The running job's percentage, shown only while a job runs.
+    {prgJob, PROGRESS_CLASSA, "", PBS_SMOOTH, 406, 278, 258, 16},
+    {cmdOpenFolder, "Button", text::kOpenFolder, kButton | WS_DISABLED, 670, 273, 108, 26},
 
     {frmAnimation, "Button", text::kFrameAnimation, kFrame, 396, 308, 392, 136},
     {picAni, kAnimationClass, "", WS_BORDER, 406, 328, 372, 106},
@@ -273,6 +285,7 @@ bool MainWindow::OnCreate() {
         return false;
     }
     ApplySettings();
+    ShowImageChoice();
     DragAcceptFiles(window_, TRUE);
     if (!OpenLog()) {
         // The window will not exist, so its unload step will not run: shut the plugin down here.
@@ -293,6 +306,10 @@ void MainWindow::CreateControls() {
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance_, nullptr);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
+    SendMessageA(Item(prgJob), PBM_SETRANGE32, 0, kProgressSteps);
+    ShowWindow(Item(prgJob), SW_HIDE);
+    // Plugin names may be longer than the box is wide.
+    SendMessageA(Item(cboPlugins), CB_SETDROPPEDWIDTH, fit_.Scale(306), 0);
     // The log is never trimmed: lift the edit control's small default limit.
     SendMessageA(Item(txtLog), EM_SETLIMITTEXT, 0, 0);
     SetWindowSubclass(Item(txtLog), LogBoxKeys, 0, 0);
@@ -395,7 +412,11 @@ void MainWindow::OnCommand(int id, int code) {
     if (jobRunning_ && std::find(std::begin(kBusySet), std::end(kBusySet), id) != std::end(kBusySet)) return;
     using namespace reelhound;
     switch (id) {
-        case cmdConfig: reader_.Configure(); break;
+        case cmdConfig:
+            reader_.Configure();
+            // The image plugin's settings window may have chosen another image.
+            ShowImageChoice();
+            break;
         case cmdAbout: reader_.About(); break;
         case cmdTest: PluginTest(); break;
         case cmdStart:
@@ -433,6 +454,8 @@ void MainWindow::OnCommand(int id, int code) {
         case cmdClearList: session_->streams.Clear(); break;
         case cmdPathsNote: Box(text::kNotePaths, MB_OK | MB_ICONINFORMATION, text::kNotePathsTitle); break;
         case cmdCredits: ShowCredits(); break;
+        case cmdBrowsePath: BrowseForFolder(); break;
+        case cmdOpenFolder: OpenSavedFolder(); break;
     }
 }
 
@@ -459,7 +482,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
     DragFinish(drop);
     if (!one || jobRunning_) return;
     const std::string& plugin = PluginFiles[static_cast<size_t>(boundIndex_)].file;
-    if (media::LowerAscii(plugin) != media::LowerAscii(text::kImagePluginFile)) {
+    if (!ImagePluginBound()) {
         Box(text::kDropNeedsImagePlugin, MB_OK | MB_ICONINFORMATION);
         return;
     }
@@ -469,6 +492,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
         return;
     }
     reelhound::LogPrint(*session_, text::kDroppedImage + std::string(path));
+    ShowImageChoice();
 }
 
 void MainWindow::SelectPlugin() {
@@ -487,6 +511,96 @@ void MainWindow::SelectPlugin() {
     reader_.WrapLoad(file);
     if (reader_.Init() != 0) Box(text::kInitFailed, MB_OK | MB_ICONERROR);
     session_->PluginInitialized = true;
+    ShowImageChoice();
+}
+
+bool MainWindow::ImagePluginBound() const {
+    if (PluginFiles.empty()) return false;
+    const std::string& plugin = PluginFiles[static_cast<size_t>(boundIndex_)].file;
+    return media::LowerAscii(plugin) == media::LowerAscii(text::kImagePluginFile);
+}
+
+void MainWindow::ShowImageChoice() {
+    std::string name;
+    if (ImagePluginBound()) {
+        const std::string& plugin = PluginFiles[static_cast<size_t>(boundIndex_)].file;
+        name = FileNameOf(isoplugin::ReadImageChoice(isoplugin::ChoiceFileFor(folder_ + "\\" + plugin)));
+    }
+    SetWindowTextA(Item(lblImage), name.c_str());
+}
+
+namespace {
+
+// The chooser opens at the folder the save path names, when there is one.
+int CALLBACK ChooserOpened(HWND chooser, UINT message, LPARAM, LPARAM start) {
+    if (message == BFFM_INITIALIZED && start != 0) SendMessageA(chooser, BFFM_SETSELECTIONA, TRUE, start);
+    return 0;
+}
+
+}  // namespace
+
+void MainWindow::BrowseForFolder() {
+    const std::string typed = TextOf(Item(txtEPath));
+    std::string start = FolderOfDestination(typed);
+    // "C:\FMV\" names the folder C:\FMV; the chooser wants it without the separator, a root with it.
+    if (start.size() > 3 && (start.back() == '\\' || start.back() == '/')) start.pop_back();
+    char chosen[MAX_PATH] = "";
+    BROWSEINFOA info {};
+    info.hwndOwner = window_;
+    info.pszDisplayName = chosen;
+    info.lpszTitle = text::kBrowseTitle;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+    info.lpfn = ChooserOpened;
+    info.lParam = start.empty() ? 0 : reinterpret_cast<LPARAM>(start.c_str());
+    LPITEMIDLIST picked = SHBrowseForFolderA(&info);
+    if (picked == nullptr) return;  // cancelled
+    char folder[MAX_PATH] = "";
+    const bool onDisk = SHGetPathFromIDListA(picked, folder) && folder[0] != '\0';
+    CoTaskMemFree(picked);
+    if (!onDisk) {
+        Box(text::kNotAFolder, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    SetWindowTextA(Item(txtEPath), PathInFolder(typed, folder).c_str());
+}
+
+void MainWindow::OpenSavedFolder() {
+    if (savedFolder_.empty()) return;
+    // The folder is handed to the shell as a path to open, never inside a command line.
+    SHELLEXECUTEINFOA info {};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.hwnd = window_;
+    info.lpVerb = "open";
+    info.lpFile = savedFolder_.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    const DWORD attributes = GetFileAttributesA(savedFolder_.c_str());
+    DWORD error = 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
+    } else if (!ShellExecuteExA(&info)) {
+        error = GetLastError();
+    }
+    if (error != 0) {
+        Box(text::kOpenFolderFailed + savedFolder_ + text::kReason + platform::SystemErrorText(error),
+            MB_OK | MB_ICONERROR);
+    }
+}
+
+void MainWindow::FilesSaved(const std::string& folder) {
+    // Kept whole: the current folder may change before the button is pressed.
+    char full[MAX_PATH * 4] = "";
+    const DWORD length = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
+    savedFolder_ = length > 0 && length < sizeof full ? std::string(full, length) : folder;
+    // Handed over without its last separator (a root such as C:\ keeps it): a handler that puts
+    // the path in quotes would otherwise read its \" as a quote.
+    if (savedFolder_.size() > 3 && (savedFolder_.back() == '\\' || savedFolder_.back() == '/')) savedFolder_.pop_back();
+    EnableWindow(Item(cmdOpenFolder), TRUE);
+}
+
+void MainWindow::Progress(double percentage) {
+    const double shown = std::clamp(percentage, 0.0, 100.0);
+    SendMessageA(Item(prgJob), PBM_SETPOS, static_cast<WPARAM>(std::lround(shown * kProgressSteps / 100.0)), 0);
 }
 
 void MainWindow::PluginTest() {
@@ -672,6 +786,9 @@ void MainWindow::SetBusy(bool busy) {
                                                     std::find(std::begin(kBusySet), std::end(kBusySet),
                                                               GetDlgCtrlID(focus)) != std::end(kBusySet));
     EnableWindow(Item(cmdStop), busy ? TRUE : FALSE);
+    // The bar shows from the start of a job, empty, and goes when it ends.
+    SendMessageA(Item(prgJob), PBM_SETPOS, 0, 0);
+    ShowWindow(Item(prgJob), busy ? SW_SHOW : SW_HIDE);
     // A disabled control keeps no focus, and a window without one gets no Esc: Stop takes it.
     if (busy && focusDisabled) SetFocus(Item(cmdStop));
     for (int id : kBusySet) EnableWindow(Item(id), busy ? FALSE : TRUE);

@@ -46,6 +46,8 @@ public:
     bool DetectSectorsChecked() override;
     bool FullSectorsSelected() override;
     void SetCaption(const std::string& text) override;
+    void Progress(double percentage) override;
+    void FilesSaved(const std::string& folder) override;
     ReplaceChoice AskReplace(const std::string& path) override;
     void SetBusy(bool busy) override;
     void Yield() override;
@@ -75,6 +77,13 @@ private:
     // A file dropped on the window becomes the image plugin's disc image.
     void OnDropFiles(HDROP drop);
     void SelectPlugin();
+    bool ImagePluginBound() const;
+    // lblImage: the file name of the image plugin's disc image, empty for other plugins.
+    void ShowImageChoice();
+    // Browse: a folder chooser whose folder replaces the save path's (its prefix stays).
+    void BrowseForFolder();
+    // Open folder: the folder the last extraction that wrote files wrote into, in the shell.
+    void OpenSavedFolder();
     void PluginTest();
     void RunJob(void (*job)(reelhound::ReelhoundSession&, WindowHost&));
     void ExportList();
@@ -118,6 +127,7 @@ private:
     bool logOpen_ = false;
     bool settingsWarned_ = false;
     std::string storedPath_ = text::kDefaultPath;
+    std::string savedFolder_;  // where the last extraction that wrote files wrote them (full path)
 
     // Animation panel: a picture kept in memory so it survives being covered.
     HWND animation_ = nullptr;

@@ -2,11 +2,14 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <ole2.h>
 
 #include "reelhound/win/frmMain.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     InitCommonControls();
+    // The folder chooser's resizable form works through OLE on this thread.
+    OleInitialize(nullptr);
     if (!rhwin::MainWindow::RegisterClasses(instance)) return 1;
     rhwin::MainWindow window;
     HWND main = window.Create(instance);
@@ -20,5 +23,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
             DispatchMessageA(&message);
         }
     }
+    OleUninitialize();
     return static_cast<int>(message.wParam);
 }

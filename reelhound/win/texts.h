@@ -18,26 +18,27 @@ inline constexpr char kFrameAnimation[] = "| Space reserved for future expansion
 inline constexpr char kFrameAbout[] = "About...";
 inline constexpr char kFrameProcess[] = "Process";
 
-// Controls
+// Controls. A '&' marks the letter that Alt presses the button with (shown underlined); no two
+// controls share one.
 inline constexpr char kPluginLabel[] = "Plugin:";
-inline constexpr char kConfigure[] = "Configure";
-inline constexpr char kTest[] = "Test";
-inline constexpr char kAbout[] = "About";
+inline constexpr char kConfigure[] = "Confi&gure";
+inline constexpr char kTest[] = "T&est";
+inline constexpr char kAbout[] = "&About";
 inline constexpr char kExtractFrom[] = "Extract from";
 inline constexpr char kTo[] = "to";
 inline constexpr char kZero[] = "0";
 inline constexpr char kUseMethod2[] = "Use Method 2 (can find false streams)";
 inline constexpr char kDetectSectors[] = "Get the sector count from the disk info";
-inline constexpr char kStartSearching[] = "Start Searching";
-inline constexpr char kStop[] = "Stop Current Process";
-inline constexpr char kExtractChecked[] = "Extract Checked";
-inline constexpr char kExtractRange[] = "Extract Sector Range";
-inline constexpr char kImport[] = "Import FMV List";
-inline constexpr char kExport[] = "Export FMV List";
-inline constexpr char kExit[] = "Exit";
+inline constexpr char kStartSearching[] = "&Start Searching";
+inline constexpr char kStop[] = "S&top Current Process";
+inline constexpr char kExtractChecked[] = "Extract &Checked";
+inline constexpr char kExtractRange[] = "Extract Sector &Range";
+inline constexpr char kImport[] = "&Import FMV List";
+inline constexpr char kExport[] = "Ex&port FMV List";
+inline constexpr char kExit[] = "E&xit";
 inline constexpr char kPathLabel[] = "Path to save files:";
 inline constexpr char kDefaultPath[] = "C:\\FMV\\";
-inline constexpr char kNoteAboutPaths[] = "Note about paths";
+inline constexpr char kNoteAboutPaths[] = "&Note about paths";
 inline constexpr char kCheckAll[] = "Check All";
 inline constexpr char kNone[] = "None";
 inline constexpr char kInvert[] = "Invert";
@@ -52,7 +53,9 @@ inline constexpr char kClear[] = "Clear";
 inline constexpr char kCredits[] = "Click Here To See the Credits";
 inline constexpr char kLogStart[] = "Press 'Start' to begin...\r\n";
 inline constexpr char kScrollCon[] = "Scroll text when printing";
-inline constexpr char kClearLog[] = "Clear Log Window";
+inline constexpr char kClearLog[] = "Clear &Log Window";
+inline constexpr char kBrowsePath[] = "&Browse...";
+inline constexpr char kOpenFolder[] = "&Open folder";
 
 // List columns
 inline constexpr char kColumnX[] = "X";
@@ -108,6 +111,11 @@ inline constexpr char kDropNeedsImagePlugin[] =
 inline constexpr char kDropNotKept[] = "The dropped disc image could not be kept for the plugin:\r\n";
 inline constexpr char kDroppedImage[] = "Disc image for the image plugin: ";
 inline constexpr char kImagePluginFile[] = "ReelhoundImage.dll";
+
+// The save folder.
+inline constexpr char kBrowseTitle[] = "Choose the folder to save the files in:";
+inline constexpr char kOpenFolderFailed[] = "Couldn't open the folder ";
+inline constexpr char kNotAFolder[] = "The chosen place is not a folder on a disk; choose another.";
 
 // Replacing files.
 inline constexpr char kReplaceQuestion[] = "Replace the existing file?";

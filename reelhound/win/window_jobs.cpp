@@ -4,6 +4,7 @@
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/messages.h"
 #include "reelhound/core/numbers.h"
+#include "reelhound/win/save_path.h"
 
 namespace rhwin {
 
@@ -88,6 +89,7 @@ void ExtractCheckedStreams(ReelhoundSession& session, WindowHost& host) {
     WindowJobEvents events(session, host);
     const ExtractResult result =
         ExtractStreams(session, RequestFromList(session.streams, host.DestinationPathText()), events);
+    if (result.copied > 0) host.FilesSaved(FolderOfDestination(session.DestinationBase));
     ShowFailure(session, host, result);
 }
 
@@ -101,6 +103,7 @@ void ExtractSectorRange(ReelhoundSession& session, WindowHost& host) {
     request.firstName = host.FirstSectorText();
     request.lastName = host.LastSectorText();
     const RangeResult range = ExtractRange(session, request, events);
+    if (range.written) host.FilesSaved(FolderOfDestination(session.DestinationBase));
     ExtractResult result;
     result.status = range.status;
     // A range is one file: failed when it was begun and is not in place.

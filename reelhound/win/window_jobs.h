@@ -26,6 +26,8 @@ public:
     virtual std::string DestinationPathText() = 0;  // txtEPath
     virtual bool DetectSectorsChecked() = 0;        // chkDetectSectors
     virtual bool FullSectorsSelected() = 0;         // optFull (2352-byte sectors) rather than optUser
+    // An extraction put at least one whole file into folder (with its separator).
+    virtual void FilesSaved(const std::string& /*folder*/) {}
 };
 
 // The events of a job started from the window: passed on to the window, with found streams added
@@ -34,6 +36,7 @@ class WindowJobEvents : public reelhound::JobEvents {
 public:
     WindowJobEvents(reelhound::ReelhoundSession& session, WindowHost& host) : session_(session), host_(host) {}
     void SetCaption(const std::string& text) override { host_.SetCaption(text); }
+    void Progress(double percentage) override { host_.Progress(percentage); }
     void SetBusy(bool busy) override { host_.SetBusy(busy); }
     void Yield() override { host_.Yield(); }
     reelhound::MessageAnswer ShowMessage(const std::string& text, const std::string& title,

@@ -112,6 +112,7 @@ template <class Base>
 class EventsRecorder : public Base {
 public:
     void SetCaption(const std::string& text) override { captions.push_back(text); }
+    void Progress(double percentage) override { progress.push_back(percentage); }
     void SetBusy(bool busy) override { busyCalls.push_back(busy); }
     void Yield() override {
         ++yields;
@@ -125,6 +126,7 @@ public:
 
     MessageAnswer answer = MessageAnswer::Yes;
     std::vector<std::string> captions;
+    std::vector<double> progress;  // one per caption, told before it
     std::vector<bool> busyCalls;
     std::vector<ShownMessage> messages;
     int yields = 0;

@@ -129,6 +129,12 @@ BOOL CALLBACK PrintControl(HWND child, LPARAM) {
     return TRUE;
 }
 
+BOOL CALLBACK FirstEdit(HWND child, LPARAM found) {
+    if (ClassOf(child) != "Edit") return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
 }  // namespace
 
 int Reelhound::RowCount() const {
@@ -177,6 +183,8 @@ bool Reelhound::AnswerFileDialog(const std::string& path) {
     // The file name box: the dialog's one edit control (alone, or deep inside the name combo box).
     HWND edit = nullptr;
     WaitUntil([&] { return (edit = FindControlByText(dialog, "Edit", "")) != nullptr; }, 10000);
+    // A dialog that opens with a name already in the box (the image plugin's, after a choice).
+    if (!edit) EnumChildWindows(dialog, FirstEdit, reinterpret_cast<LPARAM>(&edit));
     if (!edit) {
         // Say what the dialog holds, so a changed dialog layout is easy to follow.
         EnumChildWindows(dialog, PrintControl, 0);

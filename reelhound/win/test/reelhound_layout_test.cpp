@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,14 +42,17 @@ HFONT WindowFont(int dpi) {
     return CreateFontIndirectA(&face);
 }
 
-SIZE Extent(HFONT font, const std::string& text) {
-    SIZE size {};
+// The room a caption takes as the control draws it: a '&' marks the next letter (underlined) and
+// takes no room of its own, unless the control shows its text as it is.
+SIZE Extent(HFONT font, const std::string& text, bool prefix) {
     HDC dc = GetDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
-    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    RECT area {0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &area,
+              DT_CALCRECT | DT_SINGLELINE | (prefix ? 0 : DT_NOPREFIX));
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
-    return size;
+    return SIZE {area.right - area.left, area.bottom - area.top};
 }
 
 std::string ScreenFolder() {
@@ -78,10 +84,12 @@ TEST(Layout, EveryCaptionFitsAndEveryControlCanBeReached) {
     }
     ClearSettings();
     ProgramFolder folder;
-    PrepareImageFolder(folder, "");
+    // An image chosen, so that its name shows beside the plugin box.
+    PrepareImageFolder(folder, "C:\\discs\\Disc Image.iso");
     Reelhound app(folder);
     ASSERT_TRUE(app.Start());
     HWND window = app.Window();
+    EXPECT_EQ(app.Text(lblImage), "Disc Image.iso");
     HFONT font = WindowFont(dpi);
 
     std::vector<HWND> controls;
@@ -95,7 +103,7 @@ TEST(Layout, EveryCaptionFitsAndEveryControlCanBeReached) {
         if (text.empty() || (style & ES_MULTILINE) || cls == "SysListView32" || cls == "ComboBox") continue;
         RECT r;
         GetClientRect(control, &r);
-        const SIZE need = Extent(font, text);
+        const SIZE need = Extent(font, text, !(cls == "Static" && (style & SS_NOPREFIX)));
         int room = r.right;
         const LONG type = style & BS_TYPEMASK;
         if (cls == "Button" && type == BS_GROUPBOX) {
@@ -108,6 +116,25 @@ TEST(Layout, EveryCaptionFitsAndEveryControlCanBeReached) {
         EXPECT_LE(need.cx, room) << "'" << text << "' is cut at " << dpi << " DPI";
         if (!(cls == "Button" && type == BS_GROUPBOX)) {
             EXPECT_LE(need.cy, r.bottom) << "'" << text << "' is cut at " << dpi << " DPI";
+        }
+    }
+
+    // No control covers another (frames hold theirs; the hidden progress bar has its own place).
+    for (size_t i = 0; i < controls.size(); ++i) {
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            auto frame = [](HWND control) {
+                return testsupport::ClassOf(control) == "Button" &&
+                       (GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+            };
+            if (frame(controls[i]) || frame(controls[j])) continue;
+            // A control's own parts (the list's header, the combo box's edit) are its children.
+            if (GetParent(controls[i]) != window || GetParent(controls[j]) != window) continue;
+            RECT a, b, both;
+            GetWindowRect(controls[i], &a);
+            GetWindowRect(controls[j], &b);
+            EXPECT_FALSE(IntersectRect(&both, &a, &b))
+                << "controls " << GetDlgCtrlID(controls[i]) << " and " << GetDlgCtrlID(controls[j]) << " overlap at "
+                << dpi << " DPI";
         }
     }
 
@@ -126,15 +153,62 @@ TEST(Layout, EveryCaptionFitsAndEveryControlCanBeReached) {
         const WPARAM end = toEnd ? SB_BOTTOM : SB_TOP;
         if (style & WS_VSCROLL) SendMessageA(window, WM_VSCROLL, end, 0);
         if (style & WS_HSCROLL) SendMessageA(window, WM_HSCROLL, end, 0);
-        const std::vector<int> shown = toEnd ? std::vector<int> {cmdClearLog, chkScrollCon}
-                                             : std::vector<int> {cboPlugins, cmdConfig};
+        const std::vector<int> shown = toEnd ? std::vector<int> {cmdClearLog, chkScrollCon, prgJob, cmdOpenFolder}
+                                             : std::vector<int> {cboPlugins, cmdConfig, lblImage, txtEPath,
+                                                                 cmdBrowsePath};
         for (int id : shown) {
             RECT r;
             GetWindowRect(app.Item(id), &r);
             EXPECT_TRUE(Inside(r, ClientOnScreen(window))) << "control " << id << (toEnd ? " (scrolled to the end)" : "");
         }
     }
+    // Every control shows whole in one of the four corners the scroll bars reach.
+    std::vector<int> unseen;
+    for (HWND control : controls) {
+        if (GetParent(control) == window) unseen.push_back(GetDlgCtrlID(control));
+    }
+    for (WPARAM vertical : {SB_TOP, SB_BOTTOM}) {
+        for (WPARAM horizontal : {SB_TOP, SB_BOTTOM}) {
+            if (style & WS_VSCROLL) SendMessageA(window, WM_VSCROLL, vertical, 0);
+            if (style & WS_HSCROLL) SendMessageA(window, WM_HSCROLL, horizontal, 0);
+            std::erase_if(unseen, [&](int id) {
+                RECT r;
+                GetWindowRect(app.Item(id), &r);
+                return Inside(r, ClientOnScreen(window));
+            });
+        }
+    }
+    for (int id : unseen) ADD_FAILURE() << "control " << id << " never shows whole at " << dpi << " DPI";
     if (font != GetStockObject(DEFAULT_GUI_FONT)) DeleteObject(font);
+    ASSERT_TRUE(app.Close());
+}
+
+// Pictures of the window at this DPI for a person to look at: during a search, with the progress
+// bar under the list, and afterwards with the rows found. The bar shows only during the job.
+TEST(Layout, PicturesDuringAndAfterASearch) {
+    SetProcessDPIAware();
+    const int dpi = ScreenDpi();
+    ClearSettings();
+    ProgramFolder folder;
+    folder.AddProgram();
+    folder.AddTestPlugin("rhtest_slow.dll", "slow.dll");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    HWND window = app.Window();
+    const std::string at = std::to_string(dpi) + "dpi_" + std::to_string(GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_FALSE(IsWindowVisible(app.Item(prgJob)));
+    app.Click(cmdStart);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return app.RowCount() == 1; }, 30000));
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return SendMessageA(app.Item(prgJob), PBM_GETPOS, 0, 0) > 0 && IsWindowVisible(app.Item(prgJob)); },
+        10000));
+    BringToTop(window);
+    EXPECT_TRUE(testsupport::SaveWindowPicture(window, ScreenFolder() + "main_" + at + "_searching.bmp"));
+    app.Click(cmdStop);
+    ASSERT_TRUE(app.WaitIdle());
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !IsWindowVisible(app.Item(prgJob)); }));
+    BringToTop(window);
+    EXPECT_TRUE(testsupport::SaveWindowPicture(window, ScreenFolder() + "main_" + at + "_found.bmp"));
     ASSERT_TRUE(app.Close());
 }
 

@@ -18,6 +18,7 @@ public:
     std::string DestinationPathText() override { return path; }
     bool DetectSectorsChecked() override { return detect; }
     bool FullSectorsSelected() override { return full; }
+    void FilesSaved(const std::string& folder) override { savedFolders.push_back(folder); }
     rhwin::ReplaceChoice AskReplace(const std::string& file) override {
         replaceAsked.push_back(file);
         return replaceAnswers.empty() ? rhwin::ReplaceChoice::Yes : replaceAnswers[replaceAsked.size() - 1];
@@ -27,6 +28,7 @@ public:
     bool detect = false, full = false;
     std::vector<std::string> replaceAsked;
     std::vector<rhwin::ReplaceChoice> replaceAnswers;  // one per question, when given
+    std::vector<std::string> savedFolders;              // one per extraction that wrote files
 };
 
 // A session over the fakes with a plugin initialised, and the window's boxes.
