@@ -14,7 +14,7 @@ namespace {
 using namespace testsupport;
 
 const std::vector<std::string> kOptionNames = {
-    "frmFormat", "frmSonyADPCM", "chkExtFlags", "frmVAG", "lblVAGVer", "txtVAGVer", "frmPSS", "chkPSSScanFull",
+    "frmFormat", "frmSonyADPCM", "chkExtFlags", "chkHighQuality", "frmVAG", "lblVAGVer", "txtVAGVer", "frmPSS", "chkPSSScanFull",
     "lblScanAmt", "txtScanAmt", "lblScanAmtMb", "frmRAW", "lblRAWUFreq", "txtRAWUFreq", "lblRAWUFreqHz",
     "lblRAWCFreq", "txtRAWCFreq", "lblRAWCFreqHz", "frmDefaultPlay", "chkDefSS2", "chkDefADS", "chkDefVAG",
     "chkDefXA2", "frmLogo", "picLogo", "lblLogo", "cmdOK", "cmdApply", "cmdCancel",
