@@ -48,8 +48,8 @@ const Row kRows[] = {
     {S(cmdPlay), K::ButtonTab, "&Play", &MainControls::frmInput, 512, 43, 77, 25, kIn},
     {S(cmdStop), K::ButtonTab, "&Stop", &MainControls::frmInput, 512, 73, 77, 25, 0},
     {S(txtTimer), K::Timer, "00:00", &MainControls::frmInput, 512, 103, 77, 17, 0},
-    // The input's duration and size; a long one takes two lines.
-    {S(lblInputInfo), K::Note, "", &MainControls::frmInput, 512, 125, 77, 30, kIn},
+    // The input's duration and size, centred under the buttons; a long one takes two lines.
+    {S(lblInputInfo), K::Note, "", &MainControls::frmInput, 508, 125, 85, 30, kIn},
     {S(frmInputFormat), K::Group, "File Format", &MainControls::frmInput, 8, 40, 497, 41, kIn},
     {S(cboInputFormat), K::List, "", &MainControls::frmInputFormat, 8, 15, 481, 125, kIn},
     {S(frmInputParam), K::Group, "File Parameters", &MainControls::frmInput, 8, 88, 497, 73, kIn},

@@ -229,6 +229,10 @@ TEST(QuavernPicture, MainWindowWithAnInputLoaded) {
     RECT client;
     GetClientRect(q.Main(), &client);
     EXPECT_EQ(client.right, MulDiv(613, dpi, 96));
+    // What the Open dialog covered is painted again before the picture is taken.
+    SetForegroundWindow(q.Main());
+    RedrawWindow(q.Main(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(1000);
     const std::string picture = TestBinFolder() + "..\\quavern-main-" + std::to_string(dpi) + "dpi.bmp";
     std::filesystem::remove(picture);
     ASSERT_TRUE(SaveWindowPicture(q.Main(), picture));

@@ -53,7 +53,7 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         {"cmdPlay", "Button", "&Play", "frmInput", 512, 43, 77, 25},
         {"cmdStop", "Button", "&Stop", "frmInput", 512, 73, 77, 25},
         {"txtTimer", "Static", "00:00", "frmInput", 512, 103, 77, 17},
-        {"lblInputInfo", "Static", "", "frmInput", 512, 125, 77, 30},
+        {"lblInputInfo", "Static", "", "frmInput", 508, 125, 85, 30},
         {"frmInputFormat", "Button", "File Format", "frmInput", 8, 40, 497, 41},
         {"cboInputFormat", "ComboBox", "", "frmInputFormat", 8, 15, 481, -1},
         {"frmInputParam", "Button", "File Parameters", "frmInput", 8, 88, 497, 73},
