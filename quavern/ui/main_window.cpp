@@ -445,42 +445,51 @@ bool MayWriteOutput(MainWindow& state) {
 
 }  // namespace
 
-void OnProcess(MainWindow& state) {
-    if (state.converting || !MayWriteOutput(state)) return;
+namespace {
+
+// Converts into the output's file through a name of its own beside it, renamed once complete: a
+// cancel or a failure leaves whatever was there before as it was.
+ConversionResult ConvertToOutput(MainWindow& state) {
     const std::string outputPath = state.player.output.path;
     // Checked here on the final name: the engine sees only the file written beside it.
     if (platform::SameFile(state.player.input.path, outputPath)) {
         state.services.ShowError(kErrOutputIsInput);
-        return;
+        return ConversionResult::Failed;
     }
-    // Written beside its final name and renamed once complete: a cancel or a failure leaves
-    // whatever was there before as it was.
     const std::string partPath = ReserveTemporaryFor(outputPath);
     state.player.output.path = partPath;
     // Only Cancel answers while the conversion runs.
     EnableWindow(state.window, FALSE);
     state.converting = true;
     ShowCancellableProgress(state.window, kConvertingFile, state.player.input.fileTitle);
-    const ConversionResult result = RunConversion(state.player, state.services, [] { return ProgressCancelled(); });
+    ConversionResult result = RunConversion(state.player, state.services, [] { return ProgressCancelled(); });
     state.converting = false;
     EnableWindow(state.window, TRUE);
     state.services.CloseProgressWindow();
     state.player.output.path = outputPath;
-    bool converted = result == ConversionResult::Done;
     if (partPath != outputPath) {
-        if (converted) {
+        if (result == ConversionResult::Done) {
             platform::MakeWritable(outputPath);  // Windows will not rename over a read-only file
             if (!platform::RenameFile(partPath, outputPath)) {
                 state.services.ShowErrorWithReason(kErrUnableWriteOutput, platform::LastSystemError());
-                converted = false;
+                result = ConversionResult::Failed;
             }
         }
-        if (!converted) platform::RemoveFile(partPath);
+        if (result != ConversionResult::Done) platform::RemoveFile(partPath);
     } else if (result == ConversionResult::Cancelled) {
         // Written in place (a name with no room for the suffix): the part goes, a device stays.
         std::error_code ec;
         if (std::filesystem::is_regular_file(outputPath, ec)) platform::RemoveFile(outputPath);
     }
+    return result;
+}
+
+}  // namespace
+
+void OnProcess(MainWindow& state) {
+    if (state.converting || !MayWriteOutput(state)) return;
+    const ConversionResult result = ConvertToOutput(state);
+    const bool converted = result == ConversionResult::Done;
     state.replaceConfirmed.clear();
     if (state.ExitAfterConversion) {
         state.conversionFailed = !converted;

@@ -105,9 +105,12 @@ TEST_F(CommandLine, EveryInputKindConvertsToEveryOutputTypeAsTheCliConverts) {
         name += c.extension;
         const std::string mine = mineDir + name, theirs = theirDir + name;
         // The window always converts through the decoder and encoder; the CLI copies ADPCM blocks
-        // unless told to re-encode.
+        // unless told to re-encode, and by default with its high-quality encoder, where the
+        // window keeps the standard one unless its option says otherwise.
         std::vector<std::string> cliArgs = c.cliOptions;
         cliArgs.push_back("--reencode");
+        cliArgs.push_back("--quality");
+        cliArgs.push_back("standard");
         cliArgs.push_back(c.input);
         cliArgs.push_back(theirs);
         ASSERT_EQ(Inputs::CliRun(cliArgs), 0) << c.options;
