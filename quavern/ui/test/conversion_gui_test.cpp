@@ -104,6 +104,7 @@ TEST(QuavernCancel, ProgressNamesTheFileAndCancelLeavesNothingBehind) {
         }, 30000)) << WindowText(detail);
         EXPECT_LT(percent, 100);
         EXPECT_EQ(WindowText(GetDlgItem(box, kProgressText)), "Converting File...");
+        if (!c.existing) SaveWindowPicture(box, TestBinFolder() + "..\\quavern-progress.bmp");  // for a person
         // While it runs the main window takes no clicks, and the output is written under a name of its own.
         EXPECT_FALSE(IsWindowEnabled(q.Main()));
         const std::vector<std::string> during = FilesIn(dir.path().string());
