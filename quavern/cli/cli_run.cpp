@@ -2,9 +2,7 @@
 #include "quavern/cli/cli_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <random>
 #include <filesystem>
 #include <system_error>
 #include <vector>
