@@ -2,9 +2,7 @@
 #include "quavern/cli/cli_run.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <random>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/engine/stream_copy.h"
+#include "quavern/engine/temporary_output.h"
 #include "quavern/formats/adpcm_loop.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/format_table.h"
@@ -267,40 +266,6 @@ int WritePcmToStream(PlayerState& state, std::FILE* out, ConsoleServices& servic
     if (ok) WarnAboutInput({reader.deliveredBytes, reader.missingBytes}, state.input, err);
     CloseInputStream(reader);
     return ok ? 0 : kExitFailure;
-}
-
-// The output is made beside its final name and takes that name only once complete, so a full disk
-// or a bad input leaves a file already there as it was. The name written first is created here,
-// exclusively: it was no one's file before, so replacing or removing it touches nothing of the
-// user's (an OUTPUT.part of theirs included). Devices and pipes are written in place.
-std::string ReserveTemporaryFor(const std::string& path) {
-    if (!platform::MemoryFiles::IsMemoryPath(path)) {
-        std::error_code ec;
-        std::filesystem::file_status status = std::filesystem::status(path, ec);
-        if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return path;
-    }
-    static std::atomic<unsigned> serial{0};
-    static const unsigned run = std::random_device{}();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%08x-%u.part", run, serial.fetch_add(1));
-        std::string candidate = path + suffix;
-        // The descriptor holds 259 characters: a name with no room for the suffix is written in place.
-        if (candidate.size() >= kMaxPath) return path;
-        platform::File file;
-        if (file.Open(candidate, platform::OpenMode::CreateNew)) {
-            file.Close();
-            return candidate;
-        }
-        if (file.LastError() != platform::File::ExistsError()) break;
-    }
-    return path;  // the folder takes no new file: writing in place fails with the system's reason
-}
-
-bool PathInUse(const std::string& path) {
-    if (platform::MemoryFiles::IsMemoryPath(path)) return platform::MemoryFiles::Find(path) != nullptr;
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(path), ec);
 }
 
 // What the output takes from the input without being asked, said before converting: a derived

@@ -99,19 +99,25 @@ bool CloseConversionStreams(InputStream& reader, OutputStream& writer, Conversio
     return readOk && closed;
 }
 
-bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes) {
+ConversionResult RunConversion(PlayerState& state, UserServices& services, const CancelCheck& cancelled,
+                               ConversionNotes* notes) {
     AudioStreamDesc& in = state.input;
     AudioStreamDesc& out = state.output;
     CarryLoop(in, out);
     InputStream reader;
     OutputStream writer;
-    if (!OpenConversionStreams(state, services, reader, writer, notes)) return false;
+    if (!OpenConversionStreams(state, services, reader, writer, notes)) return ConversionResult::Failed;
     ConversionType type = ChooseConversionType(in, out);
     ConversionSizes full = FullSecondSizes(type, in, out);
     std::vector<int16_t> input(full.input / 2), middle(full.middle / 2), final(full.final / 2);
     size_t frame = kSampleBytes * in.channels;
     int lastPercent = 0;
+    bool stopped = false;
     while (!InputStreamFinished(reader)) {
+        if (cancelled && cancelled()) {
+            stopped = true;
+            break;
+        }
         size_t n = ReadInputStream(reader, reinterpret_cast<uint8_t*>(input.data()), full.input);
         if (reader.failed) ShowStatus(reader.status, services);  // the stream has ended: shown once
         n -= n % frame;  // a cut-off frame at the very end carries no whole sample pair
@@ -151,7 +157,13 @@ bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* no
             break;  // the writer has shown why; nothing more can go into the file
         ReportConversionProgress(reader, services, lastPercent);
     }
-    return CloseConversionStreams(reader, writer, notes);
+    const bool closed = CloseConversionStreams(reader, writer, notes);
+    if (stopped) return ConversionResult::Cancelled;
+    return closed ? ConversionResult::Done : ConversionResult::Failed;
+}
+
+bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes) {
+    return RunConversion(state, services, {}, notes) == ConversionResult::Done;
 }
 
 }  // namespace quavern

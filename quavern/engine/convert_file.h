@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "quavern/engine/player_state.h"
 #include "quavern/formats/input_stream.h"
@@ -53,9 +54,23 @@ void ReportConversionProgress(const InputStream& reader, UserServices& services,
 // the reader saw no failure and the output closed cleanly.
 bool CloseConversionStreams(InputStream& reader, OutputStream& writer, ConversionNotes* notes);
 
+// How a conversion ended.
+enum class ConversionResult {
+    Done,       // everything was read and written without a reported failure
+    Failed,     // refused or failed; the reason has been shown
+    Cancelled,  // the caller's cancel check said stop; the output holds only a part
+};
+
+// Asked before each round (one second of input); true stops the conversion there.
+using CancelCheck = std::function<bool()>;
+
 // Runs the conversion with progress through services.SetProgress (rising values only). The
 // caller shows and closes the progress window. Refuses an output that names the input file.
-// True when everything was read and written without a reported failure.
+// An empty cancelled never stops it.
+ConversionResult RunConversion(PlayerState& state, UserServices& services, const CancelCheck& cancelled,
+                               ConversionNotes* notes = nullptr);
+
+// RunConversion without a cancel check: true when it is done.
 bool ConvertFile(PlayerState& state, UserServices& services, ConversionNotes* notes = nullptr);
 
 }  // namespace quavern

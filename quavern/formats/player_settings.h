@@ -1,6 +1,6 @@
 #pragma once
-// The six settings that steer the codec and the format code. The Windows program keeps them in
-// the registry; the command-line tool uses the defaults.
+// The settings that steer the codec and the format code. The Windows program keeps them in the
+// registry; the command-line tool uses the defaults.
 
 #include <cstdint>
 
@@ -15,7 +15,8 @@ struct PlayerSettings {
     uint32_t RawAdpcmFrequency = 44100;  // frequency given to compressed RAW input
     uint32_t ExtendedFlags = 1;          // the encoder writes all Sony ADPCM flags
     uint32_t PssFullScan = 0;            // scan the whole PSS file
-    // Not stored: the command line chooses the ADPCM encoder for its run.
+    // The window keeps it as the option "High-quality ADPCM encoder"; the command line chooses
+    // the ADPCM encoder for its run.
     AdpcmQuality Quality = AdpcmQuality::Standard;
 };
 

@@ -1,6 +1,7 @@
 #include "quavern/ui/input_state.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "quavern/formats/format_table.h"
 #include "quavern/ui/ui_strings.h"
@@ -131,6 +132,42 @@ std::string SuggestedOutputName(const std::string& inputTitle, AudioFormatId for
     const std::string base = dot == std::string::npos ? inputTitle : inputTitle.substr(0, dot);
     const char* extension = SaveChoiceFor(format).extension;
     return extension == nullptr || base.empty() ? base : base + "." + extension;
+}
+
+namespace {
+
+// Sample frames of one channel in the stream's audio bytes.
+int64_t FramesOf(const AudioStreamDesc& in) {
+    if (in.dataSize <= 0) return 0;
+    if (IsAdpcmFormat(in.format)) return in.dataSize / 16 * 28 / in.channels;
+    const int64_t sampleBytes = in.format == FMT_WAV ? StoredSampleBytes(in.storedSample) : 2;
+    return in.dataSize / (sampleBytes * in.channels);
+}
+
+std::string SizeText(int64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes < 0 ? 0 : bytes) + " bytes";
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    size_t unit = 0;
+    // 1023.96 KB shows as 1.0 MB, not as 1024.0 KB.
+    while (unit + 1 < std::size(kUnits) && value * 10.0 + 0.5 >= 10240.0) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return text;
+}
+
+}  // namespace
+
+std::string InputSummaryText(const AudioStreamDesc& in, int64_t fileBytes) {
+    if (in.frequency <= 0 || in.channels == 0) return {};
+    const int64_t tenths = FramesOf(in) * 10 / in.frequency;
+    char time[48];
+    std::snprintf(time, sizeof time, "%lld:%02lld.%lld", static_cast<long long>(tenths / 600),
+                  static_cast<long long>(tenths % 600 / 10), static_cast<long long>(tenths % 10));
+    return std::string(time) + ", " + SizeText(fileBytes);
 }
 
 std::string StreamIdText(uint16_t id) {

@@ -51,6 +51,11 @@ AudioFormatId FormatForName(const std::string& path, AudioFormatId current);
 // Save As's first name: the input's file name with the output format's extension.
 std::string SuggestedOutputName(const std::string& inputTitle, AudioFormatId format);
 
+// How long the input plays and how big its file is, "0:12.5, 1.2 MB": minutes, seconds and
+// tenths (cut, not rounded) of the stream's audio, then the file's size in bytes, KB, MB or GB
+// (1024 each) with one decimal. Empty without audio (no frequency or channels).
+std::string InputSummaryText(const AudioStreamDesc& in, int64_t fileBytes);
+
 // The stream selector's text for an id: two upper-case hexadecimal digits.
 std::string StreamIdText(uint16_t id);
 

@@ -5,12 +5,17 @@
 #include <mmsystem.h>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/system.h"
 #include "quavern/engine/convert_file.h"
+#include "quavern/engine/temporary_output.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/format_table.h"
 #include "quavern/ui/input_state.h"
+#include "quavern/ui/progress_window.h"
 #include "quavern/ui/screen_scale.h"
 #include "quavern/ui/text_fit.h"
 #include "quavern/ui/ui_strings.h"
@@ -191,6 +196,7 @@ void ApplyInputState(MainWindow& state, bool streamSwitch) {
         ShowBoundValue(field);
     }
     SetChannelsLabel(c.lblInputChannelsInfo, in.channels);
+    SetWindowTextA(c.lblInputInfo, InputSummaryText(in, platform::FileSizeOf(in.path)).c_str());
     if (!streamSwitch) {
         SendMessageA(c.cboInputStream, CB_RESETCONTENT, 0, 0);
         if (streams.count() != 0) {
@@ -274,6 +280,53 @@ void OnInputStream(MainWindow& state) {
     ApplyInputState(state, true);
 }
 
+namespace {
+
+std::string ControlText(HWND control) {
+    std::string text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
+    text.resize(static_cast<size_t>(GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+}  // namespace
+
+void TakeTypedOutputPath(MainWindow& state) {
+    const std::string typed = ControlText(state.c.txtOutputFile);
+    if (typed == state.player.output.path) return;
+    if (typed.empty()) {
+        state.player.output.path.clear();
+        state.player.output.fileTitle.clear();
+        Enable(state.c.cmdProcess, false);
+        return;
+    }
+    state.replaceConfirmed.clear();  // a typed name was not agreed to in Save As
+    SetOutputFile(state, typed, typed.substr(typed.find_last_of("\\/") + 1));
+    // A typed extension chooses the format it names, as in Save As.
+    const AudioFormatId named = FormatForName(typed, state.player.output.format);
+    if (named != state.player.output.format) {
+        SelectByItemData(state.c.cboOutputFormat, named);
+        SendSelectionChange(state, state.c.cboOutputFormat);
+    }
+}
+
+bool HandleMainWindowKey(MainWindow& state, MSG& message) {
+    if (state.window == nullptr || !IsWindow(state.window)) return false;
+    if (message.hwnd != state.window && !IsChild(state.window, message.hwnd)) return false;
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && message.hwnd == state.c.txtOutputFile) {
+        // The typed name is taken as leaving the box would take it; Process! runs when it may.
+        ManagedControl* record = RecordOf(message.hwnd);
+        if (record != nullptr && !CommitControl(*record)) return true;
+        if (IsWindowEnabled(state.c.cmdProcess)) OnProcess(state);
+        return true;
+    }
+    if (message.message == WM_SYSCHAR) {
+        // Alt and an underlined letter press that button; IsDialogMessage dispatches the rest.
+        IsDialogMessageA(state.window, &message);
+        return true;
+    }
+    return false;
+}
+
 void OnFieldCommitted(MainWindow& state, HWND field) {
     const MainControls& c = state.c;
     AudioStreamDesc& in = state.player.input;
@@ -296,6 +349,8 @@ void OnFieldCommitted(MainWindow& state, HWND field) {
         }
     } else if (field == c.txtInputHSkip) {
         ApplyHeaderSkip(in, state.services);
+    } else if (field == c.txtOutputFile) {
+        TakeTypedOutputPath(state);
     }
 }
 
@@ -390,19 +445,61 @@ bool MayWriteOutput(MainWindow& state) {
 
 }  // namespace
 
-void OnProcess(MainWindow& state) {
-    if (!MayWriteOutput(state)) return;
-    state.services.ShowProgressWindow(kConvertingFile);
-    const bool converted = ConvertFile(state.player, state.services);
+namespace {
+
+// Converts into the output's file through a name of its own beside it, renamed once complete: a
+// cancel or a failure leaves whatever was there before as it was.
+ConversionResult ConvertToOutput(MainWindow& state) {
+    const std::string outputPath = state.player.output.path;
+    // Checked here on the final name: the engine sees only the file written beside it.
+    if (platform::SameFile(state.player.input.path, outputPath)) {
+        state.services.ShowError(kErrOutputIsInput);
+        return ConversionResult::Failed;
+    }
+    const std::string partPath = ReserveTemporaryFor(outputPath);
+    state.player.output.path = partPath;
+    // Only Cancel answers while the conversion runs.
+    EnableWindow(state.window, FALSE);
+    state.converting = true;
+    ShowCancellableProgress(state.window, kConvertingFile, state.player.input.fileTitle);
+    ConversionResult result = RunConversion(state.player, state.services, [] { return ProgressCancelled(); });
+    state.converting = false;
+    EnableWindow(state.window, TRUE);
     state.services.CloseProgressWindow();
+    state.player.output.path = outputPath;
+    if (partPath != outputPath) {
+        if (result == ConversionResult::Done) {
+            platform::MakeWritable(outputPath);  // Windows will not rename over a read-only file
+            if (!platform::RenameFile(partPath, outputPath)) {
+                state.services.ShowErrorWithReason(kErrUnableWriteOutput, platform::LastSystemError());
+                result = ConversionResult::Failed;
+            }
+        }
+        if (result != ConversionResult::Done) platform::RemoveFile(partPath);
+    } else if (result == ConversionResult::Cancelled) {
+        // Written in place (a name with no room for the suffix): the part goes, a device stays.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(outputPath, ec)) platform::RemoveFile(outputPath);
+    }
+    return result;
+}
+
+}  // namespace
+
+void OnProcess(MainWindow& state) {
+    if (state.converting || !MayWriteOutput(state)) return;
+    const ConversionResult result = ConvertToOutput(state);
+    const bool converted = result == ConversionResult::Done;
     state.replaceConfirmed.clear();
     if (state.ExitAfterConversion) {
         state.conversionFailed = !converted;
         DestroyWindow(state.window);
         return;
     }
-    // A conversion that was refused or failed has shown its reason; it is not reported as done.
+    // A conversion that was refused or failed has shown its reason, a cancelled one needs none; it
+    // is not reported as done.
     if (converted) MessageBoxA(state.window, kConversionComplete, "", MB_OK | MB_ICONINFORMATION);
+    else if (result == ConversionResult::Cancelled) SetFocus(state.c.cmdProcess);
 }
 
 }  // namespace quavern::ui

@@ -14,7 +14,7 @@ namespace quavern::ui {
 
 // The window handle of every named control, filled from the control table at creation.
 struct MainControls {
-    HWND frmInput, txtInputFile, cmdInputFile, cmdPlay, cmdStop, txtTimer;
+    HWND frmInput, txtInputFile, cmdInputFile, cmdPlay, cmdStop, txtTimer, lblInputInfo;
     HWND frmInputFormat, cboInputFormat;
     HWND frmInputParam, lblInputFreq, txtInputFreq, lblInputFreqHz, lblInputSamples, txtInputSamples,
         lblInputSamplesBits, lblInputChannels, txtInputChannels, lblInputChannelsInfo, lblInputInterleave,
@@ -44,6 +44,8 @@ struct MainWindow {
     bool outputNameFollowsFormat = true;
     // The existing output file the user agreed to replace in Save As (asked again once written).
     std::string replaceConfirmed = {};
+    // Set while Process! converts: its progress box lets messages through, and none may start another.
+    bool converting = false;
 };
 
 bool RegisterMainWindowClass(HINSTANCE instance);
@@ -64,6 +66,11 @@ bool LoadInputFile(MainWindow& state, const std::string& path, const std::string
 // Takes an output file as Save As does after its dialog.
 void SetOutputFile(MainWindow& state, const std::string& path, const std::string& title);
 
+// Keys the window takes before its controls do: Enter in the output path box runs Process!, and
+// Alt with a button's underlined letter presses it (through IsDialogMessage). True when message
+// has been handled and must not be dispatched.
+bool HandleMainWindowKey(MainWindow& state, MSG& message);
+
 // Commands.
 void OnOpen(MainWindow& state);
 void OnSaveAs(MainWindow& state);
@@ -72,6 +79,8 @@ void OnInputFormat(MainWindow& state);
 void OnInputStream(MainWindow& state);
 void OnOutputFormat(MainWindow& state);
 void OnFieldCommitted(MainWindow& state, HWND field);
+// Takes the path typed into the output box as Save As takes a chosen one (an empty box: none).
+void TakeTypedOutputPath(MainWindow& state);
 
 // Hooks for playback and the options window; they do nothing until those are built.
 void OnPlay(MainWindow& state);

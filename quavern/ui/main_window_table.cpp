@@ -44,10 +44,12 @@ const Row kRows[] = {
     // Input group
     {S(frmInput), K::Group, "Input audio file", nullptr, 8, 8, 597, 169, kIn},
     {S(txtInputFile), K::Path, "", &MainControls::frmInput, 8, 16, 497, 17, kIn, Bind::InPath},
-    {S(cmdInputFile), K::ButtonTab, "Open", &MainControls::frmInput, 512, 13, 77, 25, kIn},
-    {S(cmdPlay), K::ButtonTab, "Play", &MainControls::frmInput, 512, 43, 77, 25, kIn},
-    {S(cmdStop), K::ButtonTab, "Stop", &MainControls::frmInput, 512, 73, 77, 25, 0},
+    {S(cmdInputFile), K::ButtonTab, "&Open", &MainControls::frmInput, 512, 13, 77, 25, kIn},
+    {S(cmdPlay), K::ButtonTab, "&Play", &MainControls::frmInput, 512, 43, 77, 25, kIn},
+    {S(cmdStop), K::ButtonTab, "&Stop", &MainControls::frmInput, 512, 73, 77, 25, 0},
     {S(txtTimer), K::Timer, "00:00", &MainControls::frmInput, 512, 103, 77, 17, 0},
+    // The input's duration and size, centred under the buttons; a long one takes two lines.
+    {S(lblInputInfo), K::Note, "", &MainControls::frmInput, 508, 125, 85, 30, kIn},
     {S(frmInputFormat), K::Group, "File Format", &MainControls::frmInput, 8, 40, 497, 41, kIn},
     {S(cboInputFormat), K::List, "", &MainControls::frmInputFormat, 8, 15, 481, 125, kIn},
     {S(frmInputParam), K::Group, "File Parameters", &MainControls::frmInput, 8, 88, 497, 73, kIn},
@@ -79,8 +81,8 @@ const Row kRows[] = {
 
     // Output group
     {S(frmOutput), K::Group, "Output audio file", nullptr, 8, 184, 597, 169, kOut},
-    {S(txtOutputFile), K::Path, "", &MainControls::frmOutput, 8, 16, 497, 17, kOut, Bind::OutPath},
-    {S(cmdOutputFile), K::ButtonTab, "Save As", &MainControls::frmOutput, 512, 13, 77, 25, kOut},
+    {S(txtOutputFile), K::PathEdit, "", &MainControls::frmOutput, 8, 16, 497, 17, kOut, Bind::OutPath},
+    {S(cmdOutputFile), K::ButtonTab, "Save &As", &MainControls::frmOutput, 512, 13, 77, 25, kOut},
     {S(frmOutputFormat), K::Group, "File Format", &MainControls::frmOutput, 8, 40, 497, 41, kOut},
     {S(cboOutputFormat), K::List, "", &MainControls::frmOutputFormat, 8, 15, 481, 125, kOut},
     {S(frmOutputParam), K::Group, "File Parameters", &MainControls::frmOutput, 8, 88, 497, 73, kOut},
@@ -106,9 +108,9 @@ const Row kRows[] = {
     {S(lblOutputInterleaveBytes), K::LabelLeft, "Bytes", &MainControls::frmOutputParam, 149, 46, 33, 17, kOut},
 
     // Bottom row
-    {S(cmdOptions), K::ButtonTab, "Options", nullptr, 8, 363, 77, 25, 0},
-    {S(cmdProcess), K::ButtonTab, "Process!", nullptr, 444, 363, 77, 25, 0},
-    {S(cmdExit), K::ButtonTab, "Exit", nullptr, 528, 363, 77, 25, CF_NO_VALIDATE},
+    {S(cmdOptions), K::ButtonTab, "Op&tions", nullptr, 8, 363, 77, 25, 0},
+    {S(cmdProcess), K::ButtonTab, "P&rocess!", nullptr, 444, 363, 77, 25, 0},
+    {S(cmdExit), K::ButtonTab, "E&xit", nullptr, 528, 363, 77, 25, CF_NO_VALIDATE},
 };
 #undef S
 

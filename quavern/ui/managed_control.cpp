@@ -167,6 +167,10 @@ KindStyle StyleOfKind(ControlKind kind) {
         case ControlKind::Timer:
         case ControlKind::SunkenLabel: return {"STATIC", child | SS_CENTER | SS_SUNKEN, 0};
         case ControlKind::Edit: return {"EDIT", child | ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+        // A path the user may type; Enter in it is the window's to handle.
+        case ControlKind::PathEdit: return {"EDIT", child | ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+        // Centred text that breaks onto a second line when it is too wide for one.
+        case ControlKind::Note: return {"STATIC", child | SS_CENTER | SS_NOPREFIX, 0};
         case ControlKind::List:
             return {"COMBOBOX", child | CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0};
         case ControlKind::WhiteFrame: return {"STATIC", child | SS_WHITERECT | SS_SUNKEN, 0};

@@ -68,7 +68,7 @@ struct ControlList {
 // The kinds of control the windows' tables use.
 enum class ControlKind {
     Group, Button, ButtonTab, CheckBox, LabelRight, LabelLeft, Path, Timer, Edit, List,
-    WhiteFrame, Bitmap, SunkenLabel,
+    WhiteFrame, Bitmap, SunkenLabel, PathEdit, Note,
 };
 
 struct KindStyle {

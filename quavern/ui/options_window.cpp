@@ -16,7 +16,7 @@ namespace {
 
 using K = ControlKind;
 
-enum class Bind { None, ExtFlags, VagVersion, FullScan, ScanLimit, RawPcm, RawAdpcm, DefSS2, DefVAG, DefADS, DefXA2 };
+enum class Bind { None, ExtFlags, HighQuality, VagVersion, FullScan, ScanLimit, RawPcm, RawAdpcm, DefSS2, DefVAG, DefADS, DefXA2 };
 
 struct Row {
     const char* name;
@@ -34,25 +34,27 @@ struct Row {
 constexpr uint32_t kShow = CF_SHOW_ON_CREATE;
 
 // Row indexes of the groups, for the parent column.
-enum { Format = 0, SonyADPCM = 1, VAG = 3, PSS = 6, RAW = 11, DefaultPlay = 18, Logo = 23 };
+enum { Format = 0, SonyADPCM = 1, VAG = 4, PSS = 7, RAW = 12, DefaultPlay = 19, Logo = 24 };
 
 const Row kRows[] = {
-    {"frmFormat", K::Group, "Format options", -1, 8, 8, 409, 137},
-    {"frmSonyADPCM", K::Group, "Sony ADPCM", Format, 8, 16, 193, 41},
+    {"frmFormat", K::Group, "Format options", -1, 8, 8, 409, 157},
+    {"frmSonyADPCM", K::Group, "Sony ADPCM", Format, 8, 16, 193, 61},
     {"chkExtFlags", K::CheckBox, "Use Extended Flagging", SonyADPCM, 16, 16, 137, 17, Bind::ExtFlags, kShow, 0, 0,
      kTipExtFlagsTitle, kTipExtFlags},
-    {"frmVAG", K::Group, "VAG", Format, 208, 16, 193, 41},
+    {"chkHighQuality", K::CheckBox, kHighQualityEncoder, SonyADPCM, 16, 36, 169, 17, Bind::HighQuality, kShow, 0, 0,
+     kTipHighQualityTitle, kTipHighQuality},
+    {"frmVAG", K::Group, "VAG", Format, 208, 16, 193, 61},
     {"lblVAGVer", K::LabelRight, "VAG Version Number: 0x", VAG, 13, 16, 121, 17},
     {"txtVAGVer", K::Edit, "", VAG, 136, 13, 25, 19, Bind::VagVersion, kShow | CF_HEX | CF_RANGE, 0, 255,
      kTipVagVerTitle, kTipVagVer},
-    {"frmPSS", K::Group, "PSS", Format, 8, 64, 193, 65},
+    {"frmPSS", K::Group, "PSS", Format, 8, 84, 193, 65},
     {"chkPSSScanFull", K::CheckBox, "Scan whole file for streams", PSS, 16, 16, 153, 17, Bind::FullScan, kShow, 0, 0,
      kTipPssFullTitle, kTipPssFull},
     {"lblScanAmt", K::LabelRight, "Scan up to", PSS, 40, 36, 57, 17},
     {"txtScanAmt", K::Edit, "", PSS, 104, 33, 33, 19, Bind::ScanLimit, kShow | CF_DECIMAL | CF_RANGE, 0, 999,
      kTipScanAmtTitle, kTipScanAmt},
     {"lblScanAmtMb", K::LabelLeft, "Mb", PSS, 144, 36, 25, 17},
-    {"frmRAW", K::Group, "RAW", Format, 208, 64, 193, 65},
+    {"frmRAW", K::Group, "RAW", Format, 208, 84, 193, 65},
     {"lblRAWUFreq", K::LabelRight, "Default PCM freq", RAW, 8, 19, 89, 17},
     {"txtRAWUFreq", K::Edit, "", RAW, 120, 16, 41, 19, Bind::RawPcm, kShow | CF_DECIMAL | CF_RANGE, 11025, 48000,
      kTipRawPcmTitle, kTipRawPcm},
@@ -61,7 +63,7 @@ const Row kRows[] = {
     {"txtRAWCFreq", K::Edit, "", RAW, 120, 40, 41, 19, Bind::RawAdpcm, kShow | CF_DECIMAL | CF_RANGE, 11025, 48000,
      kTipRawAdpcmTitle, kTipRawAdpcm},
     {"lblRAWCFreqHz", K::LabelLeft, "Hz", RAW, 168, 43, 17, 17},
-    {"frmDefaultPlay", K::Group, "Set as default player", -1, 136, 152, 281, 57},
+    {"frmDefaultPlay", K::Group, "Set as default player", -1, 136, 172, 281, 57},
     {"chkDefSS2", K::CheckBox, ".SS2 Files", DefaultPlay, 16, 16, 89, 17, Bind::DefSS2, kShow, 0, 0,
      kTipDefaultPlayerTitle, kTipDefSS2},
     {"chkDefADS", K::CheckBox, ".ADS Files", DefaultPlay, 136, 16, 89, 17, Bind::DefADS, kShow, 0, 0,
@@ -70,12 +72,12 @@ const Row kRows[] = {
      kTipDefaultPlayerTitle, kTipDefVAG},
     {"chkDefXA2", K::CheckBox, ".XA2 Files", DefaultPlay, 136, 32, 89, 17, Bind::DefXA2, kShow, 0, 0,
      kTipDefaultPlayerTitle, kTipDefXA2},
-    {"frmLogo", K::WhiteFrame, "", -1, 8, 152, 113, 89},
+    {"frmLogo", K::WhiteFrame, "", -1, 8, 172, 113, 89},
     {"picLogo", K::Bitmap, "", Logo, 6, 6, 101, 52},
     {"lblLogo", K::SunkenLabel, "Quavern v1.1", Logo, 6, 65, 101, 17},
-    {"cmdOK", K::ButtonTab, "OK", -1, 172, 217, 77, 25},
-    {"cmdApply", K::ButtonTab, "Apply", -1, 256, 217, 77, 25},
-    {"cmdCancel", K::ButtonTab, "Cancel", -1, 340, 217, 77, 25, Bind::None, CF_NO_VALIDATE},
+    {"cmdOK", K::ButtonTab, "OK", -1, 172, 237, 77, 25},
+    {"cmdApply", K::ButtonTab, "Apply", -1, 256, 237, 77, 25},
+    {"cmdCancel", K::ButtonTab, "Cancel", -1, 340, 237, 77, 25, Bind::None, CF_NO_VALIDATE},
 };
 
 // Association index of each check box (table order .SS2, .VAG, .ADS, .XA2).
@@ -93,6 +95,7 @@ Bound BindingOf(OptionsWindow& o, Bind bind) {
     switch (bind) {
         case Bind::None: return {};
         case Bind::ExtFlags: return {BoundKind::Flag, &o.edit.ExtendedFlags};
+        case Bind::HighQuality: return {BoundKind::Flag, &o.highQuality};
         case Bind::VagVersion: return {BoundKind::Number, &o.edit.VagVersion};
         case Bind::FullScan: return {BoundKind::Flag, &o.edit.PssFullScan};
         case Bind::ScanLimit: return {BoundKind::Number, &o.scanLimitMiB};
@@ -174,6 +177,7 @@ bool RegisterOptionsClass(HINSTANCE instance) {
 
 void ApplyOptions(OptionsWindow& o) {
     o.edit.PssScanSize = o.scanLimitMiB << 20;
+    o.edit.Quality = o.highQuality ? AdpcmQuality::High : AdpcmQuality::Standard;
     o.live = o.edit;
     for (int i = 0; i < kAssociationCount; ++i) {
         const Association& a = kAssociations[i];
@@ -195,6 +199,7 @@ void ShowOptionsWindow(HWND owner, PlayerSettings& settings) {
         o.ticked[i] = o.registered[i] ? 1 : 0;
     }
     o.scanLimitMiB = settings.PssScanSize >> 20;
+    o.highQuality = settings.Quality == AdpcmQuality::High ? 1 : 0;
     o.edit = settings;
 
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -205,7 +210,7 @@ void ShowOptionsWindow(HWND owner, PlayerSettings& settings) {
     // A close box, which cancels as Esc does.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     HWND window = CreateWindowExA(0, kOptionsClass, kOptionsTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  ScaleToScreen(426), ScaleToScreen(249), owner, nullptr, instance, &o);
+                                  ScaleToScreen(426), ScaleToScreen(269), owner, nullptr, instance, &o);
     if (window == nullptr) {
         const DWORD error = GetLastError();
         // A window that failed in its creation has been destroyed, and its quit message must

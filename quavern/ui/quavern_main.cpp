@@ -54,6 +54,7 @@ int RunQuavern(HINSTANCE instance, const char* commandLine, int show) {
     UpdateWindow(main.window);
     MSG message {};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (HandleMainWindowKey(main, message)) continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }

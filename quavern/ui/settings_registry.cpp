@@ -12,6 +12,7 @@ constexpr const char* kPssFullScan = "PSS full scan";
 constexpr const char* kPssScanSize = "PSS scan size";
 constexpr const char* kRawPcmFrequency = "RAW PCM default frequency";
 constexpr const char* kRawAdpcmFrequency = "RAW ADPCM default frequency";
+constexpr const char* kHighQualityEncoder = "High-quality ADPCM encoder";
 constexpr const char* kTrue = "True";
 constexpr const char* kFalse = "False";
 
@@ -105,6 +106,7 @@ void LoadSettings(PlayerSettings& settings, std::string& programPath, const Sett
     settings.PssScanSize = ReadNumber(open.get(), kPssScanSize, defaults.PssScanSize);
     settings.RawPcmFrequency = ReadNumber(open.get(), kRawPcmFrequency, defaults.RawPcmFrequency);
     settings.RawAdpcmFrequency = ReadNumber(open.get(), kRawAdpcmFrequency, defaults.RawAdpcmFrequency);
+    settings.Quality = ReadFlag(open.get(), kHighQualityEncoder, kFalse) ? AdpcmQuality::High : AdpcmQuality::Standard;
 }
 
 void SaveSettings(const PlayerSettings& settings, const std::string& programPath, const SettingsKey& key) {
@@ -120,6 +122,7 @@ void SaveSettings(const PlayerSettings& settings, const std::string& programPath
     WriteNumber(open.get(), kPssScanSize, settings.PssScanSize);
     WriteNumber(open.get(), kRawPcmFrequency, settings.RawPcmFrequency);
     WriteNumber(open.get(), kRawAdpcmFrequency, settings.RawAdpcmFrequency);
+    WriteText(open.get(), kHighQualityEncoder, settings.Quality == AdpcmQuality::High ? kTrue : kFalse);
 }
 
 }  // namespace quavern::ui

@@ -1,5 +1,5 @@
 #pragma once
-// The player's six settings in the registry, read at start and written at a normal end.
+// The player's seven settings in the registry, read at start and written at a normal end.
 
 #include <windows.h>
 
@@ -17,11 +17,11 @@ struct SettingsKey {
 // Full path of the running program file.
 std::string CurrentProgramPath();
 
-// Removes the key "<path>\1.0" of earlier versions, then reads the six values; any value that
+// Removes the key "<path>\1.0" of earlier versions, then reads the seven values; any value that
 // cannot be read takes its default. programPath receives the running program's path.
 void LoadSettings(PlayerSettings& settings, std::string& programPath, const SettingsKey& key = {});
 
-// Writes programPath as the key's unnamed value and the six settings; failures are silent.
+// Writes programPath as the key's unnamed value and the seven settings; failures are silent.
 void SaveSettings(const PlayerSettings& settings, const std::string& programPath,
                   const SettingsKey& key = {});
 

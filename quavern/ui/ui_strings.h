@@ -24,6 +24,8 @@ inline constexpr const char* kErrCreateControl = "Unable to create: ";
 // Progress messages
 inline constexpr const char* kConvertingFile = msg::kConvertingFile;
 inline constexpr const char* kConversionComplete = msg::kConversionComplete;
+inline constexpr const char* kErrOutputIsInput = msg::kOutputIsInput;
+inline constexpr const char* kErrUnableWriteOutput = msg::kUnableWriteOutput;
 
 // Field checks
 inline constexpr const char* kErrHexOnly = msg::kHexOnly;
@@ -119,6 +121,11 @@ inline constexpr const char* kTipExtFlags =
     "The ADPCM data format used by Sony allows for a number of information flags to be included in the "
     "data. These flags specify info such as the start and end of data, and mono/stereo status.\n\nIf you "
     "leave this option unchecked, only the termination flag will be used.";
+inline constexpr const char* kHighQualityEncoder = "High-quality ADPCM encoder";
+inline constexpr const char* kTipHighQualityTitle = "Encode Sony ADPCM with the high-quality encoder";
+inline constexpr const char* kTipHighQuality =
+    "The high-quality encoder searches harder for the ADPCM data that comes closest to the original "
+    "sound. It is slower.\n\nLeave this option unchecked to encode exactly as earlier versions did.";
 inline constexpr const char* kTipVagVerTitle = "VAG version to be inserted in file header";
 inline constexpr const char* kTipVagVer =
     "The VAG format includes a version number, presumably to allow for enhancements to the format. It is "

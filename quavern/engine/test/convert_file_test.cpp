@@ -103,6 +103,47 @@ TEST(ConvertFile, RateAndChannelChangesGiveTheExpectedLengthIncludingTheShortLas
     }
 }
 
+// The check is asked before each one-second round: stopping after n rounds leaves n seconds
+// written (44100 Hz mono: 88200 bytes a round) and says so; a check that never stops, or none,
+// converts everything.
+TEST(RunConversion, ACancelCheckStopsBetweenRounds) {
+    struct Case {
+        int stopAfter;  // rounds let through; -1: never stops
+        ConversionResult result;
+        int asked;       // times the check is asked
+        int64_t bytes;
+    };
+    const Case cases[] = {
+        {0, ConversionResult::Cancelled, 1, 0},
+        {1, ConversionResult::Cancelled, 2, 88200},
+        {3, ConversionResult::Cancelled, 4, 3 * 88200},
+        {-1, ConversionResult::Done, 5, 5 * 88200},  // five whole rounds, each asked before it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAfter);
+        Files f;
+        f.MakeInput(testsupport::Tone(440, 44100, 5.0, 1), 44100, 1);
+        f.SetOutput(FMT_WAV, 44100, 1, 0, "out.wav");
+        int asked = 0;
+        const ConversionResult result = RunConversion(*f.state, f.services, [&] {
+            ++asked;
+            return c.stopAfter >= 0 && asked > c.stopAfter;
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(f.state->output.dataSize, c.bytes);
+        EXPECT_TRUE(f.services.errors.empty());
+        // The progress stops where the conversion did.
+        const int last = f.services.progress.empty() ? 0 : f.services.progress.back();
+        EXPECT_EQ(last, static_cast<int>(c.bytes * 100 / (5 * 88200)));
+    }
+    Files f;
+    f.MakeInput(testsupport::Tone(440, 44100, 2.0, 1), 44100, 1);
+    f.SetOutput(FMT_WAV, 44100, 1, 0, "out.wav");
+    EXPECT_EQ(RunConversion(*f.state, f.services, {}), ConversionResult::Done);
+    EXPECT_EQ(f.state->output.dataSize, 2 * 88200);
+}
+
 TEST(ConvertFile, DownmixedAndResampledToneMatchesTheHandComputedSignal) {
     Files f;
     f.MakeInput(testsupport::Tone(1000, 48000, 1.0, 2), 48000, 2);  // left 1 kHz, right 1.5 kHz

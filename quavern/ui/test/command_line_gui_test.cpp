@@ -104,11 +104,13 @@ TEST_F(CommandLine, EveryInputKindConvertsToEveryOutputTypeAsTheCliConverts) {
         name += std::to_string(n);
         name += c.extension;
         const std::string mine = mineDir + name, theirs = theirDir + name;
-        // The window always converts through the decoder and the standard encoder; the CLI copies
-        // ADPCM blocks unless told to re-encode, and encodes with the high-quality encoder unless
-        // told otherwise.
+        // The window always converts through the decoder and encoder; the CLI copies ADPCM blocks
+        // unless told to re-encode, and by default with its high-quality encoder, where the
+        // window keeps the standard one unless its option says otherwise.
         std::vector<std::string> cliArgs = c.cliOptions;
-        cliArgs.insert(cliArgs.end(), {"--reencode", "--quality", "standard"});
+        cliArgs.push_back("--reencode");
+        cliArgs.push_back("--quality");
+        cliArgs.push_back("standard");
         cliArgs.push_back(c.input);
         cliArgs.push_back(theirs);
         ASSERT_EQ(Inputs::CliRun(cliArgs), 0) << c.options;

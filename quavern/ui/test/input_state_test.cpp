@@ -1,4 +1,5 @@
 #include "quavern/ui/input_state.h"
+#include "quavern/ui/progress_window.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,60 @@ TEST(InputState, SmallTexts) {
     EXPECT_EQ(StreamIdText(0xE0), "E0");
     EXPECT_EQ(StreamIdText(1), "01");
     EXPECT_EQ(StreamIdText(0xab), "AB");
+}
+
+// Durations and sizes worked out by hand from the stored bytes.
+TEST(InputState, SummaryGivesDurationAndFileSize) {
+    struct Case {
+        AudioFormatId format;
+        StoredSample stored;
+        uint16_t channels;
+        int32_t frequency;
+        int64_t dataSize, fileBytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        // 12.5 s of 16-bit stereo; 1258291 bytes are 1.19999 MB.
+        {FMT_WAV, SAMPLE_S16, 2, 44100, 2205000, 1258291, "0:12.5, 1.2 MB"},
+        // 128572 mono blocks of 28 samples: 75.0003 s.
+        {FMT_SS2_ADPCM, SAMPLE_S16, 1, 48000, 128572 * 16, 900, "1:15.0, 900 bytes"},
+        // 1575 blocks a channel, 44100 samples each side.
+        {FMT_SS2_ADPCM, SAMPLE_S16, 2, 44100, 2 * 1575 * 16, 2048, "0:01.0, 2.0 KB"},
+        // 21829 samples are 0.99 s: tenths are cut, not rounded; 1048575 bytes round up to 1.0 MB.
+        {FMT_RAW_PCM, SAMPLE_S16, 1, 22050, 21829 * 2, 1048575, "0:00.9, 1.0 MB"},
+        // An hour's 24-bit stereo: 3662.3 s; 1054742444 bytes are 1005.88 MB.
+        {FMT_WAV, SAMPLE_S24, 2, 48000, 175790400LL * 6, 1054742444, "61:02.3, 1005.9 MB"},
+        {FMT_VAG, SAMPLE_S16, 1, 22050, 0, 1536, "0:00.0, 1.5 KB"},
+        {FMT_WAV, SAMPLE_S16, 2, 0, 1000, 1044, ""},   // no frequency: nothing loaded
+        {FMT_WAV, SAMPLE_S16, 0, 44100, 1000, 1044, ""},
+    };
+    for (const Case& c : cases) {
+        AudioStreamDesc in {};
+        in.format = c.format;
+        in.storedSample = c.stored;
+        in.channels = c.channels;
+        in.frequency = c.frequency;
+        in.bitsPerSample = 16;
+        in.dataSize = c.dataSize;
+        EXPECT_EQ(InputSummaryText(in, c.fileBytes), c.text) << c.format << " " << c.dataSize;
+    }
+}
+
+TEST(ProgressLine, NamesTheFileWithItsPercentage) {
+    struct Case {
+        const char* name;
+        int percent;
+        size_t maxName;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"sound.raw", 37, 48, "sound.raw - 37%"},
+        {"sound.raw", 0, 48, "sound.raw - 0%"},
+        {"abcdefghij", 100, 10, "abcdefghij - 100%"},
+        {"abcdefghijk", 5, 10, "abc...hijk - 5%"},
+        {"abcdefghij", 100, 7, "ab...ij - 100%"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProgressLine(c.name, c.percent, c.maxName), c.line) << c.name;
 }
 
 TEST(InputState, SaveDialogFollowsTheOutputFormat) {

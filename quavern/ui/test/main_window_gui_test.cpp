@@ -49,10 +49,11 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         // under Wine ("fitted"): the field and label grow just enough to show it whole.
         {"frmInput", "Button", "Input audio file", "", 8, 8, 597, 169},
         {"txtInputFile", "Static", "", "frmInput", 8, 16, 497, 17},
-        {"cmdInputFile", "Button", "Open", "frmInput", 512, 13, 77, 25},
-        {"cmdPlay", "Button", "Play", "frmInput", 512, 43, 77, 25},
-        {"cmdStop", "Button", "Stop", "frmInput", 512, 73, 77, 25},
+        {"cmdInputFile", "Button", "&Open", "frmInput", 512, 13, 77, 25},
+        {"cmdPlay", "Button", "&Play", "frmInput", 512, 43, 77, 25},
+        {"cmdStop", "Button", "&Stop", "frmInput", 512, 73, 77, 25},
         {"txtTimer", "Static", "00:00", "frmInput", 512, 103, 77, 17},
+        {"lblInputInfo", "Static", "", "frmInput", 508, 125, 85, 30},
         {"frmInputFormat", "Button", "File Format", "frmInput", 8, 40, 497, 41},
         {"cboInputFormat", "ComboBox", "", "frmInputFormat", 8, 15, 481, -1},
         {"frmInputParam", "Button", "File Parameters", "frmInput", 8, 88, 497, 73},
@@ -74,8 +75,8 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         {"lblInputStream", "Static", "Stream:", "frmInputParam", 374, 46, 41, 17},
         {"cboInputStream", "ComboBox", "", "frmInputParam", 422, 43, 41, -1},
         {"frmOutput", "Button", "Output audio file", "", 8, 184, 597, 169},
-        {"txtOutputFile", "Static", "", "frmOutput", 8, 16, 497, 17},
-        {"cmdOutputFile", "Button", "Save As", "frmOutput", 512, 13, 77, 25},
+        {"txtOutputFile", "Edit", "", "frmOutput", 8, 16, 497, 17},
+        {"cmdOutputFile", "Button", "Save &As", "frmOutput", 512, 13, 77, 25},
         {"frmOutputFormat", "Button", "File Format", "frmOutput", 8, 40, 497, 41},
         {"cboOutputFormat", "ComboBox", "", "frmOutputFormat", 8, 15, 481, -1},
         {"frmOutputParam", "Button", "File Parameters", "frmOutput", 8, 88, 497, 73},
@@ -91,9 +92,9 @@ TEST(QuavernWindow, StartsEmptyWithTheControlTable) {
         {"lblOutputInterleave", "Static", "Interleave:", "frmOutputParam", 8, 46, 57, 17},
         {"txtOutputInterleave", "Edit", "", "frmOutputParam", 72, 43, 70, 19},
         {"lblOutputInterleaveBytes", "Static", "Bytes", "frmOutputParam", 149, 46, 33, 17},
-        {"cmdOptions", "Button", "Options", "", 8, 363, 77, 25},
-        {"cmdProcess", "Button", "Process!", "", 444, 363, 77, 25},
-        {"cmdExit", "Button", "Exit", "", 528, 363, 77, 25},
+        {"cmdOptions", "Button", "Op&tions", "", 8, 363, 77, 25},
+        {"cmdProcess", "Button", "P&rocess!", "", 444, 363, 77, 25},
+        {"cmdExit", "Button", "E&xit", "", 528, 363, 77, 25},
     };
     ResetQuavernSettings();
     QuavernProcess q;

@@ -14,7 +14,7 @@ namespace {
 using namespace testsupport;
 
 const std::vector<std::string> kOptionNames = {
-    "frmFormat", "frmSonyADPCM", "chkExtFlags", "frmVAG", "lblVAGVer", "txtVAGVer", "frmPSS", "chkPSSScanFull",
+    "frmFormat", "frmSonyADPCM", "chkExtFlags", "chkHighQuality", "frmVAG", "lblVAGVer", "txtVAGVer", "frmPSS", "chkPSSScanFull",
     "lblScanAmt", "txtScanAmt", "lblScanAmtMb", "frmRAW", "lblRAWUFreq", "txtRAWUFreq", "lblRAWUFreqHz",
     "lblRAWCFreq", "txtRAWCFreq", "lblRAWCFreqHz", "frmDefaultPlay", "chkDefSS2", "chkDefADS", "chkDefVAG",
     "chkDefXA2", "frmLogo", "picLogo", "lblLogo", "cmdOK", "cmdApply", "cmdCancel",
@@ -123,6 +123,8 @@ TEST_F(OptionsWindow, FirstStartShowsTheDefaultsAndTheMainWindowWaitsDisabled) {
     Options o(q);
     ASSERT_TRUE(o.Open());
     EXPECT_TRUE(o.Ticked("chkExtFlags"));
+    EXPECT_FALSE(o.Ticked("chkHighQuality"));
+    EXPECT_EQ(o.Text("chkHighQuality"), "High-quality ADPCM encoder");
     EXPECT_EQ(o.Text("txtVAGVer"), "3");
     EXPECT_FALSE(o.Ticked("chkPSSScanFull"));
     EXPECT_EQ(o.Text("txtScanAmt"), "8");
@@ -136,7 +138,7 @@ TEST_F(OptionsWindow, FirstStartShowsTheDefaultsAndTheMainWindowWaitsDisabled) {
     RECT client {};
     GetClientRect(GetParent(o["frmFormat"]), &client);
     EXPECT_EQ(client.right, 426);
-    EXPECT_EQ(client.bottom, 249);
+    EXPECT_EQ(client.bottom, 269);  // the Sony ADPCM group holds two check boxes
 
     // Ticking the full scan switches the limit off at once.
     o.Click("chkPSSScanFull");

@@ -7,7 +7,7 @@ namespace quavern::ui::test {
 using namespace testsupport;
 
 const std::vector<std::string> kMainControlNames = {
-    "frmInput", "txtInputFile", "cmdInputFile", "cmdPlay", "cmdStop", "txtTimer", "frmInputFormat",
+    "frmInput", "txtInputFile", "cmdInputFile", "cmdPlay", "cmdStop", "txtTimer", "lblInputInfo", "frmInputFormat",
     "cboInputFormat", "frmInputParam", "lblInputFreq", "txtInputFreq", "lblInputFreqHz", "lblInputSamples",
     "txtInputSamples", "lblInputSamplesBits", "lblInputChannels", "txtInputChannels", "lblInputChannelsInfo",
     "lblInputInterleave", "txtInputInterleave", "lblInputInterleaveBytes", "lblInputHSkip", "txtInputHSkip",

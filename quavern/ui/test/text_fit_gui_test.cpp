@@ -191,7 +191,7 @@ void ExpectNoOverlaps(HWND window, const std::vector<std::string>& names,
 std::string ScreenFolder() { return TestBinFolder() + "..\\"; }
 
 const std::vector<std::string> kOptionNames = {
-    "frmFormat", "frmSonyADPCM", "chkExtFlags", "frmVAG", "lblVAGVer", "txtVAGVer", "frmPSS", "chkPSSScanFull",
+    "frmFormat", "frmSonyADPCM", "chkExtFlags", "chkHighQuality", "frmVAG", "lblVAGVer", "txtVAGVer", "frmPSS", "chkPSSScanFull",
     "lblScanAmt", "txtScanAmt", "lblScanAmtMb", "frmRAW", "lblRAWUFreq", "txtRAWUFreq", "lblRAWUFreqHz",
     "lblRAWCFreq", "txtRAWCFreq", "lblRAWCFreqHz", "frmDefaultPlay", "chkDefSS2", "chkDefADS", "chkDefVAG",
     "chkDefXA2", "frmLogo", "picLogo", "lblLogo", "cmdOK", "cmdApply", "cmdCancel",
@@ -200,6 +200,7 @@ const std::vector<std::string> kOptionNames = {
 // The widest value each field accepts, and the other texts a label shows while the program runs.
 const std::map<std::string, std::vector<std::string>> kMainRunTexts = {
     {"txtTimer", {"00:00", "59:59"}},
+    {"lblInputInfo", {"0:12.5, 1.2 MB", "9:59.9, 99.9 MB"}},
     {"txtInputFreq", {"11025", "48000"}},        {"txtOutputFreq", {"11025", "48000"}},
     {"txtInputSamples", {"16"}},                 {"txtOutputSamples", {"16"}},
     {"txtInputChannels", {"2"}},                 {"txtOutputChannels", {"2"}},
@@ -259,7 +260,7 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
         ExpectTextsFit(q.Main(), windowFont, kMainControlNames, kMainRunTexts, checked);
         ExpectNoOverlaps(q.Main(), kMainControlNames);
     }
-    EXPECT_EQ(checked.controls, 42);  // every static text, button and edit of the table
+    EXPECT_EQ(checked.controls, 44);  // every static text, button and edit of the table
     SaveWindowPicture(q.Main(), ScreenFolder() + "quavern-fit-main" + at + ".bmp");
 
     PostClick(q["cmdOptions"]);
@@ -267,7 +268,7 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
     ASSERT_NE(options, nullptr);
     ASSERT_EQ(Descendants(options).size(), kOptionNames.size());
     // The defaults of a first start are on show: 48000 and 44100 among them.
-    HWND pcm = Descendants(options)[13];
+    HWND pcm = Descendants(options)[14];
     EXPECT_TRUE(WaitUntil([&] { return WindowText(pcm) == "48000"; }));
     checked = {};
     {
@@ -278,12 +279,12 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
         ExpectTextsFit(options, windowFont, kOptionNames, kOptionRunTexts, checked);
         ExpectNoOverlaps(options, kOptionNames, {{"chkDefSS2", "chkDefVAG"}, {"chkDefADS", "chkDefXA2"}});
     }
-    EXPECT_EQ(checked.controls, 27);
+    EXPECT_EQ(checked.controls, 28);
     if (windowFont != GetStockObject(ANSI_VAR_FONT)) DeleteObject(windowFont);
 
     // The logo's white lettering stays clear of the picture's edges: a name cut off by the
     // picture's border would reach its last columns.
-    HWND logo = Descendants(options)[24];
+    HWND logo = Descendants(options)[25];
     const ScreenPicture picture = CaptureScreen(ScreenRect(logo));
     ASSERT_EQ(picture.width, 101);
     ASSERT_EQ(picture.height, 52);
@@ -301,7 +302,7 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
     SaveWindowPicture(options, ScreenFolder() + "quavern-fit-options" + at + ".bmp");
 
     // A field with the focus and the caret after its last digit still shows its first digit.
-    for (int index : {5, 9, 13, 16}) {
+    for (int index : {6, 10, 14, 17}) {
         HWND field = Descendants(options)[static_cast<size_t>(index)];
         SCOPED_TRACE(kOptionNames[static_cast<size_t>(index)]);
         PostMessageA(field, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
@@ -316,7 +317,7 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
         EXPECT_GE(first, format.left) << WindowText(field);
     }
 
-    PostClick(Descendants(options)[28]);  // Cancel
+    PostClick(Descendants(options)[29]);  // Cancel
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(options); }));
     DWORD code = 99;
     ASSERT_TRUE(q.Exit(&code));
