@@ -3,6 +3,7 @@
 // ANSI: bytes past ASCII are written as the Latin-1 characters they would be, so every line is
 // valid UTF-8 JSON whatever a file name holds.
 
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -23,9 +24,13 @@ public:
         text_ += std::to_string(value);
         return *this;
     }
-    JsonLine& Add(const std::string& key, int value) { return Add(key, static_cast<int64_t>(value)); }
-    JsonLine& Add(const std::string& key, uint32_t value) { return Add(key, static_cast<int64_t>(value)); }
-    JsonLine& Add(const std::string& key, size_t value) { return Add(key, static_cast<int64_t>(value)); }
+    // Every other integer type (size_t is uint32_t on 32-bit Windows, so no fixed list of
+    // overloads fits every build).
+    template <std::integral Integer>
+        requires(!std::same_as<Integer, bool> && !std::same_as<Integer, int64_t>)
+    JsonLine& Add(const std::string& key, Integer value) {
+        return Add(key, static_cast<int64_t>(value));
+    }
     JsonLine& Add(const std::string& key, bool value) {
         Key(key);
         text_ += value ? "true" : "false";
