@@ -3,6 +3,7 @@
 // and the once-a-second progress line.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "reelhound/core/job_events.h"
@@ -38,17 +39,18 @@ double ProgressPercentage(const ReelhoundSession& session, int64_t sector);
 // Kilobytes per second since the reference; then the reference moves to (now, sector).
 double ProgressSpeed(ReelhoundSession& session, double now, int64_t sector, double kilobytesPerSector);
 // The progress check after each sector: when a report is due, the caption gets
-// makeLine(percentage text, speed text), told after the percentage as a number, and the reference
-// moves to (now, sector).
+// makeLine(percentage text, speed text) and the reference moves to (now, sector). Just before the
+// line, events are told how far the job is as a number: the line's percentage, or share when the
+// job measures itself otherwise (a stream extraction by the bytes of its streams).
 template <typename MakeLine>
 void ProgressCheck(ReelhoundSession& session, JobEvents& events, int64_t sector, double kilobytesPerSector,
-                   MakeLine makeLine) {
+                   MakeLine makeLine, std::optional<double> share = std::nullopt) {
     double now = session.clock.Seconds();
     if (!ProgressDue(session, now)) return;
     const double done = ProgressPercentage(session, sector);
     std::string percentage = FormatFixed2(done, session.numberFormat);
     std::string speed = FormatFixed2(ProgressSpeed(session, now, sector, kilobytesPerSector), session.numberFormat);
-    events.Progress(done);
+    events.Progress(share.value_or(done));
     events.SetCaption(makeLine(percentage, speed));
 }
 

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/file.h"
@@ -128,8 +130,20 @@ void LogExtractionEnd(ReelhoundSession& session, JobEvents& events, const Extrac
     }
 }
 
+// Bytes of the checked streams, for the progress told as a number: the caption measures a stream
+// extraction against the last search's sectors, which says little about the streams being copied.
+struct StreamBytes {
+    int64_t total = 0;
+    int64_t done = 0;  // of the streams before the one being copied
+
+    std::optional<double> Share(int64_t doneInStream) const {
+        if (total <= 0) return std::nullopt;
+        return std::min(100.0, 100.0 * static_cast<double>(done + doneInStream) / static_cast<double>(total));
+    }
+};
+
 CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResult& result,
-                       const StreamToCopy& stream) {
+                       const StreamToCopy& stream, StreamBytes& bytes) {
     // Offsets outside the sector and negative sectors would read or copy outside the sector
     // buffer or address no disc sector: such rows are refused like unreadable cells.
     if (stream.unreadable == UnreadableCell::Sector || stream.sector < 0) {
@@ -172,10 +186,13 @@ CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResu
         remaining -= take;
         ++current;
         position = 0;
-        ProgressCheck(session, events, current, 2.0, [&](const std::string& percentage, const std::string& speed) {
-            return "Extracting... Sector " + std::to_string(current) + " --- " + percentage + "% --- Speed: " + speed +
-                   " Kbytes/s";
-        });
+        ProgressCheck(
+            session, events, current, 2.0,
+            [&](const std::string& percentage, const std::string& speed) {
+                return "Extracting... Sector " + std::to_string(current) + " --- " + percentage +
+                       "% --- Speed: " + speed + " Kbytes/s";
+            },
+            bytes.Share(stream.length - remaining));
         events.Yield();
         if (!session.KeepRunning) break;
         if (!written) break;
@@ -212,13 +229,20 @@ ExtractResult ExtractStreams(ReelhoundSession& session, const ExtractRequest& re
         session.KeepRunning = true;
         StartProgress(session);
         int unfinished = 0;  // the stream a stop cut short, when its file was removed
+        StreamBytes bytes;
+        for (size_t j = 0; j < request.streams.size(); ++j) {
+            StreamTurn turn = events.TurnOf(j);
+            if (turn == StreamTurn::EndWalk) break;
+            if (turn == StreamTurn::Copy) bytes.total += std::max<int64_t>(request.streams[j].length, 0);
+        }
         size_t i = 0;
         for (; i < request.streams.size(); ++i) {
             // The front end may take a stream back during a yield (the window's list unchecked or cleared).
             StreamTurn turn = events.TurnOf(i);
             if (turn == StreamTurn::EndWalk) break;
             if (turn == StreamTurn::Copy) {
-                CopyOutcome outcome = CopyStream(session, events, result, request.streams[i]);
+                CopyOutcome outcome = CopyStream(session, events, result, request.streams[i], bytes);
+                bytes.done += std::max<int64_t>(request.streams[i].length, 0);
                 result.outcomes[i] = outcome;
                 if (outcome == CopyOutcome::Copied) {
                     ++result.copied;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +31,10 @@ std::string Fixed2(double value) {
     return text;
 }
 
-// Every progress line comes with its percentage as a number: the sector the line names times 100
-// over the last sector the job measures against, the same number the line writes.
+// Every progress line of a search or range comes with its percentage as a number: the sector the
+// line names times 100 over the last sector the job measures against, the same number the line
+// writes. A stream extraction's line measures against the last search's sectors; the number it is
+// told is the share of the checked streams' bytes copied so far.
 TEST(JobProgress, EachLineIsToldItsPercentage) {
     struct Case {
         const char* name;
@@ -64,12 +67,24 @@ TEST(JobProgress, EachLineIsToldItsPercentage) {
         c.job(rig.session, rig.host);
         ASSERT_GE(rig.host.captions.size(), 4u);
         ASSERT_EQ(rig.host.progress.size(), rig.host.captions.size());
+        const bool streams = c.job == ExtractCheckedStreams;
         for (size_t i = 0; i < rig.host.captions.size(); ++i) {
             std::smatch match;
             ASSERT_TRUE(std::regex_search(rig.host.captions[i], match, c.line)) << rig.host.captions[i];
-            const double expected = std::stod(match[1].str()) * 100.0 / c.measuredAgainst;
-            EXPECT_DOUBLE_EQ(rig.host.progress[i], expected) << rig.host.captions[i];
-            EXPECT_EQ(match[2].str(), Fixed2(rig.host.progress[i])) << rig.host.captions[i];
+            const int sector = std::stoi(match[1].str());  // the next sector to read
+            const double linePercentage = sector * 100.0 / c.measuredAgainst;
+            EXPECT_EQ(match[2].str(), Fixed2(linePercentage)) << rig.host.captions[i];
+            if (!streams) {
+                EXPECT_DOUBLE_EQ(rig.host.progress[i], linePercentage) << rig.host.captions[i];
+                continue;
+            }
+            // A: sectors 5-8 whole; B: 5 sectors' worth from byte 100 of sector 14.
+            const int a = std::min(sector, 9) - 5;
+            const int b = sector <= 14 ? 0 : std::min(5 * 2048, (sector - 14) * 2048 - 100);
+            EXPECT_NEAR(rig.host.progress[i], 100.0 * (a * 2048 + b) / (9 * 2048), 1e-9) << rig.host.captions[i];
+        }
+        if (streams) {
+            EXPECT_DOUBLE_EQ(rig.host.progress.back(), 100.0);
         }
     }
 }
