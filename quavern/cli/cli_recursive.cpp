@@ -13,6 +13,7 @@
 #include "media/ascii.h"
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
+#include "quavern/cli/json_text.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/file_access.h"
 #include "quavern/formats/format_table.h"
@@ -167,35 +168,15 @@ FileResult ConvertTreeFile(const CliRequest& r, const fs::path& input, const fs:
     return result;
 }
 
-std::string JsonText(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    out.push_back('"');
-    return out;
-}
-
 void Report(std::FILE* out, bool json, const std::string& input, const FileResult& f) {
     if (json) {
         std::string outputs;
         for (const std::string& o : f.outputs) {
             if (!outputs.empty()) outputs.push_back(',');
-            outputs += JsonText(o);
+            outputs += JsonString(o);
         }
-        std::fprintf(out, "{\"input\":%s,\"status\":\"%s\",\"outputs\":[%s],\"message\":%s}\n", JsonText(input).c_str(),
-                     OutcomeName(f.outcome), outputs.c_str(), JsonText(f.message).c_str());
+        std::fprintf(out, "{\"input\":%s,\"status\":\"%s\",\"outputs\":[%s],\"message\":%s}\n", JsonString(input).c_str(),
+                     OutcomeName(f.outcome), outputs.c_str(), JsonString(f.message).c_str());
         return;
     }
     if (f.outcome == Outcome::Skipped) std::fprintf(out, "skipped: %s (%s)\n", input.c_str(), f.message.c_str());

@@ -16,6 +16,7 @@
 #include "quavern/cli/cli_recursive.h"
 #include "quavern/cli/console_services.h"
 #include "quavern/cli/fit_command.h"
+#include "quavern/cli/json_text.h"
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/engine/stream_copy.h"
@@ -150,22 +151,6 @@ bool PrepareOutput(const CliRequest& r, PlayerState& state, const std::string& o
 void SelectStream(PlayerState& state, uint16_t index) {
     state.streams.selected = index;
     state.input = state.streams.streams[index];
-}
-
-std::string JsonString(const std::string& s) {
-    std::string text = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') text.push_back('\\');
-        if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            text += esc;
-        } else {
-            text.push_back(static_cast<char>(c));
-        }
-    }
-    text.push_back('"');
-    return text;
 }
 
 // --info --json: the same facts as one JSON object.
