@@ -18,11 +18,7 @@ using testsupport::ReadWholeFile;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 
-struct Outcome {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using clitest::Outcome;
 
 class CliReplace : public ::testing::Test {
 protected:
@@ -42,12 +38,7 @@ protected:
         testsupport::WriteWholeFile(dir.File(name), text.data(), text.size());
     }
     std::string Path(const std::string& name) { return ShellQuote(dir.File(name)); }
-    Outcome Cli(const std::string& args) {
-        testsupport::CommandResult result =
-            RunCommand("cd " + ShellQuote(dir.path().string()) + " && " + clitest::Cli() + " " + args + " 2>err.txt");
-        std::vector<unsigned char> err = ReadWholeFile(dir.File("err.txt"));
-        return {result.exitCode, result.output, std::string(err.begin(), err.end())};
-    }
+    Outcome Cli(const std::string& args) { return clitest::RunIn(dir, args); }
     testsupport::TempDir dir;
 };
 

@@ -6,12 +6,28 @@
 #include <vector>
 
 #include "tests/support/run_command.h"
+#include "tests/support/temp_dir.h"
 
 namespace clitest {
 
 // The built program, quoted for the shell.
 inline std::string Cli() {
     return testsupport::ShellQuote(std::string(std::getenv("TOOLKIT_BIN_DIR")) + "/reelhound-cli");
+}
+
+// What a run printed, its standard error apart.
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+// The program run with args inside dir (names in args are relative to it).
+inline Outcome RunIn(const testsupport::TempDir& dir, const std::string& args) {
+    testsupport::CommandResult result = testsupport::RunCommand("cd " + testsupport::ShellQuote(dir.path().string()) +
+                                                                " && " + Cli() + " " + args + " 2>err.txt");
+    std::vector<unsigned char> err = testsupport::ReadWholeFile(dir.File("err.txt"));
+    return {result.exitCode, result.output, std::string(err.begin(), err.end())};
 }
 
 // "" when ffmpeg and xorriso are both there to make a disc, else what is missing.
