@@ -278,4 +278,14 @@ bool DropFile(HWND window, const std::string& path) {
     return written && PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0) != FALSE;
 }
 
+HFONT StockFontAt(int stockObject, int dpi) {
+    HFONT stock = static_cast<HFONT>(GetStockObject(stockObject));
+    if (dpi == 96) return stock;
+    LOGFONTA face {};
+    GetObjectA(stock, sizeof face, &face);
+    face.lfHeight = -MulDiv(8, dpi, 72);
+    face.lfWidth = 0;
+    return CreateFontIndirectA(&face);
+}
+
 }  // namespace testsupport

@@ -85,4 +85,8 @@ ScreenPicture CaptureScreen(const RECT& area);
 // Saves what the screen shows of the window as a 24-bit BMP file.
 bool SaveWindowPicture(HWND window, const std::string& bmpPath);
 
+// A program's window font made again in this process (font handles do not cross processes): the
+// stock object itself at 96 DPI, else its face at 8 points for dpi, as the programs scale it.
+HFONT StockFontAt(int stockObject, int dpi);
+
 }  // namespace testsupport

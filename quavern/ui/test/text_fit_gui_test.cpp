@@ -222,18 +222,6 @@ protected:
     void TearDown() override { ResetQuavernSettings(); }
 };
 
-// The windows' font at the screen's DPI, made again here: the stock variable-pitch font at 96 DPI,
-// its face at 8 points for the DPI otherwise.
-HFONT WindowFontAt(int dpi) {
-    HFONT stock = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
-    if (dpi == 96) return stock;
-    LOGFONTA face {};
-    GetObjectA(stock, sizeof face, &face);
-    face.lfHeight = -MulDiv(8, dpi, 72);
-    face.lfWidth = 0;
-    return CreateFontIndirectA(&face);
-}
-
 // Run on screens of 96, 120 and 144 DPI (tests/support/wine-screen.sh tells which in
 // TEST_SCREEN_DPI): the texts fit at each, in a font that grows with the DPI.
 TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
@@ -246,7 +234,7 @@ TEST_F(TextFit, MainAndOptionsWindowsShowEveryTextWhole) {
     }
     QuavernProcess q;
     ASSERT_TRUE(q.Start());
-    HFONT windowFont = WindowFontAt(dpi);
+    HFONT windowFont = testsupport::StockFontAt(ANSI_VAR_FONT, dpi);  // the windows' font
     std::string at;  // the pictures' names say the DPI when it is not 96
     if (dpi != 96) at.append("-").append(std::to_string(dpi)).append("dpi");
     if (dpi != 96) {

@@ -30,18 +30,6 @@ int ScreenDpi() {
     return dpi;
 }
 
-// The program's font, made again here (font handles do not cross processes): the stock GUI font's
-// face at 8 points for the DPI.
-HFONT WindowFont(int dpi) {
-    HFONT stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    if (dpi == 96) return stock;
-    LOGFONTA face {};
-    GetObjectA(stock, sizeof face, &face);
-    face.lfHeight = -MulDiv(8, dpi, 72);
-    face.lfWidth = 0;
-    return CreateFontIndirectA(&face);
-}
-
 // The room a caption takes as the control draws it: a '&' marks the next letter (underlined) and
 // takes no room of its own, unless the control shows its text as it is.
 SIZE Extent(HFONT font, const std::string& text, bool prefix) {
@@ -90,7 +78,7 @@ TEST(Layout, EveryCaptionFitsAndEveryControlCanBeReached) {
     ASSERT_TRUE(app.Start());
     HWND window = app.Window();
     EXPECT_EQ(app.Text(lblImage), "Disc Image.iso");
-    HFONT font = WindowFont(dpi);
+    HFONT font = testsupport::StockFontAt(DEFAULT_GUI_FONT, dpi);  // the program's font
 
     std::vector<HWND> controls;
     EnumChildWindows(window, Collect, reinterpret_cast<LPARAM>(&controls));
