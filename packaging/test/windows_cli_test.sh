@@ -13,20 +13,22 @@ for program in reelhound-cli quavern-cli; do
 done
 work=$(mktemp -d /tmp/windows-cli-test.XXXXXX)
 [ -n "${KEEP_WORK:-}" ] || trap 'rm -rf "$work"' EXIT
-# Letters of the ANSI code page (Windows-1252 here) beyond ASCII, as the programs take them.
-here="$work/Disc Größe été"
-mkdir -p "$here/disc/MOVIE" "$here/native" "$here/win" "$work/movies out/native" "$work/movies out/win"
+# Letters beyond ASCII, of Windows-1252 and beyond any 8-bit code page.
+here="$work/Disc Größe été 名前"
+movies="$work/movies out Ωμέγα"
+mkdir -p "$here/disc/MOVIE" "$here/native" "$here/win" "$movies/native" "$movies/win"
 
 ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine=frequency=440 -t 2 \
     -c:v mpeg2video -c:a mp2 -f vob "$work/intro.mpg"
 printf '\000\000\001\271' >>"$work/intro.mpg"
 cp "$work/intro.mpg" "$here/disc/MOVIE/INTRO.PSS"
 cp "$work/intro.mpg" "$here/disc/MOVIE/ÉTÉ.PSS"
+cp "$work/intro.mpg" "$here/disc/MOVIE/夏の映画.PSS"
 echo "sample disc" >"$here/disc/README.TXT"
 iso="$here/sample disc é.iso"
 xorriso -as mkisofs -quiet -J -V SAMPLE -o "$iso" "$here/disc" 2>/dev/null
 chdman createraw -i "$iso" -o "$here/sample disc é.chd" -hs 8192 -us 2048 >/dev/null 2>&1
-ffmpeg -v error -y -f lavfi -i sine=frequency=330:sample_rate=44100 -t 1 -ac 1 "$here/tone ü.wav"
+ffmpeg -v error -y -f lavfi -i sine=frequency=330:sample_rate=44100 -t 1 -ac 1 "$here/tone ü 音.wav"
 
 # Each case: a name, then the command's words after the program; IMAGE, CHD, WAV and OUT/ stand
 # for the inputs and this system's output folder.
@@ -52,14 +54,12 @@ printf '%s\n' "$cases" | while IFS='|' read -r name program rest; do
         case "$word" in
             IMAGE) n=$iso ;;
             CHD) n="$here/sample disc é.chd" ;;
-            WAV) n="$here/tone ü.wav" ;;
+            WAV) n="$here/tone ü 音.wav" ;;
             OUT/*) n="$here/native/${word#OUT/}" ;;
-            # FFmpeg's file calls on Windows take UTF-8, the programs' names are ANSI: a movie
-            # folder beyond ASCII does not work yet.
-            MOVIES) n="$work/movies out/native/movies" ;;
+            MOVIES) n="$movies/native/movies" ;;
             *) n=$word ;;
         esac
-        w=$(printf '%s' "$n" | sed "s|^$here/native/|$here/win/|; s|^$work/movies out/native/|$work/movies out/win/|")
+        w=$(printf '%s' "$n" | sed "s|^$here/native/|$here/win/|; s|^$movies/native/|$movies/win/|")
         case "$w" in /*) w=$(winpath "$w") ;; esac
         # A backslash before the closing quote would escape it: doubled.
         case "$w" in *\\) w="$w\\" ;; esac
@@ -103,15 +103,17 @@ same "$here/native/verify.out" "$work/verify.win" "verify output"
 (cd "$here/native/streams" && ls) >"$work/streams.native"
 (cd "$here/win/streams" && ls) >"$work/streams.win"
 same "$work/streams.native" "$work/streams.win" "extracted file names"
-grep -q 'MOVIE/ÉTÉ.PSS' "$work/rows.win" || fail "no row names MOVIE/ÉTÉ.PSS: $(cat "$work/rows.win")"
+for name in 'MOVIE/ÉTÉ.PSS' 'MOVIE/夏の映画.PSS'; do
+    grep -q "$name" "$work/rows.win" || fail "no row names $name: $(cat "$work/rows.win")"
+done
 while IFS= read -r file; do same "$here/native/streams/$file" "$here/win/streams/$file" "stream $file"; done <"$work/streams.native"
 # Movies: the same names, streams, codec data and packets (the muxer's segment ID is random).
-(cd "$work/movies out/native/movies" && ls) >"$work/movies.native"
-(cd "$work/movies out/win/movies" && ls) >"$work/movies.win"
+(cd "$movies/native/movies" && ls) >"$work/movies.native"
+(cd "$movies/win/movies" && ls) >"$work/movies.win"
 same "$work/movies.native" "$work/movies.win" "movie names"
 while IFS= read -r file; do
-    ffmpeg -nostdin -v error -i "$work/movies out/native/movies/$file" -map 0 -c copy -f framemd5 - >"$work/frames.native"
-    ffmpeg -nostdin -v error -i "$work/movies out/win/movies/$file" -map 0 -c copy -f framemd5 - >"$work/frames.win"
+    ffmpeg -nostdin -v error -i "$movies/native/movies/$file" -map 0 -c copy -f framemd5 - >"$work/frames.native"
+    ffmpeg -nostdin -v error -i "$movies/win/movies/$file" -map 0 -c copy -f framemd5 - >"$work/frames.win"
     grep -q '^#media_type 0: video' "$work/frames.native" || fail "movie $file has no video"
     same "$work/frames.native" "$work/frames.win" "movie $file streams and packets"
 done <"$work/movies.native"

@@ -1,6 +1,7 @@
 // The command-line programs write their texts (file names from the command line and the disc
-// included) in the ANSI code page, as the system hands them their arguments; a console shows
-// them as written while the program runs in it, and gets its own code page back at exit.
+// included) in the ANSI code page, as the system hands them their arguments: UTF-8 where Windows
+// honours their manifest, the system's own code page on older versions. A console shows them as
+// written while the program runs in it, and gets its own code page back at exit.
 
 #include <windows.h>
 

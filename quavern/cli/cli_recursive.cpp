@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "media/ascii.h"
+#include "media/json_text.h"
+#include "platform/path_text.h"
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
-#include "quavern/cli/json_text.h"
 #include "quavern/formats/detection.h"
 #include "quavern/formats/file_access.h"
 #include "quavern/formats/format_table.h"
@@ -55,7 +56,7 @@ struct FileResult {
 
 // Headerless files are only taken for audio when their name says so: any file reads as RAW PCM.
 bool NamedAsRawAudio(const fs::path& path) {
-    const std::string ext = media::LowerAscii(path.extension().string());
+    const std::string ext = media::LowerAscii(platform::TextOf(path.extension()));
     return ext == ".raw" || ext == ".pcm" || ext == ".adpcm" || ext == ".spu";
 }
 
@@ -102,7 +103,7 @@ FileResult ConvertTreeFile(const CliRequest& r, const fs::path& input, const fs:
     ConsoleServices services(sink, false);
     auto state = MakePlayerState();
     state->settings.Quality = r.quality;
-    const std::string path = input.string();
+    const std::string path = platform::TextOf(input);
     {
         InputFileSource source;
         if (!source.Open(path)) {
@@ -111,7 +112,7 @@ FileResult ConvertTreeFile(const CliRequest& r, const fs::path& input, const fs:
             result.message = ReadBack(messages);
             return result;
         }
-        ReadStatus status = IdentifyInput(state->input, state->streams, source, path, input.filename().string(),
+        ReadStatus status = IdentifyInput(state->input, state->streams, source, path, platform::TextOf(input.filename()),
                                           state->settings, ScanObserver{});
         source.Close();
         if (!status.ok()) {
@@ -135,16 +136,16 @@ FileResult ConvertTreeFile(const CliRequest& r, const fs::path& input, const fs:
     std::vector<Job> jobs;
     fs::path base = outRoot / relative;
     if (state->streams.count() == 0) {
-        jobs.push_back({0, fs::path(base).replace_extension(Extension(r.to))});
+        jobs.push_back({0, fs::path(base).replace_extension(platform::PathOf(Extension(r.to)))});
     } else {
         for (uint16_t i = 0; i < state->streams.count(); ++i) {
-            fs::path named = base.parent_path() / (base.stem().string() + StreamFileSuffix(state->streams.ids[i]) + Extension(r.to));
+            fs::path named = base.parent_path() / platform::PathOf(platform::TextOf(base.stem()) + StreamFileSuffix(state->streams.ids[i]) + Extension(r.to));
             jobs.push_back({i, named});
         }
     }
     bool allCurrent = true;
     for (const Job& job : jobs) allCurrent = allCurrent && UpToDate(input, job.output);
-    for (const Job& job : jobs) result.outputs.push_back(job.output.string());
+    for (const Job& job : jobs) result.outputs.push_back(platform::TextOf(job.output));
     if (allCurrent) {
         result.outcome = Outcome::Unchanged;
         if (messages) std::fclose(messages);
@@ -161,7 +162,7 @@ FileResult ConvertTreeFile(const CliRequest& r, const fs::path& input, const fs:
         }
         CliRequest one = r;
         one.outputType = {true, static_cast<uint32_t>(TargetFormat(r.to, state->input))};
-        ok = ConvertOne(one, *state, job.output.string(), services, sink) && ok;
+        ok = ConvertOne(one, *state, platform::TextOf(job.output), services, sink) && ok;
     }
     result.outcome = ok ? Outcome::Converted : Outcome::Failed;
     result.message = ReadBack(messages);
@@ -173,10 +174,10 @@ void Report(std::FILE* out, bool json, const std::string& input, const FileResul
         std::string outputs;
         for (const std::string& o : f.outputs) {
             if (!outputs.empty()) outputs.push_back(',');
-            outputs += JsonString(o);
+            outputs += media::JsonQuoted(o);
         }
-        std::fprintf(out, "{\"input\":%s,\"status\":\"%s\",\"outputs\":[%s],\"message\":%s}\n", JsonString(input).c_str(),
-                     OutcomeName(f.outcome), outputs.c_str(), JsonString(f.message).c_str());
+        std::fprintf(out, "{\"input\":%s,\"status\":\"%s\",\"outputs\":[%s],\"message\":%s}\n", media::JsonQuoted(input).c_str(),
+                     OutcomeName(f.outcome), outputs.c_str(), media::JsonQuoted(f.message).c_str());
         return;
     }
     if (f.outcome == Outcome::Skipped) std::fprintf(out, "skipped: %s (%s)\n", input.c_str(), f.message.c_str());
@@ -187,7 +188,7 @@ void Report(std::FILE* out, bool json, const std::string& input, const FileResul
 
 int RunRecursive(const CliRequest& r, std::FILE* out, std::FILE* err) {
     ConsoleServices services(err, false);
-    const fs::path inRoot(r.input), outRoot(r.output);
+    const fs::path inRoot = platform::PathOf(r.input), outRoot = platform::PathOf(r.output);
     std::error_code ec;
     if (r.input.empty() || r.output.empty()) {
         services.ShowError(climsg::kRecursiveNeedsFolders);
@@ -236,7 +237,7 @@ int RunRecursive(const CliRequest& r, std::FILE* out, std::FILE* err) {
             done[i] = true;
             // Reported in the tree's order, whatever order the workers finish in.
             for (; reported < files.size() && done[reported]; ++reported)
-                Report(out, r.json, files[reported].string(), results[reported]);
+                Report(out, r.json, platform::TextOf(files[reported]), results[reported]);
         }
     };
     std::vector<std::thread> workers;
@@ -255,7 +256,7 @@ int RunRecursive(const CliRequest& r, std::FILE* out, std::FILE* err) {
         if (results[i].outcome == Outcome::Converted) bytes += results[i].inputBytes;
         if (results[i].outcome == Outcome::Failed)
         {
-            failures += files[i].string();
+            failures += platform::TextOf(files[i]);
             failures += ": ";
             failures += results[i].message;
             failures.push_back('\n');
@@ -275,11 +276,11 @@ int RunRecursive(const CliRequest& r, std::FILE* out, std::FILE* err) {
     std::fflush(out);
     const fs::path log = outRoot / kFailureLog;
     if (!failures.empty()) {
-        if (std::FILE* f = std::fopen(log.string().c_str(), "wb")) {
+        if (std::FILE* f = std::fopen(platform::TextOf(log).c_str(), "wb")) {
             std::fputs(failures.c_str(), f);
             std::fclose(f);
         }
-        std::fprintf(err, "%s%s\n", climsg::kFailuresLogged, log.string().c_str());
+        std::fprintf(err, "%s%s\n", climsg::kFailuresLogged, platform::TextOf(log).c_str());
     } else {
         fs::remove(log, ec);  // an older run's list no longer holds
     }

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "media/ascii.h"
+#include "media/json_text.h"
 #include "platform/file.h"
 #include "platform/memory_files.h"
+#include "platform/path_text.h"
 #include "platform/system.h"
 #include "quavern/cli/cli_messages.h"
 #include "quavern/cli/cli_options.h"
 #include "quavern/cli/cli_recursive.h"
 #include "quavern/cli/console_services.h"
 #include "quavern/cli/fit_command.h"
-#include "quavern/cli/json_text.h"
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/field_rules.h"
 #include "quavern/engine/stream_copy.h"
@@ -158,10 +159,10 @@ void PrintInfoJson(std::FILE* out, const PlayerState& state) {
     const AudioStreamDesc& in = state.input;
     std::fprintf(out, "{\"file\":%s,\"format\":%s,\"frequency\":%d,\"channels\":%u,\"interleave\":%u,"
                       "\"data_offset\":%lld,\"data_size\":%lld",
-                 JsonString(in.path).c_str(), JsonString(FormatTable[in.format].displayName).c_str(), in.frequency,
+                 media::JsonQuoted(in.path).c_str(), media::JsonQuoted(FormatTable[in.format].displayName).c_str(), in.frequency,
                  static_cast<unsigned>(in.channels), in.interleave, static_cast<long long>(in.dataOffset),
                  static_cast<long long>(in.dataSize));
-    if (!in.name.empty()) std::fprintf(out, ",\"name\":%s", JsonString(in.name).c_str());
+    if (!in.name.empty()) std::fprintf(out, ",\"name\":%s", media::JsonQuoted(in.name).c_str());
     if (HasLoop(in))
         std::fprintf(out, ",\"loop_start\":%lld,\"loop_end\":%lld", static_cast<long long>(in.loopStart),
                      static_cast<long long>(in.loopEnd));
@@ -169,7 +170,7 @@ void PrintInfoJson(std::FILE* out, const PlayerState& state) {
         std::string ids;
         for (unsigned i = 0; i < state.streams.count(); ++i) {
             if (i) ids.push_back(',');
-            ids += JsonString(Hex2(state.streams.ids[i]));
+            ids += media::JsonQuoted(Hex2(state.streams.ids[i]));
         }
         std::fprintf(out, ",\"streams\":[%s],\"selected\":\"%s\"", ids.c_str(),
                      Hex2(state.streams.ids[state.streams.selected]).c_str());
@@ -379,7 +380,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         return kExitFailure;
     }
     std::error_code ec;
-    std::filesystem::path folder(r.output);
+    std::filesystem::path folder = platform::PathOf(r.output);
     if (std::filesystem::exists(folder, ec) && !std::filesystem::is_directory(folder, ec)) {
         services.ShowError(climsg::kAllStreamsNeedsFolder);
         return kExitFailure;
@@ -388,7 +389,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         services.ShowErrorWithReason(climsg::kUnableCreateFolder, platform::LastSystemError());
         return kExitFailure;
     }
-    std::string stem = std::filesystem::path(FileTitleOf(r.input)).stem().string();
+    std::string stem = platform::TextOf(platform::PathOf(FileTitleOf(r.input)).stem());
     bool allOk = true;
     // Input options were applied to the selected stream only; every stream starts from its own record.
     for (uint16_t i = 0; i < state->streams.count(); ++i) {
@@ -398,7 +399,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         AudioFormatId format =
             r.outputType.given ? static_cast<AudioFormatId>(r.outputType.value) : WritableFormatFor(state->input.format);
         std::string name = stem + "_" + Hex2(state->streams.ids[i]) + ExtensionFor(format);
-        allOk = ConvertOne(r, *state, (folder / name).string(), services, err) && allOk;
+        allOk = ConvertOne(r, *state, platform::TextOf(folder / platform::PathOf(name)), services, err) && allOk;
     }
     return allOk ? 0 : kExitFailure;
 }

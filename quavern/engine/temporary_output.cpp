@@ -8,6 +8,7 @@
 
 #include "platform/file.h"
 #include "platform/memory_files.h"
+#include "platform/path_text.h"
 #include "quavern/formats/audio_stream_desc.h"
 
 namespace quavern {
@@ -18,7 +19,7 @@ namespace quavern {
 std::string ReserveTemporaryFor(const std::string& path) {
     if (!platform::MemoryFiles::IsMemoryPath(path)) {
         std::error_code ec;
-        std::filesystem::file_status status = std::filesystem::status(path, ec);
+        std::filesystem::file_status status = std::filesystem::status(platform::PathOf(path), ec);
         if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return path;
     }
     static std::atomic<unsigned> serial{0};
@@ -42,7 +43,7 @@ std::string ReserveTemporaryFor(const std::string& path) {
 bool PathInUse(const std::string& path) {
     if (platform::MemoryFiles::IsMemoryPath(path)) return platform::MemoryFiles::Find(path) != nullptr;
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(path), ec);
+    return std::filesystem::exists(platform::PathOf(path), ec);
 }
 
 }  // namespace quavern

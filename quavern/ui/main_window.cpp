@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/path_text.h"
 #include "platform/system.h"
 #include "quavern/engine/convert_file.h"
 #include "quavern/engine/temporary_output.h"
@@ -479,7 +480,7 @@ ConversionResult ConvertToOutput(MainWindow& state) {
     } else if (result == ConversionResult::Cancelled) {
         // Written in place (a name with no room for the suffix): the part goes, a device stays.
         std::error_code ec;
-        if (std::filesystem::is_regular_file(outputPath, ec)) platform::RemoveFile(outputPath);
+        if (std::filesystem::is_regular_file(platform::PathOf(outputPath), ec)) platform::RemoveFile(outputPath);
     }
     return result;
 }

@@ -1,13 +1,13 @@
 #pragma once
-// One JSON object on one line, for scripts and job schedulers (--json). Text from the disc is
-// ANSI: bytes past ASCII are written as the Latin-1 characters they would be, so every line is
-// valid UTF-8 JSON whatever a file name holds.
+// One JSON object on one line, for scripts and job schedulers (--json).
 
 #include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "media/json_text.h"
 
 namespace reelhound::cli {
 
@@ -62,25 +62,7 @@ private:
         Quote(key);
         text_ += ':';
     }
-    void Quote(const std::string& value) {
-        text_ += '"';
-        for (unsigned char c : value) {
-            if (c == '"' || c == '\\') {
-                text_ += '\\';
-                text_ += static_cast<char>(c);
-            } else if (c < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                text_ += escaped;
-            } else if (c >= 0x80) {
-                text_ += static_cast<char>(0xC0 | (c >> 6));
-                text_ += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                text_ += static_cast<char>(c);
-            }
-        }
-        text_ += '"';
-    }
+    void Quote(const std::string& value) { text_ += media::JsonQuoted(value); }
     std::string text_ = "{";
 };
 

@@ -20,6 +20,7 @@
 
 #include "media/ascii.h"
 #include "platform/file.h"
+#include "platform/path_text.h"
 #include "platform/system.h"
 #include "reelhound/cli/cli_text.h"
 #include "reelhound/cli/disc_files.h"
@@ -460,7 +461,7 @@ ImageRun MoviesOfImage(const Options& options, const std::string& imagePath, con
                    platform::SameFile(extracted + ".part", imagePath) ||
                    platform::SameFile(outPath + ".part", imagePath)) {
             movie.error = kMovieIsInput + outPath;
-        } else if (style.skipComplete && std::filesystem::is_regular_file(outPath)) {
+        } else if (style.skipComplete && std::filesystem::is_regular_file(platform::PathOf(outPath))) {
             // Only a complete movie has its own name: a cut run leaves at most a .part file.
             movie.ok = movie.skipped = true;
         } else if (CopyStream(image, row, dir, extracted, movie.error, [&](int64_t copied) {
@@ -528,17 +529,17 @@ std::vector<std::filesystem::path> ImagesInFolder(const std::string& folder) {
     }
     std::vector<std::filesystem::path> images;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(platform::PathOf(folder), error)) {
         if (!entry.is_regular_file(error)) continue;
-        if (extensions.count(media::LowerAscii(entry.path().extension().string())) != 0) images.push_back(entry.path());
+        if (extensions.count(media::LowerAscii(platform::TextOf(entry.path().extension()))) != 0) images.push_back(entry.path());
     }
     std::sort(images.begin(), images.end());
-    auto isCue = [](const std::filesystem::path& path) { return media::LowerAscii(path.extension().string()) == ".cue"; };
+    auto isCue = [](const std::filesystem::path& path) { return media::LowerAscii(platform::TextOf(path.extension())) == ".cue"; };
     auto same = [&error](const std::filesystem::path& path) { return std::filesystem::weakly_canonical(path, error); };
     std::set<std::filesystem::path> named;
     for (const auto& path : images) {
         if (!isCue(path)) continue;
-        for (const std::string& file : CueSheetFilePaths(path.string())) named.insert(same(file));
+        for (const std::string& file : CueSheetFilePaths(platform::TextOf(path))) named.insert(same(platform::PathOf(file)));
     }
     std::erase_if(images, [&](const std::filesystem::path& path) { return !isCue(path) && named.count(same(path)) != 0; });
     return images;
@@ -554,7 +555,7 @@ int MoviesFromFolder(const Options& options) {
     }
     // Images of the same name in other formats (a.iso, a.chd) get their whole file names.
     std::map<std::string, int> stems;
-    for (const auto& path : images) ++stems[media::LowerAscii(path.stem().string())];
+    for (const auto& path : images) ++stems[media::LowerAscii(platform::TextOf(path.stem()))];
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
     const size_t workers = std::min<size_t>(images.size(), options.jobs > 0 ? static_cast<size_t>(options.jobs) : hardware);
     ImageStyle style;
@@ -568,11 +569,11 @@ int MoviesFromFolder(const Options& options) {
     auto work = [&] {
         for (size_t i = next++; i < images.size() && stopRequested == 0; i = next++) {
             const std::filesystem::path& image = images[i];
-            const std::string sub = stems[media::LowerAscii(image.stem().string())] > 1 ? image.filename().string()
-                                                                                        : image.stem().string();
+            const std::string sub = stems[media::LowerAscii(platform::TextOf(image.stem()))] > 1 ? platform::TextOf(image.filename())
+                                                                                        : platform::TextOf(image.stem());
             std::ostringstream out, err;
-            if (!style.json) out << kImageHeading << image.string() << "\n";
-            runs[i] = MoviesOfImage(options, image.string(), (std::filesystem::path(*options.dest) / sub).string(), style, out, err);
+            if (!style.json) out << kImageHeading << platform::TextOf(image) << "\n";
+            runs[i] = MoviesOfImage(options, platform::TextOf(image), platform::TextOf(platform::PathOf(*options.dest) / platform::PathOf(sub)), style, out, err);
             std::lock_guard<std::mutex> lock(printing);
             std::cout << out.str();
             std::cout.flush();
@@ -631,7 +632,7 @@ int MoviesFromFolder(const Options& options) {
 int RunMovies(const Options& options) {
     if (options.file) return MoviesFromFile(options);
     std::error_code error;
-    return std::filesystem::is_directory(options.image, error) ? MoviesFromFolder(options) : MoviesFromImage(options);
+    return std::filesystem::is_directory(platform::PathOf(options.image), error) ? MoviesFromFolder(options) : MoviesFromImage(options);
 }
 
 }  // namespace reelhound::cli

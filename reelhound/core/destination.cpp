@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "platform/system.h"
+#include "platform/path_text.h"
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/messages.h"
 
@@ -51,8 +52,8 @@ bool CheckDestinationPath(ReelhoundSession& session, JobEvents& events, const st
     std::error_code error;
     // A file under the folder's name also counts as existing: there is nothing to create, and
     // each output file then fails on its own.
-    bool exists = std::filesystem::exists(std::filesystem::path(folder), error) ||
-                  (!parts.directory.empty() && std::filesystem::exists(std::filesystem::path(parts.directory), error));
+    bool exists = std::filesystem::exists(platform::PathOf(folder), error) ||
+                  (!parts.directory.empty() && std::filesystem::exists(platform::PathOf(parts.directory), error));
     if (!exists) {
         if (events.ShowMessage(text::kCreatePath, text::kPathCheckTitle, MessageButtons::YesNo,
                                      MessageIcon::Question) != MessageAnswer::Yes) {

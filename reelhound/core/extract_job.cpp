@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/file.h"
+#include "platform/path_text.h"
 #include "platform/system.h"
 #include "reelhound/core/disc_session.h"
 #include "reelhound/core/extract_common.h"
@@ -40,7 +41,7 @@ bool KeepsExistingFile(ReelhoundSession& session, JobEvents& events, const std::
     std::error_code error;
     // A folder or a protected file is refused when it is opened; only a file that could be
     // replaced is asked about.
-    if (!std::filesystem::is_regular_file(std::filesystem::path(name), error) || IsProtectedFile(session, name)) {
+    if (!std::filesystem::is_regular_file(platform::PathOf(name), error) || IsProtectedFile(session, name)) {
         return false;
     }
     if (events.MayReplace(name)) return false;
@@ -51,7 +52,7 @@ bool KeepsExistingFile(ReelhoundSession& session, JobEvents& events, const std::
 bool OpenPartFile(ReelhoundSession& session, JobOutcome& outcome, platform::File& file, const std::string& name) {
     std::error_code error;
     // A folder under the name could never be replaced by the finished file.
-    bool folder = std::filesystem::is_directory(std::filesystem::path(name), error);
+    bool folder = std::filesystem::is_directory(platform::PathOf(name), error);
     bool kept = !folder && (IsProtectedFile(session, name) || IsProtectedFile(session, name + kPartSuffix));
     if (folder || kept || !file.Open(name + kPartSuffix, platform::OpenMode::CreateWrite)) {
         outcome.failedFile = name;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/file.h"
+#include "platform/path_text.h"
 #include "platform/system.h"
 
 namespace reelhound {
@@ -66,7 +67,7 @@ bool ParseRecord(const std::string& line, ListRecord& record) {
 std::string FreeTemporaryName(const std::string& path) {
     std::string name = path + ".part";
     std::error_code error;
-    for (int n = 1; std::filesystem::exists(std::filesystem::path(name), error); ++n) {
+    for (int n = 1; std::filesystem::exists(platform::PathOf(name), error); ++n) {
         name = path + ".part" + std::to_string(n);
     }
     return name;
@@ -141,7 +142,7 @@ ListFileResult ExportStreamList(const StreamList& list, const std::string& path)
         return result;
     }
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(partial), std::filesystem::path(path), error);
+    std::filesystem::rename(platform::PathOf(partial), platform::PathOf(path), error);
     if (error) {
         result.systemError = static_cast<uint32_t>(error.value());
         platform::RemoveFile(partial);

@@ -8,6 +8,7 @@
 
 #include "media/program_stream.h"
 #include "platform/file.h"
+#include "platform/path_text.h"
 #include "platform/system.h"
 #include "reelhound/movies/stamp_repair.h"
 #include "reelhound/movies/stream_survey.h"
@@ -145,17 +146,17 @@ private:
 
     bool Write(MovieInfo& info) {
         if (!FindSonyStreams(info)) return false;
-        int code = avformat_open_input(&input_.context, inPath_.c_str(), av_find_input_format("mpeg"), nullptr);
+        int code = avformat_open_input(&input_.context, platform::Utf8Of(inPath_).c_str(), av_find_input_format("mpeg"), nullptr);
         if (code < 0) return Fail("cannot read the program stream: " + AvError(code));
         code = avformat_find_stream_info(input_.context, nullptr);
         if (code < 0) return Fail("cannot read the program stream: " + AvError(code));
-        code = avformat_alloc_output_context2(&output_.context, nullptr, "matroska", partPath_.c_str());
+        code = avformat_alloc_output_context2(&output_.context, nullptr, "matroska", platform::Utf8Of(partPath_).c_str());
         if (code < 0) return Fail("cannot start the Matroska file: " + AvError(code));
         // The same stream gives the same movie: no random segment id, no library version.
         output_.context->flags |= AVFMT_FLAG_BITEXACT;
         if (!AddCopiedStreams(info) || !AddSonyStreams(info)) return false;
         if (videoIndex_ < 0 && info.audioStreams == 0) return Fail("no video or audio stream found");
-        code = avio_open(&output_.context->pb, partPath_.c_str(), AVIO_FLAG_WRITE);
+        code = avio_open(&output_.context->pb, platform::Utf8Of(partPath_).c_str(), AVIO_FLAG_WRITE);
         if (code < 0) return Fail("cannot create " + partPath_ + ": " + AvError(code));
         code = avformat_write_header(output_.context, nullptr);
         if (code < 0) return Fail("cannot write the Matroska header: " + AvError(code));
@@ -201,7 +202,7 @@ private:
         if (!quavern::ParseSs2Header(desc, header).ok()) return false;
         if (desc.dataOffset > s.firstPayloadSize) return false;
         desc.path = inPath_;
-        desc.fileTitle = std::filesystem::path(inPath_).filename().string();
+        desc.fileTitle = platform::TextOf(platform::PathOf(inPath_).filename());
         desc.streamId = static_cast<uint16_t>(number);
         desc.pssPacketPos = s.firstPayload + desc.dataOffset;
         desc.pssPacketLeft = s.firstPayloadSize - desc.dataOffset;
@@ -230,7 +231,7 @@ private:
         *list = quavern::StreamList{};
         quavern::PlayerSettings settings;
         settings.PssFullScan = 1;
-        std::string title = std::filesystem::path(inPath_).filename().string();
+        std::string title = platform::TextOf(platform::PathOf(inPath_).filename());
         // A skipped stream's refusal comes first in the report of a read that fails later.
         std::string firstRefusal;
         quavern::ScanObserver observer;
@@ -767,13 +768,13 @@ MovieResult WriteMovie(const std::string& programStreamPath, const std::string& 
     std::string part = mkvPath + ".part";
     std::error_code ignored;
     if (result.ok) {
-        std::filesystem::rename(part, mkvPath, ignored);
+        std::filesystem::rename(platform::PathOf(part), platform::PathOf(mkvPath), ignored);
         if (ignored) {
             result.ok = false;
             result.error = "cannot rename " + part + " to " + mkvPath + ": " + ignored.message();
         }
     }
-    if (!result.ok) std::filesystem::remove(part, ignored);
+    if (!result.ok) std::filesystem::remove(platform::PathOf(part), ignored);
     return result;
 }
 

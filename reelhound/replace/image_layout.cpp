@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/byte_source.h"
+#include "platform/path_text.h"
 #include "reelhound/image/cue_sheet.h"
 #include "reelhound/image/image_format.h"
 
@@ -15,7 +16,7 @@ using media::cd::TrackMode;
 
 int64_t FileSize(const std::string& path) {
     std::error_code failed;
-    auto size = std::filesystem::file_size(path, failed);
+    auto size = std::filesystem::file_size(platform::PathOf(path), failed);
     return failed ? -1 : static_cast<int64_t>(size);
 }
 
@@ -42,7 +43,7 @@ bool ReadCueLayout(platform::ByteSource& source, const std::string& path, ImageL
     }
     layout.cuePath = path;
     layout.cueText = text;
-    layout.dataPath = (std::filesystem::path(path).parent_path() / sheet.files[0]).string();
+    layout.dataPath = platform::TextOf(platform::PathOf(path).parent_path() / platform::PathOf(sheet.files[0]));
     layout.storedBytes = media::cd::StoredSectorBytes(sheet.tracks[0].mode);
     int64_t dataBytes = FileSize(layout.dataPath);
     if (dataBytes < 0) {

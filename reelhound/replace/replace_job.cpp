@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "media/ascii.h"
+#include "platform/path_text.h"
 #include "platform/system.h"
 #include "reelhound/fs/sector_source.h"
 #include "reelhound/image/image_cdvd.h"
@@ -17,7 +18,7 @@ namespace reelhound::replace {
 namespace {
 
 bool IsCuePath(const std::string& path) {
-    return media::LowerAscii(std::filesystem::path(path).extension().string()) == ".cue";
+    return media::LowerAscii(platform::TextOf(platform::PathOf(path).extension())) == ".cue";
 }
 
 bool ReadPlan(const ReplaceRequest& request, uint64_t newSize, ReplacementPlan& plan, std::string& error) {
@@ -48,8 +49,8 @@ bool CheckFiles(const ReplaceRequest& request, const ImageLayout& layout, Replac
         }
     }
     std::error_code failed;
-    newSize = std::filesystem::file_size(request.newFile, failed);
-    if (failed || std::filesystem::is_directory(request.newFile)) {
+    newSize = std::filesystem::file_size(platform::PathOf(request.newFile), failed);
+    if (failed || std::filesystem::is_directory(platform::PathOf(request.newFile))) {
         result.error = "the new file cannot be read: " + request.newFile;
         return false;
     }
@@ -58,7 +59,7 @@ bool CheckFiles(const ReplaceRequest& request, const ImageLayout& layout, Replac
 
 // False with the system's error code when the cue sheet cannot be written.
 bool WriteCue(const ImageLayout& layout, const ReplaceResult& result, uint32_t& systemError) {
-    const std::string text = CueTextNaming(layout.cueText, std::filesystem::path(result.outImage).filename().string());
+    const std::string text = CueTextNaming(layout.cueText, platform::TextOf(platform::PathOf(result.outImage).filename()));
     platform::File cue;
     if (cue.Open(result.outCue, platform::OpenMode::CreateWrite) && cue.Write(text.data(), text.size()) && cue.Close()) {
         return true;
@@ -125,13 +126,13 @@ ReplaceResult ReplaceFile(const ReplaceRequest& request) {
     if (layout.compressed) {
         result.uncompressed = true;
         result.outFormat = withCue ? "BIN/CUE" : "ISO";
-        result.outImage = std::filesystem::path(result.outImage).replace_extension(withCue ? ".bin" : ".iso").string();
+        result.outImage = platform::TextOf(platform::PathOf(result.outImage).replace_extension(withCue ? ".bin" : ".iso"));
     }
     if (withCue) {
         if (IsCuePath(result.outImage)) {
-            result.outImage = std::filesystem::path(result.outImage).replace_extension(".bin").string();
+            result.outImage = platform::TextOf(platform::PathOf(result.outImage).replace_extension(".bin"));
         }
-        result.outCue = std::filesystem::path(result.outImage).replace_extension(".cue").string();
+        result.outCue = platform::TextOf(platform::PathOf(result.outImage).replace_extension(".cue"));
     }
     uint64_t newSize = 0;
     if (!CheckFiles(request, layout, result, newSize)) return result;
@@ -140,8 +141,8 @@ ReplaceResult ReplaceFile(const ReplaceRequest& request) {
     uint32_t cueError = 0;
     if (!result.outCue.empty() && !WriteCue(layout, result, cueError)) {
         std::error_code ignored;
-        std::filesystem::remove(result.outImage, ignored);
-        std::filesystem::remove(result.outCue, ignored);
+        std::filesystem::remove(platform::PathOf(result.outImage), ignored);
+        std::filesystem::remove(platform::PathOf(result.outCue), ignored);
         result.error = FileFailure("the cue sheet could not be written: " + result.outCue, cueError);
         return result;
     }

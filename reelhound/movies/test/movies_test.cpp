@@ -1068,6 +1068,21 @@ TEST_F(Movies, SearchAndLsGiveJsonLinesForScripts) {
     for (const std::string& name : names) expected += "MOVIE/" + name + " yes 0\n";
     EXPECT_EQ(files.output, expected);
 
+    // Joliet names beyond ASCII reach a script as the same characters.
+    const std::filesystem::path joliet = s.dir.path() / "joliet" / "MOVIE";
+    std::filesystem::create_directories(joliet);
+    testsupport::WriteWholeFile((joliet / "\xC3\x89T\xC3\x89 \xE5\x90\x8D.PSS").string(), "x", 1);
+    const std::string jolietIso = dir.File("joliet.iso");
+    made = RunCommand("xorriso -as mkisofs -quiet -J -o " + ShellQuote(jolietIso) + " " + ShellQuote(joliet.parent_path().string()) + " 2>&1");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    ls = RunCommand(Cli() + " ls " + ShellQuote(jolietIso) + " --json 2>&1");
+    testsupport::WriteWholeFile(path, ls.output.data(), ls.output.size());
+    files = RunCommand("python3 -c 'import sys, json\n"
+                       "for line in open(sys.argv[1], encoding=\"utf-8\"):\n"
+                       "    o = json.loads(line)\n"
+                       "    if \"path\" in o: sys.stdout.buffer.write((o[\"path\"] + \"\\n\").encode())' " + ShellQuote(path));
+    EXPECT_EQ(files.output, "MOVIE/\xC3\x89T\xC3\x89 \xE5\x90\x8D.PSS\n") << ls.output;
+
     // An image that does not open still gives a script its summary, with the message.
     const std::string missing = dir.File("missing.iso");
     auto none = RunCommand(Cli() + " movies " + ShellQuote(missing) + " --dest " + ShellQuote(dir.File("none")) + " --json 2>/dev/null");
