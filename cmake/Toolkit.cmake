@@ -24,16 +24,34 @@ function(toolkit_library name)
   toolkit_warnings(${name})
 endfunction()
 
-# A GoogleTest program registered with CTest: toolkit_test(name SOURCES ... [DEPS ...]).
-# Under the win64 preset CTest runs it through scripts/wine-run (the toolchain's emulator).
+# Windows tests in the suite's Wine prefix share its desktop, focus and registry: they hold the lock
+# wine_desktop and run one at a time, while tests in a prefix and on an X screen of their own
+# (tests/support/wine-screen.sh) run beside them. Other locks are added with APPEND.
+function(toolkit_shares_wine_desktop test)
+  if(WIN32)
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK wine_desktop)
+  endif()
+endfunction()
+
+# A GoogleTest program registered with CTest: toolkit_test(name SOURCES ... [DEPS ...] [OWN_SCREEN]).
+# Under the win64 preset CTest runs it through scripts/wine-run (the toolchain's emulator), in the
+# suite's Wine prefix and on its X screen; OWN_SCREEN runs it in a prefix and on a screen of its own
+# (tests/support/wine-screen.sh, 96 DPI), so it may run beside the tests that share them.
 # Tests run from the build's bin/ folder so they find the programs they drive.
 function(toolkit_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_SCREEN" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   toolkit_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  if(ARG_OWN_SCREEN AND WIN32)
+    add_test(NAME ${name}
+      COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/wine-screen.sh 96 1280x1024 $<TARGET_FILE:${name}>
+      WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  else()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    toolkit_shares_wine_desktop(${name})
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()

@@ -10,7 +10,7 @@ toolkit_test(quavern_player_test
 
 # The real Quavern.exe driven from outside: command lines as scripts run them; playback captured
 # through ALSA and the options window.
-toolkit_test(quavern_cmdline_gui_test TIMEOUT 1500
+toolkit_test(quavern_cmdline_gui_test TIMEOUT 1500 OWN_SCREEN
   SOURCES test/command_line_gui_test.cpp test/quavern_run.cpp test/quavern_driver.cpp test/audio_fixtures.cpp
   DEPS quavern_cli_lib quavern_engine quavern_formats test_support gui_driver advapi32)
 add_dependencies(quavern_cmdline_gui_test Quavern)
@@ -29,5 +29,6 @@ set_property(TEST quavern_player_gui_test APPEND PROPERTY ENVIRONMENT
   "QUAVERN_CAPTURE=${quavern_capture}/out"
   "WINEDLLOVERRIDES=mscoree,mshtml,winepulse.drv=")
 
-# Suites that read or write the program's registry key (or make it unwritable) run one at a time.
-set_tests_properties(quavern_ui_test quavern_gui_test quavern_player_gui_test PROPERTIES RESOURCE_LOCK quavern_registry)
+# Suites that read or write the program's registry key (or make it unwritable) in the suite's Wine
+# prefix run one at a time; quavern_gui_test and quavern_cmdline_gui_test have prefixes of their own.
+set_property(TEST quavern_ui_test quavern_player_gui_test APPEND PROPERTY RESOURCE_LOCK quavern_registry)
