@@ -166,10 +166,13 @@ std::vector<int16_t> BenchSweep(int rate, size_t n) {
     return ToPcm(out);
 }
 
-// On the bench table's noise-like signals (five seconds of mono 44.1 kHz) the high-quality
-// encoder reaches the other public encoder's figures there (pink 25.6 dB, sweep 30.7 dB after
-// ffmpeg's decoder, which is the integer one), with both decoders. The greedy search alone fell
-// short on both (25.45 and 30.69 dB).
+// On the bench table's noise-like signals the high-quality encoder reaches the other public
+// encoder's figures there, with both decoders: five seconds of mono 44.1 kHz pink noise (25.6 dB
+// after ffmpeg's decoder, which is the integer one) and sweep (30.7 dB), and the pink noise of
+// the 48 kHz stereo set (26.0 dB). A channel's blocks are coded from its own samples alone, so
+// that channel coded as mono gives the same blocks. The greedy search alone fell short on all
+// three (25.45, 30.69 and 25.46 dB); a four-path beam over its two cheapest choices reached the
+// first two but not the third (25.78 dB).
 TEST(AdpcmEncoderHq, ReachesTheOtherEncodersFiguresOnPinkNoiseAndTheSweep) {
     struct Case {
         const char* name;
@@ -177,10 +180,11 @@ TEST(AdpcmEncoderHq, ReachesTheOtherEncodersFiguresOnPinkNoiseAndTheSweep) {
         double floorDb;
     };
     const size_t n = 5 * 44100;
-    const Case cases[] = {{"pink", BenchPink(n), 25.6}, {"sweep", BenchSweep(44100, n), 30.7}};
+    const Case cases[] = {
+        {"pink", BenchPink(n), 25.6}, {"sweep", BenchSweep(44100, n), 30.7}, {"pink 48k", BenchPink(5 * 48000), 26.0}};
     for (const Case& c : cases) {
         const BothSnr high = RoundTrip(c.pcm, 1, AdpcmQuality::High);
-        std::printf("bench %-5s: ours %.2f, integer %.2f dB\n", c.name, high.ours, high.integer);
+        std::printf("bench %-8s: ours %.2f, integer %.2f dB\n", c.name, high.ours, high.integer);
         EXPECT_GE(high.integer, c.floorDb) << c.name;
         EXPECT_GE(high.ours, c.floorDb) << c.name;
     }
