@@ -326,11 +326,8 @@ struct Lanes {
     // Where mask is set, a, else b.
     friend Lanes Select(Lanes mask, Lanes a, Lanes b) { return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))}; }
     friend bool All(Lanes mask) { return _mm_movemask_ps(mask.v) == 15; }
-    // Each lane's mask as 0 or 1.
-    void StoreMask(uint8_t* a) const {
-        const int m = _mm_movemask_ps(v);
-        for (int l = 0; l < kCount; ++l) a[l] = static_cast<uint8_t>((m >> l) & 1);
-    }
+    // A mask as it is: all bits of a lane set or none.
+    void StoreMask(uint32_t* a) const { _mm_storeu_ps(reinterpret_cast<float*>(a), v); }
 };
 #else
 struct Lanes {
@@ -350,7 +347,7 @@ struct Lanes {
     friend Lanes Less(Lanes a, Lanes b) { return {a.v < b.v ? 1.0f : 0.0f}; }
     friend Lanes Select(Lanes mask, Lanes a, Lanes b) { return {mask.v != 0 ? a.v : b.v}; }
     friend bool All(Lanes mask) { return mask.v != 0; }
-    void StoreMask(uint8_t* a) const { *a = v != 0; }
+    void StoreMask(uint32_t* a) const { *a = v != 0 ? ~0u : 0u; }
 };
 #endif
 
@@ -371,7 +368,7 @@ struct Wide {
     void Store(float* a) const {
         for (int g = 0; g < G; ++g) r[g].Store(a + g * Lanes::kCount);
     }
-    void StoreMask(uint8_t* a) const {
+    void StoreMask(uint32_t* a) const {
         for (int g = 0; g < G; ++g) r[g].StoreMask(a + g * Lanes::kCount);
     }
     friend Wide operator+(const Wide& a, const Wide& b) { return Each([&](int g) { return a.r[g] + b.r[g]; }); }
@@ -434,7 +431,7 @@ void TrellisLanes(const double* x, const Track& start, float bound, Choice* choi
     // Per sample: each state's lower nibble, and whether each new state came from the odd state
     // of its pair.
     float lower[kSamplesPerBlock][S][N];
-    uint8_t odd[kSamplesPerBlock][S][N];
+    uint32_t odd[kSamplesPerBlock][S][N];
     const V limit = V::Splat(bound);
     for (size_t j = 0; j < kSamplesPerBlock; ++j) {
         const V xj = V::Splat(static_cast<float>(x[j]));
@@ -489,7 +486,7 @@ void TrellisLanes(const double* x, const Track& start, float bound, Choice* choi
     if (costs[at][lane] >= bound) return;
     choices[lane].cost = costs[at][lane];
     for (size_t j = kSamplesPerBlock; j-- > 0;) {
-        const int from = 2 * (at % kHalf) + odd[j][at][lane];
+        const int from = 2 * (at % kHalf) + (odd[j][at][lane] & 1);
         choices[lane].nibbles[j] = static_cast<int8_t>(lower[j][from][lane] + static_cast<float>(at / kHalf));
         at = from;
     }
@@ -525,15 +522,12 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
         double peak;
         int filter;
     } order[kFilters];
-    for (int f = 0; f < kFilters; ++f) {
-        double h1 = start.s1, h2 = start.s2, peak = 0;
-        for (size_t j = 0; j < kSamplesPerBlock; ++j) {
-            peak = std::max(peak, std::fabs(x[j] - (h2 * kC2[f] + h1 * kC1[f])));
-            h2 = h1;
-            h1 = x[j];
-        }
-        order[f] = {peak, f};
+    double peaks[kFilters] = {};
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        const double h1 = j > 0 ? x[j - 1] : start.s1, h2 = j > 1 ? x[j - 2] : j == 1 ? start.s1 : start.s2;
+        for (int f = 0; f < kFilters; ++f) peaks[f] = std::max(peaks[f], std::fabs(x[j] - (h2 * kC2[f] + h1 * kC1[f])));
     }
+    for (int f = 0; f < kFilters; ++f) order[f] = {peaks[f], f};
     std::sort(order, order + kFilters, [](const Candidate& a, const Candidate& b) { return a.peak < b.peak; });
 
     const bool atRail = std::any_of(x, x + kSamplesPerBlock, [](double v) { return v >= 32767 || v <= -32768; });
@@ -559,7 +553,8 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
         return cover;
     };
     const double finerStep = static_cast<double>(int64_t{1} << (12 - std::min(coverShift(0) + 1, kLargestShift)));
-    if (!atRail && kRoundingCostPerStep2 * finerStep * finerStep * kBeamBelowSignalOverError > energy) {
+    // A block the best filter predicts exactly (silence) is no noise.
+    if (!atRail && order[0].peak > 0 && kRoundingCostPerStep2 * finerStep * finerStep * kBeamBelowSignalOverError > energy) {
         using Search = Wide<kTrellisChoices / Lanes::kCount>;
         Choice searched[kTrellisChoices];
         int n = 0;
