@@ -21,14 +21,16 @@ constexpr auto kC1 = media::AdpcmWeightTable(&media::AdpcmFilter::previous);
 constexpr auto kC2 = media::AdpcmWeightTable(&media::AdpcmFilter::beforePrevious);
 constexpr auto kI1 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::previous);
 constexpr auto kI2 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::beforePrevious);
-// The greedy pass ranks every filter and shift it tries; the two cheapest go through a beam of
-// this many paths.
-constexpr int kBeamPaths = 4;
+// The trellis over the nibbles keeps this many states. Noise-like blocks go straight to it with
+// this many filter and shift choices; other blocks under 36 dB after the greedy pass send its two
+// cheapest choices (its last two: the results kept are those that beat every one before them).
+// At full scale the greedy pass's two cheapest go through a beam of kBeamPaths paths instead.
 constexpr int kTrellisStates = 4;
 constexpr int kTrellisChoices = 8;
 constexpr int kBeamedChoices = 2;
+constexpr int kBeamPaths = 4;
 // Blocks whose greedy result is above this ratio of signal to error (both decoders' errors summed,
-// so 2000 is an SNR of 4000, 36 dB, for each decoder) skip the beam.
+// so 2000 is an SNR of 4000, 36 dB, for each decoder) skip the trellis and the beam.
 constexpr double kBeamBelowSignalOverError = 2000.0;
 // Blocks that touch full scale go through the full-scale search below when they cost at least
 // this much (an error of some 2700 per sample and decoder) and four times what rounding alone
@@ -211,7 +213,7 @@ double RailBlock(const double* x, Track& track, int f, double bound, int8_t* nib
 // are kept (ours follows from the same nibbles). Both decoders' errors count, as in the greedy
 // pass; the output clamp is the decoders'. Paths that cost bound or more are dropped; when none is
 // left, bound is returned.
-template <int K, bool AtRail>
+template <int K>
 double BeamBlock(const double* x, Track& track, int f, int shift, double bound, int8_t* nibbles) {
     const int64_t stepSize = int64_t{1} << (12 - shift);
     const double inverse = 1.0 / static_cast<double>(stepSize);
@@ -243,7 +245,7 @@ double BeamBlock(const double* x, Track& track, int f, int shift, double bound, 
                 const double eInt = xj - Clamp16(pInt + v);
                 // Below at 7 has no neighbour above: the second candidate is never kept.
                 cc[2 * p + k] = k && below == 7 ? 1e300 : costs[p] + eOurs * eOurs + eInt * eInt;
-                if constexpr (AtRail) over[2 * p + k] = std::fabs(xj - d) + std::fabs(xj - static_cast<double>(pInt + v));
+                over[2 * p + k] = std::fabs(xj - d) + std::fabs(xj - static_cast<double>(pInt + v));
                 ns1[2 * p + k] = d;
                 ni1[2 * p + k] = pInt + v;
                 cn[2 * p + k] = static_cast<int8_t>(n);
@@ -258,20 +260,12 @@ double BeamBlock(const double* x, Track& track, int f, int shift, double bound, 
             // the greedy pass: one swung far past full scale may not come back in the next block.
             int m = 0;
             double least = cc[0];
-            if constexpr (AtRail) {
-                double nearest = over[0];
-                for (int c = 1; c < n; ++c) {
-                    const bool less = cc[c] < least || (cc[c] == least && over[c] < nearest);
-                    m = less ? c : m;
-                    least = less ? cc[c] : least;
-                    nearest = less ? over[c] : nearest;
-                }
-            } else {
-                for (int c = 1; c < n; ++c) {
-                    const bool less = cc[c] < least;
-                    m = less ? c : m;
-                    least = less ? cc[c] : least;
-                }
+            double nearest = over[0];
+            for (int c = 1; c < n; ++c) {
+                const bool less = cc[c] < least || (cc[c] == least && over[c] < nearest);
+                m = less ? c : m;
+                least = less ? cc[c] : least;
+                nearest = less ? over[c] : nearest;
             }
             if (least >= bound) break;
             cc[m] = 1e300;
@@ -570,10 +564,12 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
         TrellisLanes<kTrellisStates, Search>(x, start, 1e30f, searched);
         int at = 0;
         for (int i = 1; i < n; ++i) at = searched[i].cost < searched[at].cost ? i : at;
-        Track t = start;
-        Replay(x, t, searched[at].filter, searched[at].shift, searched[at].nibbles);
-        write(searched[at].filter, searched[at].shift, t, searched[at].nibbles);
-        return;
+        if (searched[at].cost < 1e30f) {
+            Track t = start;
+            Replay(x, t, searched[at].filter, searched[at].shift, searched[at].nibbles);
+            write(searched[at].filter, searched[at].shift, t, searched[at].nibbles);
+            return;
+        }
     }
     double bestCost = 1e300;
     int bestFilter = 0, bestShift = kLargestShift;
@@ -616,20 +612,21 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     const bool railSearch = atRail && bestCost >= kRailSearchCost &&
                             bestCost > kRailSearchOverRounding * kRoundingCostPerStep2 * bestStep * bestStep;
     // The greedy results kept are those that beat every one tried before them, so the cheapest
-    // come last; the beam looks at the last two. It gains a fraction of a decibel wherever it
-    // runs, but only blocks coded at under 36 dB SNR (noise, the top of a sweep) need it; tonal
-    // blocks far above that keep the greedy result and are coded four or five times faster. A
-    // missed step at full scale goes to the search made for it instead.
+    // come last; the trellis (the beam at full scale) looks at the last two. It gains a fraction
+    // of a decibel wherever it runs, but only blocks coded at under 36 dB SNR (noise, the top of a
+    // sweep) need it; tonal blocks far above that keep the greedy result and are coded several
+    // times faster. A missed step at full scale goes to the search made for it instead.
     const bool worthABeam = bestCost * kBeamBelowSignalOverError > energy;
     if (worthABeam && !atRail) {
-        // The last two through the trellis, in lanes of their own.
-        Choice searched[Lanes::kCount];
-        for (int l = 0; l < Lanes::kCount; ++l) {
+        // The last two through the trellis, repeated to fill whole registers of lanes.
+        using Pair = Wide<(kBeamedChoices + Lanes::kCount - 1) / Lanes::kCount>;
+        Choice searched[Pair::kCount];
+        for (int l = 0; l < Pair::kCount; ++l) {
             const Tried& c = tried[std::max(triedCount - 1 - l % kBeamedChoices, 0)];
             searched[l].filter = c.filter;
             searched[l].shift = c.shift;
         }
-        TrellisLanes<kTrellisStates, Wide<1>>(x, start, static_cast<float>(bestCost), searched);
+        TrellisLanes<kTrellisStates, Pair>(x, start, static_cast<float>(bestCost), searched);
         for (const Choice& c : searched) {
             Track t = start;
             if (c.cost >= static_cast<float>(bestCost)) continue;
@@ -645,7 +642,7 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     for (int i = triedCount - 1; worthABeam && atRail && !railSearch && i >= 0 && i >= triedCount - kBeamedChoices; --i) {
         Track t = start;
         int8_t nibbles[kSamplesPerBlock];
-        const double cost = BeamBlock<kBeamPaths, true>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles);
+        const double cost = BeamBlock<kBeamPaths>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles);
         if (cost >= bestCost) continue;
         bestCost = cost;
         bestFilter = tried[i].filter;
