@@ -302,68 +302,72 @@ double BeamBlock(const double* x, Track& track, int f, int shift, double bound, 
 
 
 // Lanes of floats for the trellis below: four per SSE2 register where the target has it, else
-// one. Every operation is the same IEEE single-precision operation in each lane.
-#if defined(__SSE2__)
-struct Lanes {
-    static constexpr int kCount = 4;
-    __m128 v;
-    static Lanes Splat(float a) { return {_mm_set1_ps(a)}; }
-    static Lanes Load(const float* a) { return {_mm_loadu_ps(a)}; }
-    void Store(float* a) const { _mm_storeu_ps(a, v); }
-    friend Lanes operator+(Lanes a, Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
-    friend Lanes operator-(Lanes a, Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
-    friend Lanes operator*(Lanes a, Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
-    friend Lanes Clamp(Lanes a, Lanes lo, Lanes hi) { return {_mm_min_ps(_mm_max_ps(a.v, lo.v), hi.v)}; }
-    // Toward zero, for values well inside 32 bits.
-    friend Lanes Truncate(Lanes a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
-    friend Lanes Less(Lanes a, Lanes b) { return {_mm_cmplt_ps(a.v, b.v)}; }
-    // Where mask is set, a, else b.
-    friend Lanes Select(Lanes mask, Lanes a, Lanes b) { return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))}; }
-    friend bool All(Lanes mask) { return _mm_movemask_ps(mask.v) == 15; }
-    // A mask as it is: all bits of a lane set or none.
-    void StoreMask(uint32_t* a) const { _mm_storeu_ps(reinterpret_cast<float*>(a), v); }
-};
-#else
-struct Lanes {
+// one in plain code. Every operation is the same IEEE single-precision operation in each lane, so
+// both give the same results.
+struct ScalarLanes {
     static constexpr int kCount = 1;
     float v;
-    static Lanes Splat(float a) { return {a}; }
-    static Lanes Load(const float* a) { return {*a}; }
+    static ScalarLanes Splat(float a) { return {a}; }
+    static ScalarLanes Load(const float* a) { return {*a}; }
     void Store(float* a) const { *a = v; }
-    friend Lanes operator+(Lanes a, Lanes b) { return {a.v + b.v}; }
-    friend Lanes operator-(Lanes a, Lanes b) { return {a.v - b.v}; }
-    friend Lanes operator*(Lanes a, Lanes b) { return {a.v * b.v}; }
-    friend Lanes Clamp(Lanes a, Lanes lo, Lanes hi) {
+    friend ScalarLanes operator+(ScalarLanes a, ScalarLanes b) { return {a.v + b.v}; }
+    friend ScalarLanes operator-(ScalarLanes a, ScalarLanes b) { return {a.v - b.v}; }
+    friend ScalarLanes operator*(ScalarLanes a, ScalarLanes b) { return {a.v * b.v}; }
+    friend ScalarLanes Clamp(ScalarLanes a, ScalarLanes lo, ScalarLanes hi) {
         const float m = a.v > lo.v ? a.v : lo.v;
         return {hi.v < m ? hi.v : m};
     }
-    friend Lanes Truncate(Lanes a) { return {static_cast<float>(static_cast<int32_t>(a.v))}; }
-    friend Lanes Less(Lanes a, Lanes b) { return {a.v < b.v ? 1.0f : 0.0f}; }
-    friend Lanes Select(Lanes mask, Lanes a, Lanes b) { return {mask.v != 0 ? a.v : b.v}; }
-    friend bool All(Lanes mask) { return mask.v != 0; }
+    friend ScalarLanes Truncate(ScalarLanes a) { return {static_cast<float>(static_cast<int32_t>(a.v))}; }
+    friend ScalarLanes Less(ScalarLanes a, ScalarLanes b) { return {a.v < b.v ? 1.0f : 0.0f}; }
+    friend ScalarLanes Select(ScalarLanes mask, ScalarLanes a, ScalarLanes b) { return {mask.v != 0 ? a.v : b.v}; }
+    friend bool All(ScalarLanes mask) { return mask.v != 0; }
     void StoreMask(uint32_t* a) const { *a = v != 0 ? ~0u : 0u; }
 };
+
+#if defined(__SSE2__)
+struct Sse2Lanes {
+    static constexpr int kCount = 4;
+    __m128 v;
+    static Sse2Lanes Splat(float a) { return {_mm_set1_ps(a)}; }
+    static Sse2Lanes Load(const float* a) { return {_mm_loadu_ps(a)}; }
+    void Store(float* a) const { _mm_storeu_ps(a, v); }
+    friend Sse2Lanes operator+(Sse2Lanes a, Sse2Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
+    friend Sse2Lanes operator-(Sse2Lanes a, Sse2Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+    friend Sse2Lanes operator*(Sse2Lanes a, Sse2Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
+    friend Sse2Lanes Clamp(Sse2Lanes a, Sse2Lanes lo, Sse2Lanes hi) { return {_mm_min_ps(_mm_max_ps(a.v, lo.v), hi.v)}; }
+    // Toward zero, for values well inside 32 bits.
+    friend Sse2Lanes Truncate(Sse2Lanes a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
+    friend Sse2Lanes Less(Sse2Lanes a, Sse2Lanes b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+    // Where mask is set, a, else b.
+    friend Sse2Lanes Select(Sse2Lanes mask, Sse2Lanes a, Sse2Lanes b) { return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))}; }
+    friend bool All(Sse2Lanes mask) { return _mm_movemask_ps(mask.v) == 15; }
+    // A mask as it is: all bits of a lane set or none.
+    void StoreMask(uint32_t* a) const { _mm_storeu_ps(reinterpret_cast<float*>(a), v); }
+};
+using Lanes = Sse2Lanes;
+#else
+using Lanes = ScalarLanes;
 #endif
 
 // G registers of lanes side by side: independent chains of operations for the processor to
 // overlap.
-template <int G>
+template <int G, class L = Lanes>
 struct Wide {
-    static constexpr int kCount = G * Lanes::kCount;
-    Lanes r[G];
+    static constexpr int kCount = G * L::kCount;
+    L r[G];
     template <class F>
     static Wide Each(F f) {
         Wide w;
         for (int g = 0; g < G; ++g) w.r[g] = f(g);
         return w;
     }
-    static Wide Splat(float a) { return Each([&](int) { return Lanes::Splat(a); }); }
-    static Wide Load(const float* a) { return Each([&](int g) { return Lanes::Load(a + g * Lanes::kCount); }); }
+    static Wide Splat(float a) { return Each([&](int) { return L::Splat(a); }); }
+    static Wide Load(const float* a) { return Each([&](int g) { return L::Load(a + g * L::kCount); }); }
     void Store(float* a) const {
-        for (int g = 0; g < G; ++g) r[g].Store(a + g * Lanes::kCount);
+        for (int g = 0; g < G; ++g) r[g].Store(a + g * L::kCount);
     }
     void StoreMask(uint32_t* a) const {
-        for (int g = 0; g < G; ++g) r[g].StoreMask(a + g * Lanes::kCount);
+        for (int g = 0; g < G; ++g) r[g].StoreMask(a + g * L::kCount);
     }
     friend Wide operator+(const Wide& a, const Wide& b) { return Each([&](int g) { return a.r[g] + b.r[g]; }); }
     friend Wide operator-(const Wide& a, const Wide& b) { return Each([&](int g) { return a.r[g] - b.r[g]; }); }
@@ -502,10 +506,9 @@ double Replay(const double* x, Track& track, int f, int shift, const int8_t* nib
     return cost;
 }
 
-}  // namespace
-
-void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
-                        uint8_t* dest) {
+// The whole block, with the trellis in lanes of type L.
+template <class L>
+void EncodeBlock(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte, uint8_t* dest) {
     double x[kSamplesPerBlock];
     for (size_t j = 0; j < kSamplesPerBlock; ++j) x[j] = samples[static_cast<ptrdiff_t>(j) * stride];
     const Track start {state.d1, state.d2, state.i1, state.i2};
@@ -549,7 +552,7 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     const double finerStep = static_cast<double>(int64_t{1} << (12 - std::min(coverShift(0) + 1, kLargestShift)));
     // A block the best filter predicts exactly (silence) is no noise.
     if (!atRail && order[0].peak > 0 && kRoundingCostPerStep2 * finerStep * finerStep * kBeamBelowSignalOverError > energy) {
-        using Search = Wide<kTrellisChoices / Lanes::kCount>;
+        using Search = Wide<kTrellisChoices / L::kCount, L>;
         Choice searched[kTrellisChoices];
         int n = 0;
         for (int rank = 0; rank < kFilters && n < kTrellisChoices; ++rank) {
@@ -619,7 +622,7 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     const bool worthABeam = bestCost * kBeamBelowSignalOverError > energy;
     if (worthABeam && !atRail) {
         // The last two through the trellis, repeated to fill whole registers of lanes.
-        using Pair = Wide<(kBeamedChoices + Lanes::kCount - 1) / Lanes::kCount>;
+        using Pair = Wide<(kBeamedChoices + L::kCount - 1) / L::kCount, L>;
         Choice searched[Pair::kCount];
         for (int l = 0; l < Pair::kCount; ++l) {
             const Tried& c = tried[std::max(triedCount - 1 - l % kBeamedChoices, 0)];
@@ -673,6 +676,18 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     dest[1] = flagByte;
     for (size_t j = 0; j < kSamplesPerBlock; j += 2)
         dest[2 + j / 2] = static_cast<uint8_t>((bestNibbles[j] & 0x0F) | ((bestNibbles[j + 1] & 0x0F) << 4));
+}
+
+}  // namespace
+
+void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
+                        uint8_t* dest) {
+    EncodeBlock<Lanes>(samples, stride, state, flagByte, dest);
+}
+
+void EncodeAdpcmBlockHqPlain(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
+                             uint8_t* dest) {
+    EncodeBlock<ScalarLanes>(samples, stride, state, flagByte, dest);
 }
 
 }  // namespace quavern

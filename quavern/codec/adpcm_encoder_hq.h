@@ -24,4 +24,9 @@ namespace quavern {
 void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
                         uint8_t* dest);
 
+// The same with the trellis in plain code, one lane at a time, as targets without SSE2 build it:
+// the blocks are the same. For the tests that hold the two to that.
+void EncodeAdpcmBlockHqPlain(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
+                             uint8_t* dest);
+
 }  // namespace quavern

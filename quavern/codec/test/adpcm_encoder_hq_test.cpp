@@ -190,6 +190,33 @@ TEST(AdpcmEncoderHq, ReachesTheOtherEncodersFiguresOnPinkNoiseAndTheSweep) {
     }
 }
 
+// The trellis runs in SIMD lanes where the target has them and in plain code elsewhere; the two
+// give the same blocks and histories, on noise (every block through the trellis), on a sweep
+// and quiet noise (some through it after the greedy pass) and at full scale (none).
+TEST(AdpcmEncoderHq, PlainTrellisGivesTheSameBlocksAsTheLanes) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> pcm;
+    };
+    const Case cases[] = {
+        {"pink", BenchPink(48000)},
+        {"sweep", BenchSweep(44100, 44100)},
+        {"quiet noise", testsupport::Noise(44100, 0.5, 1, 5, 300)},
+        {"square", testsupport::Square(441, 44100, 0.2)},
+    };
+    for (const Case& c : cases) {
+        AdpcmEncoderState lanes, plain;
+        size_t differing = 0;
+        for (size_t at = 0; at + 28 <= c.pcm.size(); at += 28) {
+            uint8_t a[16], b[16];
+            EncodeAdpcmBlockHq(c.pcm.data() + at, 1, lanes, 0, a);
+            EncodeAdpcmBlockHqPlain(c.pcm.data() + at, 1, plain, 0, b);
+            differing += !std::equal(a, a + 16, b) || lanes.d1 != plain.d1 || lanes.i1 != plain.i1;
+        }
+        EXPECT_EQ(differing, 0u) << c.name;
+    }
+}
+
 // The high-quality encoder serves both decoders: its worse SNR of the two beats the written
 // encoder's worse one. Measured (worse of the two, mono / stereo): tone 54.2 / 53.8 dB (written
 // 49.6 / 49.2), sweep 25.6 / 26.3 (25.2 / 25.7), noise 23.5 (17.9), full-scale square 31.1 (21.1).
