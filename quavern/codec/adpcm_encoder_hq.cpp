@@ -401,8 +401,8 @@ struct Choice {
 // that reach it, so paths that differ only in choices made long ago meet and the dearer one drops
 // out: no sorting, and every state takes the same steps. The search ranks paths by our decoder's
 // error before rounding, in floats: both decoders' outputs lie within a sample of that value, and
-// it costs a fraction of tracking them, with the same choices found. The nibbles found are then
-// replayed through both decoders exactly. Only the cheapest lane's cost and nibbles are filled
+// ranking by it finds nibbles as good as tracking both rounded outputs does, for a fraction of the
+// work. The nibbles found are then replayed through both decoders exactly. Only the cheapest lane's cost and nibbles are filled
 // in, the other lanes' costs are set to bound; when every path costs bound or more, all are (the
 // search stops once they do).
 template <int S, class V>
