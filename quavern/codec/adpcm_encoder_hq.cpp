@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "media/adpcm_filters.h"
 #include "quavern/codec/adpcm_block.h"
 
@@ -17,12 +21,16 @@ constexpr auto kC1 = media::AdpcmWeightTable(&media::AdpcmFilter::previous);
 constexpr auto kC2 = media::AdpcmWeightTable(&media::AdpcmFilter::beforePrevious);
 constexpr auto kI1 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::previous);
 constexpr auto kI2 = media::AdpcmSixtyFourthsTable(&media::AdpcmFilter::beforePrevious);
-// The greedy pass ranks every filter and shift it tries; the two cheapest go through a beam of
-// this many paths.
-constexpr int kBeamPaths = 4;
+// The trellis over the nibbles keeps this many states. Noise-like blocks go straight to it with
+// this many filter and shift choices; other blocks under 36 dB after the greedy pass send its two
+// cheapest choices (its last two: the results kept are those that beat every one before them).
+// At full scale the greedy pass's two cheapest go through a beam of kBeamPaths paths instead.
+constexpr int kTrellisStates = 4;
+constexpr int kTrellisChoices = 8;
 constexpr int kBeamedChoices = 2;
+constexpr int kBeamPaths = 4;
 // Blocks whose greedy result is above this ratio of signal to error (both decoders' errors summed,
-// so 2000 is an SNR of 4000, 36 dB, for each decoder) skip the beam.
+// so 2000 is an SNR of 4000, 36 dB, for each decoder) skip the trellis and the beam.
 constexpr double kBeamBelowSignalOverError = 2000.0;
 // Blocks that touch full scale go through the full-scale search below when they cost at least
 // this much (an error of some 2700 per sample and decoder) and four times what rounding alone
@@ -205,7 +213,7 @@ double RailBlock(const double* x, Track& track, int f, double bound, int8_t* nib
 // are kept (ours follows from the same nibbles). Both decoders' errors count, as in the greedy
 // pass; the output clamp is the decoders'. Paths that cost bound or more are dropped; when none is
 // left, bound is returned.
-template <int K, bool AtRail>
+template <int K>
 double BeamBlock(const double* x, Track& track, int f, int shift, double bound, int8_t* nibbles) {
     const int64_t stepSize = int64_t{1} << (12 - shift);
     const double inverse = 1.0 / static_cast<double>(stepSize);
@@ -237,7 +245,7 @@ double BeamBlock(const double* x, Track& track, int f, int shift, double bound, 
                 const double eInt = xj - Clamp16(pInt + v);
                 // Below at 7 has no neighbour above: the second candidate is never kept.
                 cc[2 * p + k] = k && below == 7 ? 1e300 : costs[p] + eOurs * eOurs + eInt * eInt;
-                if constexpr (AtRail) over[2 * p + k] = std::fabs(xj - d) + std::fabs(xj - static_cast<double>(pInt + v));
+                over[2 * p + k] = std::fabs(xj - d) + std::fabs(xj - static_cast<double>(pInt + v));
                 ns1[2 * p + k] = d;
                 ni1[2 * p + k] = pInt + v;
                 cn[2 * p + k] = static_cast<int8_t>(n);
@@ -252,20 +260,12 @@ double BeamBlock(const double* x, Track& track, int f, int shift, double bound, 
             // the greedy pass: one swung far past full scale may not come back in the next block.
             int m = 0;
             double least = cc[0];
-            if constexpr (AtRail) {
-                double nearest = over[0];
-                for (int c = 1; c < n; ++c) {
-                    const bool less = cc[c] < least || (cc[c] == least && over[c] < nearest);
-                    m = less ? c : m;
-                    least = less ? cc[c] : least;
-                    nearest = less ? over[c] : nearest;
-                }
-            } else {
-                for (int c = 1; c < n; ++c) {
-                    const bool less = cc[c] < least;
-                    m = less ? c : m;
-                    least = less ? cc[c] : least;
-                }
+            double nearest = over[0];
+            for (int c = 1; c < n; ++c) {
+                const bool less = cc[c] < least || (cc[c] == least && over[c] < nearest);
+                m = less ? c : m;
+                least = less ? cc[c] : least;
+                nearest = less ? over[c] : nearest;
             }
             if (least >= bound) break;
             cc[m] = 1e300;
@@ -300,10 +300,215 @@ double BeamBlock(const double* x, Track& track, int f, int shift, double bound, 
     return costs[0];
 }
 
-}  // namespace
 
-void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
-                        uint8_t* dest) {
+// Lanes of floats for the trellis below: four per SSE2 register where the target has it, else
+// one in plain code. Every operation is the same IEEE single-precision operation in each lane, so
+// both give the same results.
+struct ScalarLanes {
+    static constexpr int kCount = 1;
+    float v;
+    static ScalarLanes Splat(float a) { return {a}; }
+    static ScalarLanes Load(const float* a) { return {*a}; }
+    void Store(float* a) const { *a = v; }
+    friend ScalarLanes operator+(ScalarLanes a, ScalarLanes b) { return {a.v + b.v}; }
+    friend ScalarLanes operator-(ScalarLanes a, ScalarLanes b) { return {a.v - b.v}; }
+    friend ScalarLanes operator*(ScalarLanes a, ScalarLanes b) { return {a.v * b.v}; }
+    friend ScalarLanes Clamp(ScalarLanes a, ScalarLanes lo, ScalarLanes hi) {
+        const float m = a.v > lo.v ? a.v : lo.v;
+        return {hi.v < m ? hi.v : m};
+    }
+    friend ScalarLanes Truncate(ScalarLanes a) { return {static_cast<float>(static_cast<int32_t>(a.v))}; }
+    friend ScalarLanes Less(ScalarLanes a, ScalarLanes b) { return {a.v < b.v ? 1.0f : 0.0f}; }
+    friend ScalarLanes Select(ScalarLanes mask, ScalarLanes a, ScalarLanes b) { return {mask.v != 0 ? a.v : b.v}; }
+    friend bool All(ScalarLanes mask) { return mask.v != 0; }
+    void StoreMask(uint32_t* a) const { *a = v != 0 ? ~0u : 0u; }
+};
+
+#if defined(__SSE2__)
+struct Sse2Lanes {
+    static constexpr int kCount = 4;
+    __m128 v;
+    static Sse2Lanes Splat(float a) { return {_mm_set1_ps(a)}; }
+    static Sse2Lanes Load(const float* a) { return {_mm_loadu_ps(a)}; }
+    void Store(float* a) const { _mm_storeu_ps(a, v); }
+    friend Sse2Lanes operator+(Sse2Lanes a, Sse2Lanes b) { return {_mm_add_ps(a.v, b.v)}; }
+    friend Sse2Lanes operator-(Sse2Lanes a, Sse2Lanes b) { return {_mm_sub_ps(a.v, b.v)}; }
+    friend Sse2Lanes operator*(Sse2Lanes a, Sse2Lanes b) { return {_mm_mul_ps(a.v, b.v)}; }
+    friend Sse2Lanes Clamp(Sse2Lanes a, Sse2Lanes lo, Sse2Lanes hi) { return {_mm_min_ps(_mm_max_ps(a.v, lo.v), hi.v)}; }
+    // Toward zero, for values well inside 32 bits.
+    friend Sse2Lanes Truncate(Sse2Lanes a) { return {_mm_cvtepi32_ps(_mm_cvttps_epi32(a.v))}; }
+    friend Sse2Lanes Less(Sse2Lanes a, Sse2Lanes b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+    // Where mask is set, a, else b.
+    friend Sse2Lanes Select(Sse2Lanes mask, Sse2Lanes a, Sse2Lanes b) { return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))}; }
+    friend bool All(Sse2Lanes mask) { return _mm_movemask_ps(mask.v) == 15; }
+    // A mask as it is: all bits of a lane set or none.
+    void StoreMask(uint32_t* a) const { _mm_storeu_ps(reinterpret_cast<float*>(a), v); }
+};
+using Lanes = Sse2Lanes;
+#else
+using Lanes = ScalarLanes;
+#endif
+
+// G registers of lanes side by side: independent chains of operations for the processor to
+// overlap.
+template <int G, class L = Lanes>
+struct Wide {
+    static constexpr int kCount = G * L::kCount;
+    L r[G];
+    template <class F>
+    static Wide Each(F f) {
+        Wide w;
+        for (int g = 0; g < G; ++g) w.r[g] = f(g);
+        return w;
+    }
+    static Wide Splat(float a) { return Each([&](int) { return L::Splat(a); }); }
+    static Wide Load(const float* a) { return Each([&](int g) { return L::Load(a + g * L::kCount); }); }
+    void Store(float* a) const {
+        for (int g = 0; g < G; ++g) r[g].Store(a + g * L::kCount);
+    }
+    void StoreMask(uint32_t* a) const {
+        for (int g = 0; g < G; ++g) r[g].StoreMask(a + g * L::kCount);
+    }
+    friend Wide operator+(const Wide& a, const Wide& b) { return Each([&](int g) { return a.r[g] + b.r[g]; }); }
+    friend Wide operator-(const Wide& a, const Wide& b) { return Each([&](int g) { return a.r[g] - b.r[g]; }); }
+    friend Wide operator*(const Wide& a, const Wide& b) { return Each([&](int g) { return a.r[g] * b.r[g]; }); }
+    friend Wide Clamp(const Wide& a, const Wide& lo, const Wide& hi) {
+        return Each([&](int g) { return Clamp(a.r[g], lo.r[g], hi.r[g]); });
+    }
+    friend Wide Truncate(const Wide& a) { return Each([&](int g) { return Truncate(a.r[g]); }); }
+    friend Wide Less(const Wide& a, const Wide& b) { return Each([&](int g) { return Less(a.r[g], b.r[g]); }); }
+    friend Wide Select(const Wide& m, const Wide& a, const Wide& b) {
+        return Each([&](int g) { return Select(m.r[g], a.r[g], b.r[g]); });
+    }
+    friend bool All(const Wide& m) {
+        bool all = true;
+        for (int g = 0; g < G; ++g) all &= All(m.r[g]);
+        return all;
+    }
+};
+
+// One filter and shift for the trellis, and the nibbles it found with their cost in floats.
+struct Choice {
+    int filter, shift;
+    float cost;
+    int8_t nibbles[kSamplesPerBlock];
+};
+
+// A trellis over one block's nibbles, for several filters and shifts at once (one a lane): S
+// states, each the cheapest path whose last few choices between the two nibbles around the target
+// (lower or upper) were the same; a state's bits are those choices, the newest on top. Each sample,
+// every state goes on with both nibbles and each new state keeps the cheaper of the two paths
+// that reach it, so paths that differ only in choices made long ago meet and the dearer one drops
+// out: no sorting, and every state takes the same steps. The search ranks paths by our decoder's
+// error before rounding, in floats: both decoders' outputs lie within a sample of that value, and
+// ranking by it finds nibbles as good as tracking both rounded outputs does, for a fraction of the
+// work. The nibbles found are then replayed through both decoders exactly. Only the cheapest lane's cost and nibbles are filled
+// in, the other lanes' costs are set to bound; when every path costs bound or more, all are (the
+// search stops once they do).
+template <int S, class V>
+void TrellisLanes(const double* x, const Track& start, float bound, Choice* choices) {
+    static_assert(S >= 2 && S % 2 == 0);
+    constexpr int N = V::kCount, kHalf = S / 2;
+    float c1a[N], c2a[N], stepa[N], inva[N];
+    for (int l = 0; l < N; ++l) {
+        const int f = choices[l].filter;
+        c1a[l] = static_cast<float>(kC1[f]);
+        c2a[l] = static_cast<float>(kC2[f]);
+        stepa[l] = static_cast<float>(int64_t{1} << (12 - choices[l].shift));
+        inva[l] = 1 / stepa[l];
+    }
+    const V c1 = V::Load(c1a), c2 = V::Load(c2a), step = V::Load(stepa), inverse = V::Load(inva);
+    // The lower nibble stays below 7, so the upper one is always there.
+    const V lowest = V::Splat(-8), highest = V::Splat(6.5f), eight = V::Splat(8);
+    V s1[S], s2[S], cost[S];
+    for (int p = 0; p < S; ++p) {
+        s1[p] = V::Splat(static_cast<float>(start.s1));
+        s2[p] = V::Splat(static_cast<float>(start.s2));
+        cost[p] = V::Splat(p == 0 ? 0.0f : 1e30f);
+    }
+    // Per sample: each state's lower nibble, and whether each new state came from the odd state
+    // of its pair.
+    float lower[kSamplesPerBlock][S][N];
+    uint32_t odd[kSamplesPerBlock][S][N];
+    const V limit = V::Splat(bound);
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        const V xj = V::Splat(static_cast<float>(x[j]));
+        V cc[2][S], d[2][S];
+        for (int p = 0; p < S; ++p) {
+            const V target = xj - (s2[p] * c2 + s1[p] * c1);
+            const V below = Truncate(Clamp(target * inverse, lowest, highest) + eight) - eight;
+            below.Store(lower[j][p]);
+            const V e0 = target - below * step, e1 = e0 - step;
+            cc[0][p] = cost[p] + e0 * e0;
+            cc[1][p] = cost[p] + e1 * e1;
+            d[0][p] = xj - e0;
+            d[1][p] = xj - e1;
+        }
+        V t1[S], t2[S];
+        for (int k = 0; k < 2; ++k) {
+            for (int r = 0; r < kHalf; ++r) {
+                const int a = 2 * r, b = 2 * r + 1, to = k * kHalf + r;
+                const V second = Less(cc[k][b], cc[k][a]);
+                cost[to] = Select(second, cc[k][b], cc[k][a]);
+                t1[to] = Select(second, d[k][b], d[k][a]);
+                t2[to] = Select(second, s1[b], s1[a]);
+                second.StoreMask(odd[j][to]);
+            }
+        }
+        for (int p = 0; p < S; ++p) {
+            s1[p] = t1[p];
+            s2[p] = t2[p];
+        }
+        if (j % 7 == 6) {
+            bool over = true;
+            for (int p = 0; p < S; ++p) over &= All(Less(limit, cost[p]));
+            if (over) {
+                for (int l = 0; l < N; ++l) choices[l].cost = bound;
+                return;
+            }
+        }
+    }
+    float costs[S][N];
+    for (int p = 0; p < S; ++p) cost[p].Store(costs[p]);
+    // Only the cheapest lane's nibbles are traced back.
+    int lane = 0, at = 0;
+    for (int l = 0; l < N; ++l) {
+        for (int p = 0; p < S; ++p) {
+            if (costs[p][l] < costs[at][lane]) {
+                lane = l;
+                at = p;
+            }
+        }
+    }
+    for (int l = 0; l < N; ++l) choices[l].cost = bound;
+    if (costs[at][lane] >= bound) return;
+    choices[lane].cost = costs[at][lane];
+    for (size_t j = kSamplesPerBlock; j-- > 0;) {
+        const int from = 2 * (at % kHalf) + (odd[j][at][lane] & 1);
+        choices[lane].nibbles[j] = static_cast<int8_t>(lower[j][from][lane] + static_cast<float>(at / kHalf));
+        at = from;
+    }
+}
+
+// The exact cost of given nibbles at a filter and shift through both decoders, and the history
+// they leave.
+double Replay(const double* x, Track& track, int f, int shift, const int8_t* nibbles) {
+    const int64_t stepSize = int64_t{1} << (12 - shift);
+    Track t = track;
+    double cost = 0;
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        const Step s = Predict(t, f, x[j]);
+        const int64_t v = nibbles[j] * stepSize;
+        cost += SampleCost(s, x[j], v);
+        Advance(t, s, v);
+    }
+    track = t;
+    return cost;
+}
+
+// The whole block, with the trellis in lanes of type L.
+template <class L>
+void EncodeBlock(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte, uint8_t* dest) {
     double x[kSamplesPerBlock];
     for (size_t j = 0; j < kSamplesPerBlock; ++j) x[j] = samples[static_cast<ptrdiff_t>(j) * stride];
     const Track start {state.d1, state.d2, state.i1, state.i2};
@@ -314,18 +519,61 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
         double peak;
         int filter;
     } order[kFilters];
-    for (int f = 0; f < kFilters; ++f) {
-        double h1 = start.s1, h2 = start.s2, peak = 0;
-        for (size_t j = 0; j < kSamplesPerBlock; ++j) {
-            peak = std::max(peak, std::fabs(x[j] - (h2 * kC2[f] + h1 * kC1[f])));
-            h2 = h1;
-            h1 = x[j];
-        }
-        order[f] = {peak, f};
+    double peaks[kFilters] = {};
+    for (size_t j = 0; j < kSamplesPerBlock; ++j) {
+        const double h1 = j > 0 ? x[j - 1] : start.s1, h2 = j > 1 ? x[j - 2] : j == 1 ? start.s1 : start.s2;
+        for (int f = 0; f < kFilters; ++f) peaks[f] = std::max(peaks[f], std::fabs(x[j] - (h2 * kC2[f] + h1 * kC1[f])));
     }
+    for (int f = 0; f < kFilters; ++f) order[f] = {peaks[f], f};
     std::sort(order, order + kFilters, [](const Candidate& a, const Candidate& b) { return a.peak < b.peak; });
 
     const bool atRail = std::any_of(x, x + kSamplesPerBlock, [](double v) { return v >= 32767 || v <= -32768; });
+    auto write = [&](int filter, int shift, const Track& track, const int8_t* nibbles) {
+        state.d1 = track.s1;
+        state.d2 = track.s2;
+        state.i1 = track.i1;
+        state.i2 = track.i2;
+        dest[0] = static_cast<uint8_t>((filter << 4) | shift);
+        dest[1] = flagByte;
+        for (size_t j = 0; j < kSamplesPerBlock; j += 2)
+            dest[2 + j / 2] = static_cast<uint8_t>((nibbles[j] & 0x0F) | ((nibbles[j + 1] & 0x0F) << 4));
+    };
+    double energy = 0;
+    for (double v : x) energy += v * v;
+    // Rounding alone costs about step^2/12 per sample and decoder. Where that, at the step one finer
+    // than covers the best filter's residual (the usual winner), already puts the block under
+    // 36 dB, the block is noise-like: the trellis takes it straight away, over the best filters
+    // by that residual, each with the covering and the finer shift.
+    auto coverShift = [&](int rank) {
+        int cover = kLargestShift;
+        while (cover > 0 && 7.0 * static_cast<double>(int64_t{1} << (12 - cover)) < order[rank].peak) --cover;
+        return cover;
+    };
+    const double finerStep = static_cast<double>(int64_t{1} << (12 - std::min(coverShift(0) + 1, kLargestShift)));
+    // A block the best filter predicts exactly (silence) is no noise.
+    if (!atRail && order[0].peak > 0 && kRoundingCostPerStep2 * finerStep * finerStep * kBeamBelowSignalOverError > energy) {
+        using Search = Wide<kTrellisChoices / L::kCount, L>;
+        Choice searched[kTrellisChoices];
+        int n = 0;
+        for (int rank = 0; rank < kFilters && n < kTrellisChoices; ++rank) {
+            const int cover = coverShift(rank);
+            for (int shift : {cover + 1, cover}) {
+                if (shift > kLargestShift || n == kTrellisChoices) continue;
+                searched[n].filter = order[rank].filter;
+                searched[n++].shift = shift;
+            }
+        }
+        for (int i = n; i < kTrellisChoices; ++i) searched[i] = searched[n - 1];
+        TrellisLanes<kTrellisStates, Search>(x, start, 1e30f, searched);
+        int at = 0;
+        for (int i = 1; i < n; ++i) at = searched[i].cost < searched[at].cost ? i : at;
+        if (searched[at].cost < 1e30f) {
+            Track t = start;
+            Replay(x, t, searched[at].filter, searched[at].shift, searched[at].nibbles);
+            write(searched[at].filter, searched[at].shift, t, searched[at].nibbles);
+            return;
+        }
+    }
     double bestCost = 1e300;
     int bestFilter = 0, bestShift = kLargestShift;
     Track bestTrack = start;
@@ -367,18 +615,37 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     const bool railSearch = atRail && bestCost >= kRailSearchCost &&
                             bestCost > kRailSearchOverRounding * kRoundingCostPerStep2 * bestStep * bestStep;
     // The greedy results kept are those that beat every one tried before them, so the cheapest
-    // come last; the beam looks at the last two. It gains a fraction of a decibel wherever it
-    // runs, but only blocks coded at under 36 dB SNR (noise, the top of a sweep) need it; tonal
-    // blocks far above that keep the greedy result and are coded four or five times faster. A
-    // missed step at full scale goes to the search made for it instead.
-    double energy = 0;
-    for (double v : x) energy += v * v;
+    // come last; the trellis (the beam at full scale) looks at the last two. It gains a fraction
+    // of a decibel wherever it runs, but only blocks coded at under 36 dB SNR (noise, the top of a
+    // sweep) need it; tonal blocks far above that keep the greedy result and are coded several
+    // times faster. A missed step at full scale goes to the search made for it instead.
     const bool worthABeam = bestCost * kBeamBelowSignalOverError > energy;
-    for (int i = triedCount - 1; worthABeam && !railSearch && i >= 0 && i >= triedCount - kBeamedChoices; --i) {
+    if (worthABeam && !atRail) {
+        // The last two through the trellis, repeated to fill whole registers of lanes.
+        using Pair = Wide<(kBeamedChoices + L::kCount - 1) / L::kCount, L>;
+        Choice searched[Pair::kCount];
+        for (int l = 0; l < Pair::kCount; ++l) {
+            const Tried& c = tried[std::max(triedCount - 1 - l % kBeamedChoices, 0)];
+            searched[l].filter = c.filter;
+            searched[l].shift = c.shift;
+        }
+        TrellisLanes<kTrellisStates, Pair>(x, start, static_cast<float>(bestCost), searched);
+        for (const Choice& c : searched) {
+            Track t = start;
+            if (c.cost >= static_cast<float>(bestCost)) continue;
+            const double cost = Replay(x, t, c.filter, c.shift, c.nibbles);
+            if (cost >= bestCost) continue;
+            bestCost = cost;
+            bestFilter = c.filter;
+            bestShift = c.shift;
+            bestTrack = t;
+            std::memcpy(bestNibbles, c.nibbles, kSamplesPerBlock);
+        }
+    }
+    for (int i = triedCount - 1; worthABeam && atRail && !railSearch && i >= 0 && i >= triedCount - kBeamedChoices; --i) {
         Track t = start;
         int8_t nibbles[kSamplesPerBlock];
-        const double cost = atRail ? BeamBlock<kBeamPaths, true>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles)
-                                   : BeamBlock<kBeamPaths, false>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles);
+        const double cost = BeamBlock<kBeamPaths>(x, t, tried[i].filter, tried[i].shift, bestCost, nibbles);
         if (cost >= bestCost) continue;
         bestCost = cost;
         bestFilter = tried[i].filter;
@@ -409,6 +676,18 @@ void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderSt
     dest[1] = flagByte;
     for (size_t j = 0; j < kSamplesPerBlock; j += 2)
         dest[2 + j / 2] = static_cast<uint8_t>((bestNibbles[j] & 0x0F) | ((bestNibbles[j + 1] & 0x0F) << 4));
+}
+
+}  // namespace
+
+void EncodeAdpcmBlockHq(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
+                        uint8_t* dest) {
+    EncodeBlock<Lanes>(samples, stride, state, flagByte, dest);
+}
+
+void EncodeAdpcmBlockHqPlain(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& state, uint8_t flagByte,
+                             uint8_t* dest) {
+    EncodeBlock<ScalarLanes>(samples, stride, state, flagByte, dest);
 }
 
 }  // namespace quavern

@@ -166,10 +166,13 @@ std::vector<int16_t> BenchSweep(int rate, size_t n) {
     return ToPcm(out);
 }
 
-// On the bench table's noise-like signals (five seconds of mono 44.1 kHz) the high-quality
-// encoder reaches the other public encoder's figures there (pink 25.6 dB, sweep 30.7 dB after
-// ffmpeg's decoder, which is the integer one), with both decoders. The greedy search alone fell
-// short on both (25.45 and 30.69 dB).
+// On the bench table's noise-like signals the high-quality encoder reaches the other public
+// encoder's figures there, with both decoders: five seconds of mono 44.1 kHz pink noise (25.6 dB
+// after ffmpeg's decoder, which is the integer one) and sweep (30.7 dB), and the pink noise of
+// the 48 kHz stereo set (26.0 dB). A channel's blocks are coded from its own samples alone, so
+// that channel coded as mono gives the same blocks. The greedy search alone fell short on all
+// three (25.45, 30.69 and 25.46 dB); a four-path beam over its two cheapest choices reached the
+// first two but not the third (25.78 dB).
 TEST(AdpcmEncoderHq, ReachesTheOtherEncodersFiguresOnPinkNoiseAndTheSweep) {
     struct Case {
         const char* name;
@@ -177,12 +180,40 @@ TEST(AdpcmEncoderHq, ReachesTheOtherEncodersFiguresOnPinkNoiseAndTheSweep) {
         double floorDb;
     };
     const size_t n = 5 * 44100;
-    const Case cases[] = {{"pink", BenchPink(n), 25.6}, {"sweep", BenchSweep(44100, n), 30.7}};
+    const Case cases[] = {
+        {"pink", BenchPink(n), 25.6}, {"sweep", BenchSweep(44100, n), 30.7}, {"pink 48k", BenchPink(5 * 48000), 26.0}};
     for (const Case& c : cases) {
         const BothSnr high = RoundTrip(c.pcm, 1, AdpcmQuality::High);
-        std::printf("bench %-5s: ours %.2f, integer %.2f dB\n", c.name, high.ours, high.integer);
+        std::printf("bench %-8s: ours %.2f, integer %.2f dB\n", c.name, high.ours, high.integer);
         EXPECT_GE(high.integer, c.floorDb) << c.name;
         EXPECT_GE(high.ours, c.floorDb) << c.name;
+    }
+}
+
+// The trellis runs in SIMD lanes where the target has them and in plain code elsewhere; the two
+// give the same blocks and histories, on noise (every block through the trellis), on a sweep
+// and quiet noise (some through it after the greedy pass) and at full scale (none).
+TEST(AdpcmEncoderHq, PlainTrellisGivesTheSameBlocksAsTheLanes) {
+    struct Case {
+        const char* name;
+        std::vector<int16_t> pcm;
+    };
+    const Case cases[] = {
+        {"pink", BenchPink(48000)},
+        {"sweep", BenchSweep(44100, 44100)},
+        {"quiet noise", testsupport::Noise(44100, 0.5, 1, 5, 300)},
+        {"square", testsupport::Square(441, 44100, 0.2)},
+    };
+    for (const Case& c : cases) {
+        AdpcmEncoderState lanes, plain;
+        size_t differing = 0;
+        for (size_t at = 0; at + 28 <= c.pcm.size(); at += 28) {
+            uint8_t a[16], b[16];
+            EncodeAdpcmBlockHq(c.pcm.data() + at, 1, lanes, 0, a);
+            EncodeAdpcmBlockHqPlain(c.pcm.data() + at, 1, plain, 0, b);
+            differing += !std::equal(a, a + 16, b) || lanes.d1 != plain.d1 || lanes.i1 != plain.i1;
+        }
+        EXPECT_EQ(differing, 0u) << c.name;
     }
 }
 
