@@ -7,6 +7,7 @@
 #include "media/byte_order.h"
 #include "reelhound/core/cdvd.h"
 #include "reelhound/image/block_read_ahead.h"
+#include "reelhound/image/block_runs.h"
 
 namespace reelhound {
 
@@ -116,18 +117,11 @@ private:
 
 std::unique_ptr<BlockDecoder> CisoStore::NewDecoder() const { return std::make_unique<CisoBlockDecoder>(*this); }
 
-// Blocks below this size decode on the reader's thread: handing 2 KiB blocks between threads
-// costs more than inflating them (measured with bench/image_threads.py).
-constexpr size_t kSmallestParallelBlock = 16 * 1024;
-
-unsigned CisoThreads(const CisoStore& store) {
-    return store.BlockBytes() < kSmallestParallelBlock ? 1 : DecodeThreads();
-}
-
 class CisoImage : public DiscImage {
 public:
+    // The read-ahead works on runs of blocks: one small block is not worth a hand-over to a thread.
     explicit CisoImage(std::unique_ptr<CisoStore> store)
-        : store_(std::move(store)), blocks_(*store_, CisoThreads(*store_)) {}
+        : store_(std::move(store)), runs_(*store_, BlocksPerRun(store_->BlockBytes())), blocks_(runs_, DecodeThreads()) {}
 
     SectorFormat Format() const override { return SectorFormat::UserData2048; }
     int64_t SectorCount() const override { return static_cast<int64_t>(store_->TotalBytes() / kUserDataSectorSize); }
@@ -145,20 +139,26 @@ public:
             error_ = "sector outside the image";
             return false;
         }
-        const uint64_t blockSize = store_->BlockBytes();
+        const uint64_t runBytes = runs_.BlockBytes();
         uint64_t offset = static_cast<uint64_t>(first) * kUserDataSectorSize;
         uint64_t left = static_cast<uint64_t>(count) * kUserDataSectorSize;
         while (left > 0) {
-            uint64_t block = offset / blockSize;
-            size_t within = static_cast<size_t>(offset % blockSize);
             BlockStatus status;
-            const uint8_t* data = blocks_.Block(block, status);
+            const uint8_t* data = blocks_.Block(offset / runBytes, status);
+            size_t within = static_cast<size_t>(offset % runBytes);
+            size_t upTo = static_cast<size_t>(runBytes);
             if (!data) {
-                error_ = status.error;
-                systemError_ = status.systemError;
-                return false;
+                // A damaged block fails its own sectors only: the run's other blocks are read alone.
+                data = OneBlock(offset / store_->BlockBytes(), status);
+                if (!data) {
+                    error_ = status.error;
+                    systemError_ = status.systemError;
+                    return false;
+                }
+                within = static_cast<size_t>(offset % store_->BlockBytes());
+                upTo = store_->BlockBytes();
             }
-            size_t n = static_cast<size_t>(std::min<uint64_t>(left, blockSize - within));
+            size_t n = static_cast<size_t>(std::min<uint64_t>(left, upTo - within));
             std::memcpy(out, data + within, n);
             out += n;
             offset += n;
@@ -168,8 +168,20 @@ public:
     }
 
 private:
+    const uint8_t* OneBlock(uint64_t block, BlockStatus& status) {
+        if (!oneDecoder_) {
+            oneDecoder_ = store_->NewDecoder();
+            oneBlock_ = std::make_unique_for_overwrite<uint8_t[]>(store_->BlockBytes());
+        }
+        status = oneDecoder_->Decode(block, oneBlock_.get());
+        return status.ok ? oneBlock_.get() : nullptr;
+    }
+
     std::unique_ptr<CisoStore> store_;
+    BlockRuns runs_;
     BlockReadAhead blocks_;
+    std::unique_ptr<BlockDecoder> oneDecoder_;  // for the blocks of a run that failed
+    std::unique_ptr<uint8_t[]> oneBlock_;
     std::string error_;
     uint32_t systemError_ = 0;
 };

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "reelhound/image/block_read_ahead.h"
+#include "reelhound/image/block_runs.h"
 
 namespace reelhound {
 namespace {
@@ -135,6 +136,29 @@ TEST(BlockReadAhead, AWalkWithJumpsAndRetriesNeverWaitsForABlockNoThreadDecodes)
         }
         EXPECT_EQ(walk.get(), "");
     }
+}
+
+TEST(BlockRuns, ARunIsItsBlocksInOrderPaddedAtTheEndAndNamesItsFailingBlock) {
+    PatternStore store(10, /*damaged=*/5);
+    BlockRuns runs(store, 4);
+    ASSERT_EQ(runs.BlockCount(), 3u);
+    ASSERT_EQ(runs.BlockBytes(), 4 * kBlockBytes);
+    for (unsigned threads : {1u, 2u}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        BlockReadAhead blocks(runs, threads);
+        BlockStatus status;
+        const uint8_t* first = blocks.Block(0, status);
+        ASSERT_TRUE(first);
+        for (uint64_t b = 0; b < 4; ++b) EXPECT_TRUE(IsBlock(first + b * kBlockBytes, b)) << b;
+        const uint8_t* last = blocks.Block(2, status);
+        ASSERT_TRUE(last);
+        EXPECT_TRUE(IsBlock(last, 8) && IsBlock(last + kBlockBytes, 9));
+        for (size_t i = 2 * kBlockBytes; i < 4 * kBlockBytes; ++i) ASSERT_EQ(last[i], 0) << i;
+        EXPECT_EQ(blocks.Block(1, status), nullptr);
+        EXPECT_EQ(status.error, "block 5 is damaged");
+    }
+    EXPECT_EQ(BlocksPerRun(2048), 32u);
+    EXPECT_EQ(BlocksPerRun(1 << 20), 1u);
 }
 
 }  // namespace

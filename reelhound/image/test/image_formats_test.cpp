@@ -10,6 +10,7 @@
 #include <random>
 
 #include "reelhound/image/block_read_ahead.h"
+#include "reelhound/image/block_runs.h"
 #include "reelhound/image/ciso_image.h"
 #include "reelhound/image/image_cdvd.h"
 #include "reelhound/image/image_format.h"
@@ -164,12 +165,14 @@ TEST(ImageFormats, SequentialReadsDecompressEachBlockOnce) {
         }
         // Closing stops the worker threads, if any, so the counts hold still.
         image.Close();
-        // The read-ahead took sectors 0-127 and then 127-254 (one sector back): the blocks
-        // holding sectors 0-254 were each read and decompressed once, and with worker threads
-        // at most the blocks queued ahead of the last one read besides, never one twice.
-        const int64_t read = (255 * 2048 + c.options.blockSize - 1) / c.options.blockSize;
-        const unsigned threads = c.options.blockSize < 16 * 1024 ? 1 : DecodeThreads();
-        const int64_t ahead = static_cast<int64_t>(ReadAheadBlocks(threads, c.options.blockSize));
+        // The read-ahead took sectors 0-127 and then 127-254 (one sector back) in runs of
+        // blocks: the runs holding sectors 0-254 were each read and decompressed once, and with
+        // worker threads at most the runs queued ahead of the last one read besides, never one
+        // block twice.
+        const int64_t perRun = static_cast<int64_t>(BlocksPerRun(c.options.blockSize));
+        const int64_t runBytes = perRun * c.options.blockSize;
+        const int64_t read = std::min(blocks, (255 * 2048 + runBytes - 1) / runBytes * perRun);
+        const int64_t ahead = static_cast<int64_t>(ReadAheadBlocks(DecodeThreads(), runBytes)) * perRun;
         EXPECT_GE(*reads, read) << c.name;
         EXPECT_LE(*reads, std::min(read + ahead, blocks)) << c.name;
         for (const auto& [offset, times] : *readsAt) EXPECT_EQ(times, 1) << c.name << " offset " << offset;
