@@ -18,7 +18,9 @@ int64_t DiscStreamReader::Read(int64_t offset, uint8_t* out, size_t size) {
         const int64_t within = at % kUserDataSectorSize;
         if (sector != cached_) {
             if (sector > std::numeric_limits<uint32_t>::max() || (known >= 0 && sector >= known)) return -1;
-            cdvd_.ReadTrack(static_cast<uint32_t>(sector), kCdvdModeUserData);
+            // Unlike the jobs, which copy what the buffer holds whatever the plugin answered, a
+            // picture made from a failed read's leftovers would mislead.
+            if (cdvd_.ReadTrack(static_cast<uint32_t>(sector), kCdvdModeUserData) != 0) return -1;
             const uint8_t* data = cdvd_.GetBuffer();
             if (!cdvd_.BufferGiven() || data == nullptr) return -1;
             cache_.assign(data, data + kUserDataSectorSize);

@@ -17,7 +17,7 @@ public:
         : cdvd_(cdvd), start_(sector * kUserDataSectorSize + offset), length_(length) {}
 
     // Up to size bytes at offset (from the stream's first byte) into out: the count, 0 past the
-    // end, -1 when the plugin gives no data for a sector.
+    // end, -1 when the plugin fails a sector's read or gives no data for it.
     int64_t Read(int64_t offset, uint8_t* out, size_t size);
     int64_t SectorsRead() const { return sectorsRead_; }
 

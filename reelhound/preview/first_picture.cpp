@@ -100,7 +100,9 @@ bool FirstPictureDecoder::Receive() {
     if (avcodec_receive_frame(codec_->context, frame) < 0) return false;
     const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     // MPEG video decodes to 8-bit planar Y, Cb, Cr (4:2:0, 4:2:2 or 4:4:4).
-    if (!format || (format->flags & AV_PIX_FMT_FLAG_RGB) || format->nb_components != 3 ||
+    // A picture with slices made up by the decoder's concealment is no picture of the stream.
+    const bool damaged = frame->decode_error_flags != 0 || (frame->flags & AV_FRAME_FLAG_CORRUPT);
+    if (damaged || !format || (format->flags & AV_PIX_FMT_FLAG_RGB) || format->nb_components != 3 ||
         format->comp[0].depth != 8 || frame->width <= 0 || frame->height <= 0) {
         av_frame_unref(frame);
         ++refused_;

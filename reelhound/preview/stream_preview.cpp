@@ -203,10 +203,12 @@ StreamPreview MakePreview(const ProgramStreamWalker::ReadAt& read, int64_t lengt
         preview.problem = msg::kReadFailed;
         return preview;
     }
+    // Pictures refused before the end are damage; one refused at the end is only cut short.
+    const int refusedInside = decoder.Refused();
     if (pictureAt < 0 && !decoder.Finish()) {
         if (videoId < 0) {
             preview.problem = headSize < length ? msg::kTooFar : msg::kNoVideo;
-        } else if (decoder.Refused() > 0) {
+        } else if (refusedInside > 0) {
             preview.problem = msg::kNotDecoded;
         } else {
             preview.problem = headSize < length ? msg::kTooFar : msg::kEndsEarly;

@@ -1,5 +1,5 @@
 // A stream read from a disc in memory: across sector bounds from an odd offset, never past its
-// length, and failing where the plugin gives no data.
+// length, and failing where the plugin fails a read or gives no data.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,12 @@ TEST(DiscStreamReader, SectorsWithoutDataFailTheRead) {
     EXPECT_EQ(b.Read(0, out.data(), 100), 100);
     EXPECT_EQ(b.Read(2048, out.data(), 100), -1);
     for (uint32_t sector : shortImage.reads) EXPECT_LT(sector, 8u);
+
+    // The plugin answers a read past its last sector with a failure.
+    reelhound::test::FakeCdvd small(16);
+    DiscStreamReader c(small, 15, 0, 3 * 2048);
+    EXPECT_EQ(c.Read(0, out.data(), 100), 100);
+    EXPECT_EQ(c.Read(2048, out.data(), 100), -1);
 }
 
 }  // namespace

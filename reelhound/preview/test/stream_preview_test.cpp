@@ -249,6 +249,7 @@ TEST_F(StreamPreviewTest, StreamsWithoutAPictureSayWhy) {
     } cases[] = {
         {"empty", {}, -1, msg::kNoVideo},
         {"cut in the sequence header", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(video + 30)), -1, msg::kEndsEarly},
+        {"cut in the first picture", Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(video + 3000)), -1, msg::kEndsEarly},
         {"garbage", garbage, -1, msg::kNoVideo},
         {"noise for video", noiseVideo, -1, msg::kEndsEarly},
         {"no video in the head", padding, -1, msg::kTooFar},
