@@ -5,6 +5,10 @@
 #                       which embeds c.mpg at an odd offset so its patterns cross sector bounds
 #   OUT/disc.txt        one line per stream: name sector offset length, as xorriso places the
 #                       files (the tests compare the search against these)
+#   OUT/streams/*.preview.rgb, *.preview.txt
+#                       ffmpeg's first picture of each stream scaled by its area scaler to fit the
+#                       preview's picture area (370x86 at 96 DPI) at its display aspect, as raw
+#                       RGB, and its width and height
 set -eu
 out=$1
 rm -rf "$out"
@@ -20,6 +24,19 @@ stream() {  # name seconds size
 stream a 1 160x120
 stream b 2 176x144
 stream c 1 128x96
+
+preview() {  # name
+    aspect=$(ffprobe -v error -select_streams v:0 -show_entries stream=display_aspect_ratio -of csv=p=0 \
+        "$out/streams/$1.mpg" | tr -d ',\r')
+    size=$(echo "$aspect" | awk -F: -v W=370 -v H=86 '{
+        if (H * $1 / $2 <= W) { h = H; w = int(H * $1 / $2 + 0.5) } else { w = W; h = int(W * $2 / $1 + 0.5) }
+        print w, h }')
+    set -- "$1" $size
+    ffmpeg -nostdin -loglevel error -i "$out/streams/$1.mpg" -frames:v 1 -vf "scale=$2:$3:flags=area" \
+        -pix_fmt rgb24 -f rawvideo "$out/streams/$1.preview.rgb"
+    echo "$2 $3" >"$out/streams/$1.preview.txt"
+}
+for name in a b c; do preview $name; done
 
 cp "$out/streams/a.mpg" "$out/streams/b.mpg" "$out/tree/"
 printf 'Sample disc for the Reelhound tests.\r\n' >"$out/tree/readme.txt"
