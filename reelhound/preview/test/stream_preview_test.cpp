@@ -265,3 +265,44 @@ TEST_F(StreamPreviewTest, StreamsWithoutAPictureSayWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cut anywhere or with bytes overwritten anywhere, a stream gives a picture or says why not.
+TEST_F(StreamPreviewTest, CutAndDamagedStreamsNeverFailWithoutAText) {
+    const Bytes good = ReadFile(Make("whole.mpg", "-c:v mpeg2video -bf 2 -g 6 -f vob",
+                                     "testsrc=size=320x240:rate=25:duration=1,noise=alls=20:allf=t"));
+    ASSERT_GT(good.size(), 20000u);
+    int pictures = 0, texts = 0;
+    auto check = [&](const Bytes& bytes, const std::string& what) {
+        MemoryStream stream{bytes};
+        const StreamPreview preview = stream.Preview();
+        if (preview.ok) {
+            ++pictures;
+            EXPECT_EQ(preview.picture.width, 320) << what;
+            EXPECT_EQ(preview.picture.height, 240) << what;
+            EXPECT_EQ(preview.picture.y.size(), 320u * 240u) << what;
+            EXPECT_TRUE(preview.problem.empty()) << what;
+        } else {
+            ++texts;
+            EXPECT_FALSE(preview.problem.empty()) << what;
+        }
+    };
+    for (size_t cut = 1; cut < good.size(); cut += good.size() / 61) {
+        check(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(cut)), "cut at " + std::to_string(cut));
+    }
+    uint32_t seed = 12345;
+    for (int round = 0; round < 40; ++round) {
+        Bytes damaged = good;
+        for (int k = 0; k < 64; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            damaged[seed % damaged.size()] = static_cast<uint8_t>(seed >> 24);
+        }
+        check(damaged, "damage round " + std::to_string(round));
+    }
+    // Both outcomes happen: early cuts leave no picture, most damage still leaves one.
+    EXPECT_GT(pictures, 0);
+    EXPECT_GT(texts, 0);
+}
+
+}  // namespace
