@@ -57,8 +57,12 @@ double FirstPictureDecoder::FrameRate() const {
     return rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
 }
 
-bool FirstPictureDecoder::Feed(const uint8_t* data, size_t size) {
+bool FirstPictureDecoder::Feed(const uint8_t* bytes, size_t size) {
     if (!Ready() || hasPicture_) return hasPicture_;
+    // The parser reads a little past the bytes it is given: they go in with zeros after them.
+    padded_.assign(bytes, bytes + size);
+    padded_.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    const uint8_t* data = padded_.data();
     while (size > 0) {
         uint8_t* out = nullptr;
         int outSize = 0;

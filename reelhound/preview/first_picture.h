@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "reelhound/preview/picture_fit.h"
 
@@ -39,6 +40,7 @@ private:
     bool Receive();
 
     std::unique_ptr<Codec> codec_;
+    std::vector<uint8_t> padded_;
     YuvPicture picture_;
     bool hasPicture_ = false;
     int refused_ = 0;
