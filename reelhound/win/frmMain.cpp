@@ -419,13 +419,22 @@ void MainWindow::OnCommand(int id, int code) {
     using namespace reelhound;
     switch (id) {
         case cmdConfig:
+            preview_->Hold(true);
             reader_.Configure();
             // The image plugin's settings window may have chosen another image.
             ShowImageChoice();
-            preview_->Reload();
+            preview_->Hold(false);
             break;
-        case cmdAbout: reader_.About(); break;
-        case cmdTest: PluginTest(); break;
+        case cmdAbout:
+            preview_->Hold(true);
+            reader_.About();
+            preview_->Hold(false);
+            break;
+        case cmdTest:
+            preview_->Hold(true);
+            PluginTest();
+            preview_->Hold(false);
+            break;
         case cmdStart:
             RunJob(Checked(chkAlternative) ? SearchStreamsMethod2 : SearchStreamsMethod1);
             break;

@@ -60,6 +60,11 @@ void PreviewPanel::Reload() {
     Request();
 }
 
+void PreviewPanel::Hold(bool on) {
+    held_ = on;
+    if (!on) Reload();
+}
+
 void PreviewPanel::SetBusy(bool busy) {
     busy_ = busy;
     if (busy) {
@@ -73,7 +78,7 @@ void PreviewPanel::SetBusy(bool busy) {
 void PreviewPanel::Update(const reelhound::StreamList& list, reelhound::Cdvd& cdvd, bool pluginReady) {
     pending_ = false;
     // During a job the disc is the job's; the job's end asks again.
-    if (busy_ || !pixels_) return;
+    if (busy_ || held_ || !pixels_) return;
     const auto& rows = list.Rows();
     const auto selected = std::find_if(rows.begin(), rows.end(), [](const reelhound::StreamRow& r) { return r.selected; });
     if (selected == rows.end()) {

@@ -38,6 +38,9 @@ public:
     // A job holds the disc and the area shows the animation; after it the preview comes back,
     // read again (the job may have been run on another disc).
     void SetBusy(bool busy);
+    // While the plugin shows a window of its own (Configure, About, Test), whose message loop may
+    // deliver UM_PREVIEW, the disc is left alone; afterwards the selection is read again.
+    void Hold(bool on);
     // True when the area shows the preview rather than the animation. The area's window text is
     // the preview's line (its facts, or why there is no picture) then, else empty.
     bool Showing() const { return showing_ && !busy_; }
@@ -59,6 +62,7 @@ private:
     void* pixels_ = nullptr;  // the bitmap's top-down 32-bit pixels
     bool pending_ = false;
     bool busy_ = false;
+    bool held_ = false;
     bool showing_ = false;
     std::string shownKey_;  // the row shown: segment, offset and length
     double lastUpdateMs_ = 0.0;
