@@ -105,8 +105,11 @@ void NoteAudio(const ProgramStreamWalker::ReadAt& read, const Unit& unit, std::s
 double LastPictureSpan(const ProgramStreamWalker::ReadAt& read, int64_t length, int videoId, int64_t firstPts,
                        double frameRate) {
     const int64_t start = std::max<int64_t>(0, length - kTailBytes);
-    ProgramStreamWalker walker([&](int64_t offset, uint8_t* out, size_t size) { return read(start + offset, out, size); },
-                               length - start);
+    // The walk's offsets, and so its packets' payload offsets, count from the start of the tail.
+    const ProgramStreamWalker::ReadAt tail = [&](int64_t offset, uint8_t* out, size_t size) {
+        return read(start + offset, out, size);
+    };
+    ProgramStreamWalker walker(tail, length - start);
     struct Stamp {
         size_t at;  // where the packet's payload starts in video
         int64_t pts;
@@ -116,7 +119,7 @@ double LastPictureSpan(const ProgramStreamWalker::ReadAt& read, int64_t length, 
     Unit unit;
     while (walker.Next(unit)) {
         if (unit.kind != UnitKind::Packet || unit.code != videoId || unit.payloadSize <= 0) continue;
-        if (!ReadPayload(read, unit, static_cast<size_t>(unit.payloadSize), payload)) break;
+        if (!ReadPayload(tail, unit, static_cast<size_t>(unit.payloadSize), payload)) break;
         if (unit.pts >= 0) stamps.push_back({video.size(), unit.pts});
         video.insert(video.end(), payload.begin(), payload.end());
     }

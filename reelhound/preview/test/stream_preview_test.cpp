@@ -88,6 +88,8 @@ const PictureCase kPictures[] = {
     // Wide pixels, a frame rate of 30000/1001 and B-pictures.
     {"wide.mpg", "testsrc=size=352x240:rate=30000/1001:duration=1.5", "-c:v mpeg2video -bf 2 -aspect 16:9 -f vob", 1.5, 352, 240},
     {"mpeg1.mpg", "testsrc=size=160x120:rate=25:duration=1,noise=alls=20:allf=t", "-c:v mpeg1video -f mpeg", 1.0, 160, 120},
+    // Longer than the tail that is read, in DVD packs with navigation packets between them.
+    {"dvd.mpg", "testsrc=size=640x448:rate=25:duration=5", "-c:v mpeg2video -b:v 4M -aspect 4:3 -f dvd", 5.0, 640, 448},
 };
 
 TEST_F(StreamPreviewTest, TheFirstPictureIsFfmpegsFirstPicture) {
