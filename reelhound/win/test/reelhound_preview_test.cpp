@@ -176,6 +176,34 @@ TEST_F(Preview, TheSelectedStreamShowsItsFirstPictureAndFacts) {
     ASSERT_TRUE(app.Close());
 }
 
+// A stream of the size games use, with the opening packet of a Sony audio stream: its facts name
+// the audio, and the time from the selection to the picture is printed.
+TEST_F(Preview, ALargerStreamWithSonyAudio) {
+    const auto streams = ReadManifest("pss.txt");
+    ASSERT_EQ(streams.size(), 1u) << "fixture missing: run the rhwin_disc_fixture test first";
+    ProgramFolder folder;
+    PrepareImageFolder(folder, FixtureFolder() + "pss.iso");
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    ASSERT_EQ(SearchDisc(app, 1).size(), 1u);
+    RECT client;
+    GetClientRect(app.Item(picAni), &client);
+    ASSERT_EQ(client.right, 370);
+    const DWORD start = GetTickCount();
+    app.SelectRow(0, true);
+    const std::string wanted = "0:05.0  640x448  Sony ADPCM stereo 48 kHz";
+    ASSERT_TRUE(WaitUntil([&] { return app.Text(picAni) == wanted; }, 10000)) << app.Text(picAni);
+    std::printf("preview of a 640x448 stream shown %lu ms after the selection\n",
+                static_cast<unsigned long>(GetTickCount() - start));
+    const Expected expected = ExpectedPicture("d", client.right, client.bottom - kPreviewTextBand);
+    ASSERT_EQ(expected.width, client.right);
+    testsupport::ScreenPicture shot;
+    EXPECT_TRUE(WaitUntil([&] { shot = CaptureArea(app); return Psnr(shot, expected) > 30.0; }, 5000))
+        << "PSNR " << Psnr(shot, expected);
+    std::printf("PSNR against ffmpeg's area-scaled first picture: %.1f dB\n", Psnr(shot, expected));
+    ASSERT_TRUE(app.Close());
+}
+
 TEST_F(Preview, TheAnimationRunsDuringAJobAndThePreviewComesBackAfter) {
     ProgramFolder folder;
     folder.AddProgram();
