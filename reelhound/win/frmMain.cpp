@@ -238,6 +238,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DROPFILES:
             OnDropFiles(reinterpret_cast<HDROP>(wParam));
             return 0;
+        case UM_PREVIEW:
+            if (preview_) preview_->Update(session_->streams, *cdvd_, session_->PluginInitialized);
+            return 0;
         case WM_CLOSE:
             OnClose();
             return 0;
@@ -260,7 +263,9 @@ LRESULT CALLBACK MainWindow::AnimationProc(HWND window, UINT message, WPARAM wPa
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
         auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrA(GetParent(window), GWLP_USERDATA));
-        if (self && self->aniDc_) {
+        if (self && self->preview_ && self->preview_->Showing()) {
+            self->preview_->Paint(dc);
+        } else if (self && self->aniDc_) {
             BitBlt(dc, 0, 0, self->aniWidth_, self->aniHeight_, self->aniDc_, 0, 0, SRCCOPY);
         }
         EndPaint(window, &paint);
@@ -328,6 +333,7 @@ void MainWindow::CreateControls() {
     ReleaseDC(animation_, screen);
     aniOldBitmap_ = SelectObject(aniDc_, aniBitmap_);
     ClearAnimation();
+    preview_ = std::make_unique<PreviewPanel>(animation_, window_, font_, aniWidth_, aniHeight_, fit_.Dpi());
 }
 
 // Start-up steps 1 to 5 of the plugin binding; false when the program cannot go on.
@@ -413,12 +419,22 @@ void MainWindow::OnCommand(int id, int code) {
     using namespace reelhound;
     switch (id) {
         case cmdConfig:
+            preview_->Hold(true);
             reader_.Configure();
             // The image plugin's settings window may have chosen another image.
             ShowImageChoice();
+            preview_->Hold(false);
             break;
-        case cmdAbout: reader_.About(); break;
-        case cmdTest: PluginTest(); break;
+        case cmdAbout:
+            preview_->Hold(true);
+            reader_.About();
+            preview_->Hold(false);
+            break;
+        case cmdTest:
+            preview_->Hold(true);
+            PluginTest();
+            preview_->Hold(false);
+            break;
         case cmdStart:
             RunJob(Checked(chkAlternative) ? SearchStreamsMethod2 : SearchStreamsMethod1);
             break;
@@ -426,7 +442,10 @@ void MainWindow::OnCommand(int id, int code) {
         case cmdRange: RunJob(ExtractSectorRange); break;
         case cmdStop: session_->KeepRunning = false; break;
         case cmdExit: PostMessageA(window_, WM_CLOSE, 0, 0); break;
-        case cmdImport: ImportList(); break;
+        case cmdImport:
+            ImportList();
+            preview_->Request();
+            break;
         case cmdExport: ExportList(); break;
         case optFull: StoreSetting(setting::kFullSectors, setting::kTrue); break;
         case optUser: StoreSetting(setting::kFullSectors, setting::kFalse); break;
@@ -451,7 +470,10 @@ void MainWindow::OnCommand(int id, int code) {
         case cmdCNone: session_->streams.CheckNone(); break;
         case cmdCInvert: session_->streams.InvertChecks(); break;
         case cmdCSel: session_->streams.CheckSelected(); break;
-        case cmdClearList: session_->streams.Clear(); break;
+        case cmdClearList:
+            session_->streams.Clear();
+            preview_->Request();
+            break;
         case cmdPathsNote: Box(text::kNotePaths, MB_OK | MB_ICONINFORMATION, text::kNotePathsTitle); break;
         case cmdCredits: ShowCredits(); break;
         case cmdBrowsePath: BrowseForFolder(); break;
@@ -493,6 +515,7 @@ void MainWindow::OnDropFiles(HDROP drop) {
     }
     reelhound::LogPrint(*session_, text::kDroppedImage + std::string(path));
     ShowImageChoice();
+    preview_->Reload();
 }
 
 void MainWindow::SelectPlugin() {
@@ -512,6 +535,7 @@ void MainWindow::SelectPlugin() {
     if (reader_.Init() != 0) Box(text::kInitFailed, MB_OK | MB_ICONERROR);
     session_->PluginInitialized = true;
     ShowImageChoice();
+    preview_->Reload();
 }
 
 bool MainWindow::ImagePluginBound() const {
@@ -708,7 +732,7 @@ void MainWindow::OnTimer() {
     };
     draw(lines_[1], kLogBlack);
     draw(lines_[0], LineColour(random_.Next()));
-    InvalidateRect(animation_, nullptr, FALSE);
+    if (!preview_->Showing()) InvalidateRect(animation_, nullptr, FALSE);
 }
 
 void MainWindow::ClearAnimation() {
@@ -720,6 +744,7 @@ void MainWindow::ClearAnimation() {
 LRESULT MainWindow::OnNotify(const NMHDR& header) {
     if (header.idFrom == static_cast<UINT_PTR>(lvwStreams) && header.code == LVN_ITEMCHANGED && listView_) {
         listView_->OnItemChanged(reinterpret_cast<const NMLISTVIEW&>(header));
+        preview_->Request();
     }
     return 0;
 }
@@ -792,6 +817,7 @@ void MainWindow::SetBusy(bool busy) {
     // A disabled control keeps no focus, and a window without one gets no Esc: Stop takes it.
     if (busy && focusDisabled) SetFocus(Item(cmdStop));
     for (int id : kBusySet) EnableWindow(Item(id), busy ? FALSE : TRUE);
+    preview_->SetBusy(busy);
 }
 
 void MainWindow::Yield() { sectorYield_(); }

@@ -16,6 +16,7 @@
 #include "reelhound/win/log_console.h"
 #include "reelhound/win/message_pump.h"
 #include "reelhound/win/plugin_enumeration.h"
+#include "reelhound/win/preview_panel.h"
 #include "reelhound/win/reader_binding.h"
 #include "reelhound/win/settings_store.h"
 #include "reelhound/win/stream_list_view.h"
@@ -137,6 +138,8 @@ private:
     int aniWidth_ = 0, aniHeight_ = 0;
     AnimationLine lines_[2];
     AnimationRandom random_;
+    // The selected stream's picture, shown in the animation's place while no job runs.
+    std::unique_ptr<PreviewPanel> preview_;
 };
 
 }  // namespace rhwin
