@@ -656,6 +656,7 @@ void MainWindow::ImportList() {
         return;
     }
     const reelhound::ListFileResult result = reelhound::ImportStreamList(session_->streams, chosen.path);
+    NameListRows(*session_, *this);
     if (result.tooLarge) {
         Box(text::kListTooLarge + chosen.path, MB_OK | MB_ICONERROR);
     } else if (!result.ok) {

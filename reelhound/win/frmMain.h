@@ -48,6 +48,8 @@ public:
     void SetCaption(const std::string& text) override;
     void Progress(double percentage) override;
     void FilesSaved(const std::string& folder) override;
+    bool ShowsFileNames() override { return true; }
+    void DiscFilesRead() override { cdvd_->failedReads = 0; }
     ReplaceChoice AskReplace(const std::string& path) override;
     void SetBusy(bool busy) override;
     void Yield() override;

@@ -63,6 +63,7 @@ inline constexpr char kColumnSegment[] = "Segment";
 inline constexpr char kColumnOffset[] = "Offset";
 inline constexpr char kColumnLength[] = "Length";
 inline constexpr char kColumnSize[] = "Size";
+inline constexpr char kColumnName[] = "Name";
 
 // Messages
 inline constexpr char kNoPlugin[] = "Couldn't find any Usable CDVD plugin.";
