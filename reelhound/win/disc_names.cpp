@@ -39,10 +39,14 @@ fs::Volume ReadDiscVolume(Cdvd& cdvd) {
         none.error = "the disc cannot be opened";
         return none;
     }
-    PluginSectors sectors(cdvd);
-    fs::Volume volume = fs::ReadIso9660(sectors);
+    fs::Volume volume = ReadOpenDiscVolume(cdvd);
     cdvd.Close();
     return volume;
+}
+
+fs::Volume ReadOpenDiscVolume(Cdvd& cdvd) {
+    PluginSectors sectors(cdvd);
+    return fs::ReadIso9660(sectors);
 }
 
 std::string StreamFileName(const fs::Volume& volume, int32_t sector, int32_t offset) {

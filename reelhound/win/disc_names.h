@@ -15,6 +15,8 @@ namespace rhwin {
 // The disc's file system: the disc opened, its ISO 9660 tree read, the disc closed. A volume that
 // is not ok when the disc does not open or holds no file system the reader knows.
 reelhound::fs::Volume ReadDiscVolume(reelhound::Cdvd& cdvd);
+// The same on a disc a job holds open.
+reelhound::fs::Volume ReadOpenDiscVolume(reelhound::Cdvd& cdvd);
 
 // "OPENING.PSS" when the byte at sector/offset is the file's first, "MOVIE/INTRO.PSS +0x800" with
 // its offset in the file otherwise; empty when no file holds it.

@@ -801,6 +801,16 @@ void MainWindow::SetBusy(bool busy) {
 
 void MainWindow::Yield() { sectorYield_(); }
 
+void MainWindow::ReadingDiscFiles(bool reading) {
+    if (reading) {
+        jobFailedReads_ = cdvd_->failedReads;
+        jobFirstFailedSector_ = cdvd_->firstFailedSector;
+    } else {
+        cdvd_->failedReads = jobFailedReads_;
+        cdvd_->firstFailedSector = jobFirstFailedSector_;
+    }
+}
+
 ReplaceChoice MainWindow::AskReplace(const std::string& path) {
     const int answer = ShowReplaceBox(window_, path, text::kProgramName);
     if (answer == kReplaceAllButton) return ReplaceChoice::YesToAll;

@@ -64,8 +64,10 @@ void ExtractCheckedMovies(ReelhoundSession& session, WindowHost& host) {
     for (const StreamRow& row : session.streams.Rows()) request.streams.push_back(RowToCopy(row));
     // A path the destination check refuses is refused before the disc is read.
     if (parts.valid) {
+        // Read whether or not the list shows names: the movies are named after the files all the same.
+        host.ReadingDiscFiles(true);
         const fs::Volume files = ReadDiscVolume(session.cdvd);
-        host.DiscFilesRead();
+        host.ReadingDiscFiles(false);
         const bool blank = parts.prefix.find_first_not_of(' ') == std::string::npos;
         const auto names = fs::NameMoviesAfterFiles(session.streams, files,
                                                     blank ? reelhound::text::kDefaultStreamPrefix : parts.prefix);

@@ -35,12 +35,12 @@ StreamListView::StreamListView(HWND view, reelhound::StreamList& list, int dpi, 
     };
     // "X" only shows the check box; "Name" the disc file the stream starts in, wide enough for a
     // folder, a name and an offset; "Size" gives the length in a unit a person reads.
-    const Column columns[] = {{text::kColumnX, 24},
-                              {text::kColumnSegment, 60},
-                              {text::kColumnOffset, 48},
-                              {text::kColumnLength, 72},
-                              {text::kColumnName, 156},
-                              {text::kColumnSize, 90}};
+    const Column columns[] = {{text::kColumnX, 22},
+                              {text::kColumnSegment, 64},
+                              {text::kColumnOffset, 50},
+                              {text::kColumnLength, 66},
+                              {text::kColumnName, 164},
+                              {text::kColumnSize, 106}};
     int index = 0;
     for (const Column& c : columns) {
         LVCOLUMNA column {};

@@ -15,7 +15,14 @@ void WindowJobEvents::StreamFound(int32_t sector, int32_t offset) {
     // A key already in the list (a second search over the same sectors) is refreshed in place.
     currentRow_ = session_.streams.AddOrUpdate(StreamRowKey(sector, offset), std::to_string(sector),
                                                std::to_string(offset), text::kProcessing);
-    if (files_ != nullptr) session_.streams.SetName(session_.streams.IndexOf(currentRow_), StreamFileName(*files_, sector, offset));
+    if (files_.ok) session_.streams.SetName(session_.streams.IndexOf(currentRow_), StreamFileName(files_, sector, offset));
+}
+
+void WindowJobEvents::DiscOpened() {
+    if (!host_.ShowsFileNames()) return;
+    host_.ReadingDiscFiles(true);
+    files_ = ReadOpenDiscVolume(session_.cdvd);
+    host_.ReadingDiscFiles(false);
 }
 
 void WindowJobEvents::StreamLengthKnown(int64_t length) {
@@ -72,34 +79,30 @@ void ShowFailure(ReelhoundSession& session, WindowHost& host, const ExtractResul
     if (!box.empty()) host.ShowMessage(box, text::kProgramName, MessageButtons::Ok, MessageIcon::Error);
 }
 
-// The disc's files, read once before a search so that each row is named as it is found.
-fs::Volume DiscFiles(ReelhoundSession& session, WindowHost& host) {
+}  // namespace
+
+fs::Volume ReadDiscFiles(ReelhoundSession& session, WindowHost& host) {
     if (!host.ShowsFileNames()) return fs::Volume();
+    host.ReadingDiscFiles(true);
     fs::Volume volume = ReadDiscVolume(session.cdvd);
-    host.DiscFilesRead();
+    host.ReadingDiscFiles(false);
     return volume;
 }
 
-}  // namespace
-
 void NameListRows(ReelhoundSession& session, WindowHost& host) {
     if (!session.PluginInitialized || session.streams.Count() == 0 || !host.ShowsFileNames()) return;
-    NameRows(session.streams, DiscFiles(session, host));
+    NameRows(session.streams, ReadDiscFiles(session, host));
 }
 
 void SearchStreamsMethod1(ReelhoundSession& session, WindowHost& host) {
     if (!session.PluginInitialized) return;
     WindowJobEvents events(session, host);
-    const fs::Volume files = DiscFiles(session, host);
-    if (files.ok) events.NameRowsAfter(files);
     SearchForStartPattern(session, BoundsFromBoxes(host), events);
 }
 
 void SearchStreamsMethod2(ReelhoundSession& session, WindowHost& host) {
     if (!session.PluginInitialized) return;
     WindowJobEvents events(session, host);
-    const fs::Volume files = DiscFiles(session, host);
-    if (files.ok) events.NameRowsAfter(files);
     SearchForPackStartCodes(session, BoundsFromBoxes(host), events);
 }
 

@@ -32,9 +32,9 @@ public:
     // Whether rows are named after the disc's files (read through the session's plugin before a
     // search and after an import): the window's list has a Name column; hosts without one read nothing.
     virtual bool ShowsFileNames() { return false; }
-    // The disc's file system was read for the Name column: those reads are not the job's, so a
-    // failed one (the reader looks for a second layer past the end) is not reported as the job's.
-    virtual void DiscFilesRead() {}
+    // Around the reading of the disc's files for the Name column: those reads are not the job's, so
+    // a failed one (the reader looks for a second layer past the end) is not reported as the job's.
+    virtual void ReadingDiscFiles(bool /*reading*/) {}
 };
 
 // The events of a job started from the window: passed on to the window, with found streams added
@@ -58,15 +58,15 @@ public:
     reelhound::StreamTurn TurnOf(size_t index) override;
     // Asks before each existing file; after "Yes to all" the rest of the job replaces unasked.
     bool MayReplace(const std::string& path) override;
-    // Rows found from now on are named after the files of volume (kept by the caller).
-    void NameRowsAfter(const reelhound::fs::Volume& volume) { files_ = &volume; }
+    // The search's disc is open: its files are read once, and the rows found are named after them.
+    void DiscOpened() override;
 
 private:
     reelhound::ReelhoundSession& session_;
     WindowHost& host_;
     reelhound::RowId currentRow_ = reelhound::kNoRow;
     bool replaceAll_ = false;
-    const reelhound::fs::Volume* files_ = nullptr;
+    reelhound::fs::Volume files_;
 };
 
 // The sector boxes by the window's rules: the first is the number at the start of its text, the
@@ -76,6 +76,8 @@ reelhound::SectorBounds BoundsFromBoxes(WindowHost& host);
 // The box the window shows when an extraction told its outcome and files failed (empty: none).
 std::string FailureBoxText(const reelhound::ExtractResult& result);
 
+// The disc's files for the Name column (opened, read, closed), when the host shows names.
+reelhound::fs::Volume ReadDiscFiles(reelhound::ReelhoundSession& session, WindowHost& host);
 // After an import: the rows named after the files of the plugin's disc when it can be read, else
 // left without names.
 void NameListRows(reelhound::ReelhoundSession& session, WindowHost& host);

@@ -505,9 +505,8 @@ TEST_F(Jobs, ClosingDuringASearchWaitsForTheDiscToClose) {
     app.Click(cmdStart);
     ASSERT_TRUE(WaitUntil([&] { return app.RowCount() == 1; }, 30000));
     ASSERT_TRUE(app.Close());
-    // The plugin saw the job close its disc before it was shut down (the first open and close read
-    // the disc's files for the Name column before the search opened it).
-    EXPECT_EQ(ReadBytes(folder.File("slow.dll.trace")), "init\nopen\nclose\nopen\nclose\nshutdown\n");
+    // The plugin saw the job close its disc before it was shut down.
+    EXPECT_EQ(ReadBytes(folder.File("slow.dll.trace")), "init\nopen\nclose\nshutdown\n");
     const std::string log = ReadBytes(folder.File("log.txt"));
     const auto lines = Lines(log);
     ASSERT_GE(lines.size(), 3u);
@@ -649,8 +648,7 @@ TEST_F(Jobs, PostedClicksOnDisabledButtonsDoNothingDuringAJob) {
     EXPECT_EQ(count("Checking Extraction Path..."), 0u) << log;
     ASSERT_TRUE(app.Close());
     EXPECT_TRUE(std::filesystem::is_empty(out.path()));  // no range or stream file was written
-    // One search: its reading of the disc's files for the Name column, then its own open and close.
-    EXPECT_EQ(ReadBytes(folder.File("slow.dll.trace")), "init\nopen\nclose\nopen\nclose\nshutdown\n");
+    EXPECT_EQ(ReadBytes(folder.File("slow.dll.trace")), "init\nopen\nclose\nshutdown\n");
 }
 
 // A first sector typed with blanks before it means the same sector to the searches and to the
