@@ -281,40 +281,15 @@ bool CopyStream(ImageCdvd& image, const Row& row, const std::string& dir, const 
 // THE NAMING SEAM: the movie's file name for a row. After the disc file holding the stream when
 // the disc has a file system (OPENING.PSS.mkv), else PREFIX_sector_offset.mkv as extract names.
 std::vector<Row> NameMovies(const StreamList& rows, const fs::Volume& volume, const std::string& prefix) {
-    std::vector<fs::StreamPlace> places;
+    const std::vector<fs::MovieName> names = fs::NameMoviesAfterFiles(rows, volume, prefix);
     std::vector<Row> named;
-    for (const StreamRow& stream : rows.Rows()) {
+    for (size_t i = 0; i < names.size(); ++i) {
         Row row;
-        row.stream = RowToCopy(stream);
-        const StreamToCopy& place = row.stream;
-        row.valid = place.unreadable == UnreadableCell::None && place.sector >= 0 && place.offset >= 0 &&
-                    place.offset < kUserDataSectorSize && place.length > 0;
-        row.name = prefix + "_" + stream.segment + "_" + stream.offset + ".mkv";
-        if (row.valid) places.push_back(fs::StreamPlace{stream.key, place.sector, place.offset});
+        row.stream = RowToCopy(rows.Row(i));
+        row.name = names[i].name;
+        row.valid = names[i].valid;
+        row.outsideFiles = names[i].outsideFiles;
         named.push_back(row);
-    }
-    if (volume.ok) {
-        auto names = fs::NameStreamsAfterFiles(volume, places, "", prefix);
-        std::set<std::string> taken;
-        for (size_t i = 0; i < named.size(); ++i) {
-            auto found = names.find(rows.Row(i).key);
-            if (found == names.end()) continue;
-            std::string name = found->second;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mpg") == 0) name.resize(name.size() - 4);
-            named[i].name = name + ".mkv";
-            taken.insert(media::LowerAscii(named[i].name));
-        }
-        // Data no file covers (past the volume's end, between files) is named by its sector.
-        for (size_t i = 0; i < named.size(); ++i) {
-            Row& row = named[i];
-            if (!row.valid || names.count(rows.Row(i).key) != 0) continue;
-            std::string name = "LBA" + std::to_string(row.stream.sector);
-            if (row.stream.offset != 0) name += "_" + std::to_string(row.stream.offset);
-            while (taken.count(media::LowerAscii(name + ".mkv")) != 0) name += "_";
-            row.name = name + ".mkv";
-            row.outsideFiles = true;
-            taken.insert(media::LowerAscii(row.name));
-        }
     }
     return named;
 }

@@ -143,8 +143,21 @@ struct StreamBytes {
     }
 };
 
+// The converter's file made from the copied bytes, which go whatever happened.
+CopyOutcome Convert(ReelhoundSession& session, ExtractResult& result, StreamConverter& converter,
+                    const std::string& copied, const std::string& name) {
+    std::string why;
+    const bool made = converter.Convert(copied, name, why);
+    platform::RemoveFile(copied);
+    if (made) return CopyOutcome::Copied;
+    result.failedFile = name;
+    result.failedFileError = 0;
+    LogError(session, text::kCannotConvertFile + why);
+    return CopyOutcome::NotWritten;
+}
+
 CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResult& result,
-                       const StreamToCopy& stream, StreamBytes& bytes) {
+                       const StreamToCopy& stream, StreamBytes& bytes, StreamConverter* converter) {
     // Offsets outside the sector and negative sectors would read or copy outside the sector
     // buffer or address no disc sector: such rows are refused like unreadable cells.
     if (stream.unreadable == UnreadableCell::Sector || stream.sector < 0) {
@@ -166,8 +179,10 @@ CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResu
     }
     LogPrint(session, text::kExtractingTo + name + "'...");
     if (KeepsExistingFile(session, events, name)) return CopyOutcome::NotReached;
+    // A stream to convert waits under a name of its own: only a finished file ever takes name.
+    const std::string copied = converter != nullptr ? converter->CopyPath(name) : name;
     platform::File file;
-    if (!OpenPartFile(session, result, file, name)) return CopyOutcome::NotCreated;
+    if (!OpenPartFile(session, result, file, copied)) return CopyOutcome::NotCreated;
     uint8_t sectorBuffer[kUserDataSectorSize];
     int64_t current = stream.sector;
     int64_t position = stream.offset;
@@ -177,7 +192,8 @@ CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResu
         session.cdvd.ReadTrack(static_cast<uint32_t>(current), kCdvdModeUserData);
         const uint8_t* data = SectorData(session, current);
         if (data == nullptr) {
-            AbandonPartFile(result, file, name);
+            AbandonPartFile(result, file, copied);
+            result.failedFile = name;
             return CopyOutcome::NoData;
         }
         std::memcpy(sectorBuffer, data, sizeof sectorBuffer);
@@ -198,12 +214,18 @@ CopyOutcome CopyStream(ReelhoundSession& session, JobEvents& events, ExtractResu
         if (!session.KeepRunning) break;
         if (!written) break;
     }
-    if (remaining > 0 && !session.KeepRunning && session.tellOutcome) {
+    if (remaining > 0 && !session.KeepRunning && (session.tellOutcome || converter != nullptr)) {
         // Stopped inside the stream: no file that looks whole but is cut short.
-        RemoveStoppedPartFile(session, file, name);
+        file.Close();
+        platform::RemoveFile(copied + kPartSuffix);
+        if (session.tellOutcome) LogPrint(session, text::kUnfinishedRemoved + name + "'.");
         return CopyOutcome::NotReached;
     }
-    return FinishPartFile(session, result, file, name, written) ? CopyOutcome::Copied : CopyOutcome::NotWritten;
+    if (!FinishPartFile(session, result, file, copied, written)) {
+        result.failedFile = name;
+        return CopyOutcome::NotWritten;
+    }
+    return converter != nullptr ? Convert(session, result, *converter, copied, name) : CopyOutcome::Copied;
 }
 
 }  // namespace
@@ -242,7 +264,7 @@ ExtractResult ExtractStreams(ReelhoundSession& session, const ExtractRequest& re
             StreamTurn turn = events.TurnOf(i);
             if (turn == StreamTurn::EndWalk) break;
             if (turn == StreamTurn::Copy) {
-                CopyOutcome outcome = CopyStream(session, events, result, request.streams[i], bytes);
+                CopyOutcome outcome = CopyStream(session, events, result, request.streams[i], bytes, request.converter);
                 bytes.done += std::max<int64_t>(request.streams[i].length, 0);
                 result.outcomes[i] = outcome;
                 if (outcome == CopyOutcome::Copied) {

@@ -35,6 +35,9 @@ public:
     // A search met a stream's start; its length follows once the end is found (or the search ends).
     virtual void StreamFound(int32_t /*sector*/, int32_t /*offset*/) {}
     virtual void StreamLengthKnown(int64_t /*length*/) {}
+    // A search opened the disc and settled its bounds, and reads no sector now: the front end may
+    // read sectors of its own (the window reads the disc's files to name the rows).
+    virtual void DiscOpened() {}
     // The job settled its last sector (from the volume descriptor, or bounded by the image).
     virtual void LastSectorSettled(int32_t /*sector*/) {}
     // An extraction asks before each requested stream (index into the request) whether it still

@@ -31,11 +31,25 @@ struct StreamToCopy {
     std::string path;
 };
 
+// Makes each copied stream into the file its row is for (the window's movies): the job copies the
+// stream's bytes to CopyPath(name) as it would copy them to name, then hands them over.
+class StreamConverter {
+public:
+    virtual ~StreamConverter() = default;
+    // Where the stream's bytes wait for the conversion; the job removes that file afterwards.
+    virtual std::string CopyPath(const std::string& name) = 0;
+    // Makes name from the complete bytes at copied; false, with why, when it could not (and then
+    // leaves nothing under name that was not there before).
+    virtual bool Convert(const std::string& copied, const std::string& name, std::string& why) = 0;
+};
+
 struct ExtractRequest {
     // Folder and file-name prefix, split at the last path separator; a missing folder is made
     // after asking, a blank prefix means "stream".
     std::string destination;
     std::vector<StreamToCopy> streams;
+    // None: each stream's bytes are its file.
+    StreamConverter* converter = nullptr;
 };
 
 struct RangeRequest {

@@ -64,6 +64,8 @@ inline constexpr char kDefaultRangePrefix[] = "range";
 
 namespace reelhound::text {
 inline constexpr char kCannotWriteFile[] = "ERROR: Cannot Write file.";
+// A stream copied whole that could not be made into its file; the reason follows.
+inline constexpr char kCannotConvertFile[] = "ERROR: Cannot Convert file. ";
 inline constexpr char kNoSectorData[] = "ERROR: The plugin gave no data for sector ";
 // What a job came to, when the front end asks to be told (ReelhoundSession::tellOutcome).
 inline constexpr char kSearchStopped[] = "Search Stopped at sector ";

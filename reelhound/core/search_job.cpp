@@ -118,6 +118,7 @@ SearchResult SearchStreams(ReelhoundSession& session, SearchKind kind, const Sec
         ReportDiscType(session, named ? DiscTypeForm::Named : DiscTypeForm::Number);
         ReportTrackList(session, named ? TrackListForm::Long : TrackListForm::Short);
         if (DetermineLastSector(session, bounds, events)) {
+            events.DiscOpened();
             LogPrint(session, text::kSearching);
             if (bounds.first) {
                 ScanSectors(session, kind, *bounds.first, events, result);

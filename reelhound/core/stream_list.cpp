@@ -41,6 +41,12 @@ bool StreamList::SetLength(RowId id, const std::string& length) {
     return true;
 }
 
+void StreamList::SetName(size_t index, const std::string& name) {
+    if (index >= rows_.size() || rows_[index].name == name) return;
+    rows_[index].name = name;
+    Changed(index);
+}
+
 size_t StreamList::IndexOf(RowId id) const {
     auto found = byId_.find(id);
     return found == byId_.end() ? rows_.size() : found->second;

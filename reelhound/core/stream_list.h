@@ -21,6 +21,9 @@ struct StreamRow {
     std::string segment;
     std::string offset;
     std::string length;
+    // The disc file holding the stream's first byte, as the front end shows it; never written to
+    // a list file.
+    std::string name;
     bool checked = false;
     bool selected = false;
 };
@@ -44,6 +47,7 @@ public:
                       const std::string& length);
     // False when the row is no longer in the list (cleared during a search).
     bool SetLength(RowId id, const std::string& length);
+    void SetName(size_t index, const std::string& name);
 
     size_t Count() const { return rows_.size(); }
     const StreamRow& Row(size_t index) const { return rows_[index]; }

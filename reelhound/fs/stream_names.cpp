@@ -91,4 +91,42 @@ std::map<std::string, std::string> NameStreamsAfterFiles(const Volume& volume, c
     return names;
 }
 
+std::vector<MovieName> NameMoviesAfterFiles(const StreamList& rows, const Volume& volume, const std::string& prefix) {
+    std::vector<StreamPlace> places;
+    std::vector<MovieName> named;
+    for (const StreamRow& stream : rows.Rows()) {
+        MovieName row;
+        const StreamToCopy place = RowToCopy(stream);
+        row.valid = place.unreadable == UnreadableCell::None && place.sector >= 0 && place.offset >= 0 &&
+                    place.offset < kSectorSize && place.length > 0;
+        row.name = prefix + "_" + stream.segment + "_" + stream.offset + ".mkv";
+        if (row.valid) places.push_back(StreamPlace{stream.key, place.sector, place.offset});
+        named.push_back(row);
+    }
+    if (!volume.ok) return named;
+    auto names = NameStreamsAfterFiles(volume, places, "", prefix);
+    std::set<std::string> taken;
+    for (size_t i = 0; i < named.size(); ++i) {
+        auto found = names.find(rows.Row(i).key);
+        if (found == names.end()) continue;
+        std::string name = found->second;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mpg") == 0) name.resize(name.size() - 4);
+        named[i].name = name + ".mkv";
+        taken.insert(LowerAscii(named[i].name));
+    }
+    // Data no file covers (past the volume's end, between files) is named by its sector.
+    for (size_t i = 0; i < named.size(); ++i) {
+        MovieName& row = named[i];
+        if (!row.valid || names.count(rows.Row(i).key) != 0) continue;
+        const StreamToCopy place = RowToCopy(rows.Row(i));
+        std::string name = "LBA" + std::to_string(place.sector);
+        if (place.offset != 0) name += "_" + std::to_string(place.offset);
+        while (taken.count(LowerAscii(name + ".mkv")) != 0) name += "_";
+        row.name = name + ".mkv";
+        row.outsideFiles = true;
+        taken.insert(LowerAscii(row.name));
+    }
+    return named;
+}
+
 }  // namespace reelhound::fs

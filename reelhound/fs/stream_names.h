@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "reelhound/core/stream_list.h"
 #include "reelhound/fs/iso9660.h"
 
 namespace reelhound::fs {
@@ -30,5 +31,15 @@ std::string SafeFileName(const std::string& name);
 std::map<std::string, std::string> NameStreamsAfterFiles(const Volume& volume, const std::vector<StreamPlace>& rows,
                                                          const std::string& namePrefix,
                                                          const std::string& defaultPrefix);
+
+// A movie's file name (no folder, ending .mkv) for each row of the list, in order: after the disc
+// file holding the stream when the volume was read (OPENING.PSS.mkv), LBA<sector>[_<offset>].mkv
+// for a stream no file covers, else prefix_<Segment>_<Offset>.mkv as the extraction names files.
+struct MovieName {
+    std::string name;
+    bool valid = false;         // the row's cells make a stream that can be copied
+    bool outsideFiles = false;  // the disc has files, none holds this stream
+};
+std::vector<MovieName> NameMoviesAfterFiles(const StreamList& rows, const Volume& volume, const std::string& prefix);
 
 }  // namespace reelhound::fs

@@ -41,6 +41,7 @@ enum ControlId : int {
     cmdBrowsePath,
     cmdOpenFolder,
     lblImage,
+    chkMovies,
     // Frames, labels and decorations
     frmPlugin = 1100,
     frmSearch,

@@ -16,6 +16,7 @@
 #include "reelhound/win/control_ids.h"
 #include "reelhound/win/list_file_dialog.h"
 #include "reelhound/win/message_pump.h"
+#include "reelhound/win/movie_extraction.h"
 #include "reelhound/win/replace_box.h"
 #include "reelhound/win/save_path.h"
 #include "reelhound/win/texts.h"
@@ -98,7 +99,8 @@ const ControlRow kControls[] = {
     {cmdCInvert, "Button", text::kInvert, kButton, 554, 66, 62, 26},
     {cmdCSel, "Button", text::kSelected, kButton, 620, 66, 72, 26},
     {cmdClearList, "Button", text::kClearList, kButton, 696, 66, 82, 26},
-    {lvwStreams, WC_LISTVIEWA, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 406, 96, 372, 172},
+    {lvwStreams, WC_LISTVIEWA, "", LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP, 406, 96, 372, 150},
+    {chkMovies, "Button", text::kSaveMovies, kCheck, 406, 250, 250, 20},
     // The running job's percentage, shown only while a job runs.
     {prgJob, PROGRESS_CLASSA, "", PBS_SMOOTH, 406, 278, 258, 16},
     {cmdOpenFolder, "Button", text::kOpenFolder, kButton | WS_DISABLED, 670, 273, 108, 26},
@@ -377,7 +379,8 @@ void MainWindow::ApplySettings() {
                           {chkAnimation, setting::kAnimation, setting::kTrue},
                           {chkBlackBg, setting::kBlackBg, setting::kTrue},
                           {chkDetectSectors, setting::kDetectSectors, setting::kTrue},
-                          {chkScrollCon, setting::kScrollCon, setting::kTrue}};
+                          {chkScrollCon, setting::kScrollCon, setting::kTrue},
+                          {chkMovies, setting::kSaveMovies, setting::kFalse}};
     for (const Flag& f : flags) SetChecked(f.control, settings_.Read(f.name, f.fallback) == setting::kTrue);
 
     const std::string full = settings_.Read(setting::kFullSectors, "");
@@ -438,7 +441,7 @@ void MainWindow::OnCommand(int id, int code) {
         case cmdStart:
             RunJob(Checked(chkAlternative) ? SearchStreamsMethod2 : SearchStreamsMethod1);
             break;
-        case cmdExtract: RunJob(ExtractCheckedStreams); break;
+        case cmdExtract: RunJob(Checked(chkMovies) ? ExtractCheckedMovies : ExtractCheckedStreams); break;
         case cmdRange: RunJob(ExtractSectorRange); break;
         case cmdStop: session_->KeepRunning = false; break;
         case cmdExit: PostMessageA(window_, WM_CLOSE, 0, 0); break;
@@ -452,6 +455,7 @@ void MainWindow::OnCommand(int id, int code) {
         case chkAlternative: StoreCheck(id, setting::kAlternate); break;
         case chkDetectSectors: StoreCheck(id, setting::kDetectSectors); break;
         case chkScrollCon: StoreCheck(id, setting::kScrollCon); break;
+        case chkMovies: StoreCheck(id, setting::kSaveMovies); break;
         case chkBlackBg:
             StoreCheck(id, setting::kBlackBg);
             ApplyLogColours();
@@ -680,6 +684,7 @@ void MainWindow::ImportList() {
         return;
     }
     const reelhound::ListFileResult result = reelhound::ImportStreamList(session_->streams, chosen.path);
+    NameListRows(*session_, *this);
     if (result.tooLarge) {
         Box(text::kListTooLarge + chosen.path, MB_OK | MB_ICONERROR);
     } else if (!result.ok) {
@@ -821,6 +826,16 @@ void MainWindow::SetBusy(bool busy) {
 }
 
 void MainWindow::Yield() { sectorYield_(); }
+
+void MainWindow::ReadingDiscFiles(bool reading) {
+    if (reading) {
+        jobFailedReads_ = cdvd_->failedReads;
+        jobFirstFailedSector_ = cdvd_->firstFailedSector;
+    } else {
+        cdvd_->failedReads = jobFailedReads_;
+        cdvd_->firstFailedSector = jobFirstFailedSector_;
+    }
+}
 
 ReplaceChoice MainWindow::AskReplace(const std::string& path) {
     const int answer = ShowReplaceBox(window_, path, text::kProgramName);

@@ -49,6 +49,8 @@ public:
     void SetCaption(const std::string& text) override;
     void Progress(double percentage) override;
     void FilesSaved(const std::string& folder) override;
+    bool ShowsFileNames() override { return true; }
+    void ReadingDiscFiles(bool reading) override;
     ReplaceChoice AskReplace(const std::string& path) override;
     void SetBusy(bool busy) override;
     void Yield() override;
@@ -129,6 +131,8 @@ private:
     bool settingsWarned_ = false;
     std::string storedPath_ = text::kDefaultPath;
     std::string savedFolder_;  // where the last extraction that wrote files wrote them (full path)
+    int64_t jobFailedReads_ = 0;  // the job's count while the disc's files are read
+    uint32_t jobFirstFailedSector_ = 0;
 
     // Animation panel: a picture kept in memory so it survives being covered.
     HWND animation_ = nullptr;

@@ -18,6 +18,7 @@ inline constexpr char kBlackBg[] = "BlackBg";
 inline constexpr char kDetectSectors[] = "DetectSectors";
 inline constexpr char kScrollCon[] = "ScrollCon";
 inline constexpr char kFullSectors[] = "FullSectors";
+inline constexpr char kSaveMovies[] = "SaveMovies";  // chkMovies
 inline constexpr char kSavePath[] = "SavePath";  // txtEPath, kept when a job or the window ends
 inline constexpr char kTrue[] = "TRUE";
 inline constexpr char kFalse[] = "FALSE";

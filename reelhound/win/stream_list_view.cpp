@@ -33,12 +33,14 @@ StreamListView::StreamListView(HWND view, reelhound::StreamList& list, int dpi, 
         const char* caption;
         int width;
     };
-    // "X" only shows the check box; "Size" gives the length in a unit a person reads.
-    const Column columns[] = {{text::kColumnX, 28},
-                              {text::kColumnSegment, 80},
-                              {text::kColumnOffset, 60},
-                              {text::kColumnLength, 90},
-                              {text::kColumnSize, 100}};
+    // "X" only shows the check box; "Name" the disc file the stream starts in, wide enough for a
+    // folder, a name and an offset; "Size" gives the length in a unit a person reads.
+    const Column columns[] = {{text::kColumnX, 22},
+                              {text::kColumnSegment, 64},
+                              {text::kColumnOffset, 50},
+                              {text::kColumnLength, 66},
+                              {text::kColumnName, 164},
+                              {text::kColumnSize, 106}};
     int index = 0;
     for (const Column& c : columns) {
         LVCOLUMNA column {};
@@ -56,10 +58,11 @@ StreamListView::~StreamListView() { list_.SetObserver(nullptr); }
 void StreamListView::ShowRow(size_t index) {
     const reelhound::StreamRow& row = list_.Row(index);
     const int item = static_cast<int>(index);
-    SetCell(view_, item, 1, row.segment);
-    SetCell(view_, item, 2, row.offset);
-    SetCell(view_, item, 3, row.length);
-    SetCell(view_, item, 4, SizeText(row.length, format_));
+    SetCell(view_, item, kSegmentColumn, row.segment);
+    SetCell(view_, item, kOffsetColumn, row.offset);
+    SetCell(view_, item, kLengthColumn, row.length);
+    SetCell(view_, item, kNameColumn, row.name);
+    SetCell(view_, item, kSizeColumn, SizeText(row.length, format_));
     ListView_SetCheckState(view_, item, row.checked ? TRUE : FALSE);
     ListView_SetItemState(view_, item, row.selected ? LVIS_SELECTED : 0, LVIS_SELECTED);
 }

@@ -10,6 +10,9 @@
 
 namespace rhwin {
 
+// The columns of lvwStreams, in order; the GUI tests read the cells by these.
+enum StreamColumn : int { kCheckColumn, kSegmentColumn, kOffsetColumn, kLengthColumn, kNameColumn, kSizeColumn };
+
 class StreamListView : public reelhound::StreamListObserver {
 public:
     // dpi: the columns' widths are written for 96 DPI; format: how the size column writes numbers.

@@ -56,6 +56,7 @@ inline constexpr char kScrollCon[] = "Scroll text when printing";
 inline constexpr char kClearLog[] = "Clear &Log Window";
 inline constexpr char kBrowsePath[] = "&Browse...";
 inline constexpr char kOpenFolder[] = "&Open folder";
+inline constexpr char kSaveMovies[] = "Save as movies (.mkv)";
 
 // List columns
 inline constexpr char kColumnX[] = "X";
@@ -63,8 +64,11 @@ inline constexpr char kColumnSegment[] = "Segment";
 inline constexpr char kColumnOffset[] = "Offset";
 inline constexpr char kColumnLength[] = "Length";
 inline constexpr char kColumnSize[] = "Size";
+inline constexpr char kColumnName[] = "Name";
 
 // Messages
+// A movie written without one of its audio streams; why follows.
+inline constexpr char kMovieLeftOut[] = " *** The movie goes without ";
 inline constexpr char kNoPlugin[] = "Couldn't find any Usable CDVD plugin.";
 inline constexpr char kInitFailed[] = "Error Initializing CDVD plugin.";
 inline constexpr char kTestReturned[] = "Test returned: ";

@@ -4,6 +4,7 @@
 #include "reelhound/core/jobs.h"
 #include "reelhound/core/messages.h"
 #include "reelhound/core/numbers.h"
+#include "reelhound/win/disc_names.h"
 #include "reelhound/win/save_path.h"
 
 namespace rhwin {
@@ -14,6 +15,14 @@ void WindowJobEvents::StreamFound(int32_t sector, int32_t offset) {
     // A key already in the list (a second search over the same sectors) is refreshed in place.
     currentRow_ = session_.streams.AddOrUpdate(StreamRowKey(sector, offset), std::to_string(sector),
                                                std::to_string(offset), text::kProcessing);
+    if (files_.ok) session_.streams.SetName(session_.streams.IndexOf(currentRow_), StreamFileName(files_, sector, offset));
+}
+
+void WindowJobEvents::DiscOpened() {
+    if (!host_.ShowsFileNames()) return;
+    host_.ReadingDiscFiles(true);
+    files_ = ReadOpenDiscVolume(session_.cdvd);
+    host_.ReadingDiscFiles(false);
 }
 
 void WindowJobEvents::StreamLengthKnown(int64_t length) {
@@ -71,6 +80,19 @@ void ShowFailure(ReelhoundSession& session, WindowHost& host, const ExtractResul
 }
 
 }  // namespace
+
+fs::Volume ReadDiscFiles(ReelhoundSession& session, WindowHost& host) {
+    if (!host.ShowsFileNames()) return fs::Volume();
+    host.ReadingDiscFiles(true);
+    fs::Volume volume = ReadDiscVolume(session.cdvd);
+    host.ReadingDiscFiles(false);
+    return volume;
+}
+
+void NameListRows(ReelhoundSession& session, WindowHost& host) {
+    if (!session.PluginInitialized || session.streams.Count() == 0 || !host.ShowsFileNames()) return;
+    NameRows(session.streams, ReadDiscFiles(session, host));
+}
 
 void SearchStreamsMethod1(ReelhoundSession& session, WindowHost& host) {
     if (!session.PluginInitialized) return;

@@ -10,6 +10,7 @@
 #include "reelhound/core/job_requests.h"
 #include "reelhound/core/job_results.h"
 #include "reelhound/core/session.h"
+#include "reelhound/fs/iso9660.h"
 
 namespace rhwin {
 
@@ -28,6 +29,12 @@ public:
     virtual bool FullSectorsSelected() = 0;         // optFull (2352-byte sectors) rather than optUser
     // An extraction put at least one whole file into folder (with its separator).
     virtual void FilesSaved(const std::string& /*folder*/) {}
+    // Whether rows are named after the disc's files (read through the session's plugin before a
+    // search and after an import): the window's list has a Name column; hosts without one read nothing.
+    virtual bool ShowsFileNames() { return false; }
+    // Around the reading of the disc's files for the Name column: those reads are not the job's, so
+    // a failed one (the reader looks for a second layer past the end) is not reported as the job's.
+    virtual void ReadingDiscFiles(bool /*reading*/) {}
 };
 
 // The events of a job started from the window: passed on to the window, with found streams added
@@ -51,12 +58,15 @@ public:
     reelhound::StreamTurn TurnOf(size_t index) override;
     // Asks before each existing file; after "Yes to all" the rest of the job replaces unasked.
     bool MayReplace(const std::string& path) override;
+    // The search's disc is open: its files are read once, and the rows found are named after them.
+    void DiscOpened() override;
 
 private:
     reelhound::ReelhoundSession& session_;
     WindowHost& host_;
     reelhound::RowId currentRow_ = reelhound::kNoRow;
     bool replaceAll_ = false;
+    reelhound::fs::Volume files_;
 };
 
 // The sector boxes by the window's rules: the first is the number at the start of its text, the
@@ -65,6 +75,12 @@ reelhound::SectorBounds BoundsFromBoxes(WindowHost& host);
 
 // The box the window shows when an extraction told its outcome and files failed (empty: none).
 std::string FailureBoxText(const reelhound::ExtractResult& result);
+
+// The disc's files for the Name column (opened, read, closed), when the host shows names.
+reelhound::fs::Volume ReadDiscFiles(reelhound::ReelhoundSession& session, WindowHost& host);
+// After an import: the rows named after the files of the plugin's disc when it can be read, else
+// left without names.
+void NameListRows(reelhound::ReelhoundSession& session, WindowHost& host);
 
 // The buttons. Start Searching runs method 1, or method 2 with the alternative checked.
 void SearchStreamsMethod1(reelhound::ReelhoundSession& session, WindowHost& host);

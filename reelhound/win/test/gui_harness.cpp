@@ -149,17 +149,22 @@ std::vector<ListRow> Reelhound::Rows() const {
     const size_t textAt = 1024;
     for (int i = 0; i < count; ++i) {
         ListRow row;
-        std::string* cells[] = {&row.segment, &row.offset, &row.length, &row.size};
-        for (int column = 1; column <= 4; ++column) {
+        struct Cell {
+            int column;
+            std::string* text;
+        };
+        const Cell cells[] = {{kSegmentColumn, &row.segment}, {kOffsetColumn, &row.offset},
+                              {kLengthColumn, &row.length}, {kNameColumn, &row.name}, {kSizeColumn, &row.size}};
+        for (const Cell& cell : cells) {
             LVITEMA item {};
-            item.iSubItem = column;
+            item.iSubItem = cell.column;
             item.pszText = block.At(textAt);
             item.cchTextMax = 256;
             block.Put(0, &item, sizeof item);
             SendMessageA(view, LVM_GETITEMTEXTA, i, reinterpret_cast<LPARAM>(block.At(0)));
             char text[256] = "";
             block.Get(textAt, text, sizeof text - 1);
-            *cells[column - 1] = text;
+            *cell.text = text;
         }
         const LRESULT state = SendMessageA(view, LVM_GETITEMSTATE, i, LVIS_STATEIMAGEMASK);
         row.checked = ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reelhound/win/control_ids.h"
+#include "reelhound/win/stream_list_view.h"
 #include "reelhound/win/test/test_folder.h"
 #include "tests/support/gui_driver.h"
 
@@ -46,6 +47,7 @@ int LitPixels(HWND window);
 struct ListRow {
     std::string segment, offset, length;
     std::string size;  // the length in KBytes, MBytes, ...
+    std::string name;  // the disc file the stream starts in
     bool checked = false;
 };
 

@@ -221,8 +221,9 @@ TEST_F(Faults, PluginGivingNoBufferIsLoggedAndNothingIsWritten) {
     EXPECT_EQ(Count(file, "] ERROR: The plugin gave no data for sector 3.\r\n"), 1u) << file;
     EXPECT_EQ(Count(file, "] Extraction Finished.\r\n"), 2u) << file;
     EXPECT_EQ(Count(file, "] " + failed + "\r\n"), 2u) << file;
+    // The import opened the disc once to name its row, then each of the four jobs.
     EXPECT_EQ(ReadBytes(folder.File("nobuf.dll.trace")),
-              "init\nopen\nclose\nopen\nclose\nopen\nclose\nopen\nclose\nshutdown\n");
+              "init\nopen\nclose\nopen\nclose\nopen\nclose\nopen\nclose\nopen\nclose\nshutdown\n");
     EXPECT_EQ(ReadBytes(folder.File("disc.dll.trace")), "init\nopen\nclose\nopen\nclose\nshutdown\n");
 }
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "reelhound/win/replace_box.h"
@@ -71,6 +73,23 @@ std::string KilobytesText(int64_t bytes) {
     return text;
 }
 
+// The disc file of a fixture stream, from how make_disc_fixture.sh lays the disc out: a.mpg and
+// b.mpg are files of their own, c.mpg lies 777 bytes into mix.dat. The disc has no Joliet names,
+// so its ISO 9660 names are upper case.
+std::string FileOnDisc(const FixtureStream& s) {
+    std::string name = s.name == "c.mpg" ? "mix.dat" : s.name;
+    std::transform(name.begin(), name.end(), name.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+    return name;
+}
+
+// Its Name cell: the file, and the offset in it when the stream does not start the file.
+std::string NameOnDisc(const FixtureStream& s) {
+    if (s.name != "c.mpg") return FileOnDisc(s);
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%X", 777u);
+    return FileOnDisc(s) + " +0x" + offset;
+}
+
 void WriteText(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -116,6 +135,7 @@ TEST_F(Jobs, SearchFindsTheStreamsAndExtractionCopiesThemExactly) {
             EXPECT_EQ(rows[i].offset, std::to_string(expected[i].offset)) << expected[i].name;
             EXPECT_EQ(rows[i].length, std::to_string(expected[i].length)) << expected[i].name;
             EXPECT_EQ(rows[i].size, KilobytesText(expected[i].length)) << expected[i].name;
+            EXPECT_EQ(rows[i].name, NameOnDisc(expected[i]));
             EXPECT_FALSE(rows[i].checked);
         }
     }
@@ -373,6 +393,7 @@ TEST_F(Jobs, ExportAndImportRoundTripTheList) {
         EXPECT_EQ(imported[i].segment, found[i].segment);
         EXPECT_EQ(imported[i].offset, found[i].offset);
         EXPECT_EQ(imported[i].length, found[i].length);
+        EXPECT_EQ(imported[i].name, NameOnDisc(expected[i]));  // named from the plugin's disc
         EXPECT_FALSE(imported[i].checked);  // check marks are not kept
     }
     // Cancelling the dialog leaves the list alone.
@@ -382,6 +403,68 @@ TEST_F(Jobs, ExportAndImportRoundTripTheList) {
     AnswerDialog(dialog, IDCANCEL);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
     EXPECT_EQ(app.RowCount(), 3);
+
+    // A plugin whose disc does not open: the same rows, without names.
+    ASSERT_TRUE(testsupport::DropFile(app.Window(), out.File("missing.iso")));
+    ASSERT_TRUE(WaitUntil([&] { return app.Text(lblImage) == "missing.iso"; }));
+    app.Click(cmdImport);
+    ASSERT_TRUE(app.AnswerFileDialog(out.File("disc1.fls")));
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto rows = app.Rows();
+        return rows.size() == 3 && rows[0].name.empty() && rows[1].name.empty() && rows[2].name.empty();
+    }));
+    ASSERT_TRUE(app.Close());
+}
+
+// "Save as movies (.mkv)": kept with the settings, and Extract Checked then writes one Matroska
+// movie per checked stream named after its disc file, with nothing else left in the folder.
+TEST_F(Jobs, SaveAsMoviesIsKeptAndWritesMoviesNamedAfterTheDiscFiles) {
+    const auto expected = ReadManifest("disc.txt");
+    ASSERT_EQ(expected.size(), 3u);
+    ProgramFolder folder;
+    PrepareImageFolder(folder, FixtureFolder() + "disc.iso");
+    {
+        Reelhound app(folder);
+        ASSERT_TRUE(app.Start());
+        EXPECT_EQ(app.Text(chkMovies), "Save as movies (.mkv)");
+        EXPECT_FALSE(app.Checked(chkMovies));  // off when nothing is stored
+        app.Click(chkMovies);
+        ASSERT_TRUE(WaitUntil([&] { return StoredSetting("SaveMovies") == std::optional<std::string>("TRUE"); }));
+        ASSERT_TRUE(app.Close());
+    }
+    Reelhound app(folder);
+    ASSERT_TRUE(app.Start());
+    EXPECT_TRUE(app.Checked(chkMovies));
+    Search(app, false, expected.size());
+    testsupport::TempDir out;
+    const std::string destination = out.File("movies") + "\\";
+    CreateDirectoryA(out.File("movies").c_str(), nullptr);
+    app.SetText(txtEPath, destination);
+    app.Click(cmdCAll);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const auto& row : app.Rows()) if (!row.checked) return false;
+        return true;
+    }));
+    app.Click(cmdExtract);
+    ASSERT_TRUE(app.WaitForLog("Extraction Finished.", 120000)) << app.Log();
+    ASSERT_TRUE(app.WaitIdle());
+    std::set<std::string> wanted;
+    for (const auto& s : expected) {
+        const std::string name = FileOnDisc(s) + ".mkv";
+        wanted.insert(name);
+        EXPECT_NE(app.Log().find("Extracting to '" + destination + name + "'..."), std::string::npos) << app.Log();
+        // A Matroska file opens with the EBML magic.
+        EXPECT_EQ(ReadBytes(destination + name).substr(0, 4), "\x1A\x45\xDF\xA3") << name;
+    }
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(out.File("movies"))) {
+        written.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, wanted);
+    EXPECT_TRUE(app.Enabled(cmdOpenFolder));
+
+    app.Click(chkMovies);
+    ASSERT_TRUE(WaitUntil([&] { return StoredSetting("SaveMovies") == std::optional<std::string>("FALSE"); }));
     ASSERT_TRUE(app.Close());
 }
 

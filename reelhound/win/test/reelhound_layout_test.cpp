@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reelhound/win/test/gui_harness.h"
+#include "reelhound/win/texts.h"
 
 using namespace rhwin;
 using namespace rhwin::test;
@@ -107,6 +108,31 @@ TEST(Layout, EveryCaptionFitsAndEveryControlCanBeReached) {
         }
     }
 
+    // The list's columns: each caption fits, the Name column holds a folder, a name and an offset,
+    // and the columns up to Name show without scrolling the list sideways.
+    HWND list = app.Item(lvwStreams);
+    struct ColumnNeed {
+        int column;
+        std::string widest;  // the widest text the column is made for
+    };
+    const ColumnNeed needs[] = {{kSegmentColumn, text::kColumnSegment}, {kOffsetColumn, text::kColumnOffset},
+                                {kLengthColumn, text::kColumnLength},   {kNameColumn, "MOVIE/INTRO.PSS +0x800"},
+                                {kSizeColumn, "1023.99 KBytes"}};
+    EXPECT_EQ(SendMessageA(ListView_GetHeader(list), HDM_GETITEMCOUNT, 0, 0), kSizeColumn + 1);
+    for (const ColumnNeed& need : needs) {
+        const int width = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, need.column, 0));
+        // A cell's text keeps a margin on each side.
+        EXPECT_LE(Extent(font, need.widest, false).cx + MulDiv(12, dpi, 96), width)
+            << "'" << need.widest << "' is cut in column " << need.column << " at " << dpi << " DPI";
+    }
+    int upToName = 0;
+    for (int column = 0; column <= kNameColumn; ++column) {
+        upToName += static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, column, 0));
+    }
+    RECT listArea;
+    GetClientRect(list, &listArea);
+    EXPECT_LE(upToName, listArea.right) << "the Name column is cut at " << dpi << " DPI";
+
     // No control covers another (frames hold theirs; the hidden progress bar has its own place).
     for (size_t i = 0; i < controls.size(); ++i) {
         for (size_t j = i + 1; j < controls.size(); ++j) {
@@ -143,7 +169,7 @@ TEST(Layout, EveryCaptionFitsAndEveryControlCanBeReached) {
         if (style & WS_HSCROLL) SendMessageA(window, WM_HSCROLL, end, 0);
         const std::vector<int> shown = toEnd ? std::vector<int> {cmdClearLog, chkScrollCon, prgJob, cmdOpenFolder}
                                              : std::vector<int> {cboPlugins, cmdConfig, lblImage, txtEPath,
-                                                                 cmdBrowsePath};
+                                                                 cmdBrowsePath, chkMovies};
         for (int id : shown) {
             RECT r;
             GetWindowRect(app.Item(id), &r);

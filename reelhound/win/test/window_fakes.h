@@ -19,6 +19,7 @@ public:
     bool DetectSectorsChecked() override { return detect; }
     bool FullSectorsSelected() override { return full; }
     void FilesSaved(const std::string& folder) override { savedFolders.push_back(folder); }
+    bool ShowsFileNames() override { return fileNames; }
     rhwin::ReplaceChoice AskReplace(const std::string& file) override {
         replaceAsked.push_back(file);
         return replaceAnswers.empty() ? rhwin::ReplaceChoice::Yes : replaceAnswers[replaceAsked.size() - 1];
@@ -26,6 +27,7 @@ public:
 
     std::string first = "0", last = "0", path;
     bool detect = false, full = false;
+    bool fileNames = false;  // the list has a Name column
     std::vector<std::string> replaceAsked;
     std::vector<rhwin::ReplaceChoice> replaceAnswers;  // one per question, when given
     std::vector<std::string> savedFolders;              // one per extraction that wrote files
