@@ -18,10 +18,8 @@ public:
         const size_t blockBytes = blocks_.BlockBytes();
         const uint64_t first = run * perRun_;
         const uint64_t end = std::min<uint64_t>(first + perRun_, blocks_.BlockCount());
-        for (uint64_t block = first; block < end; ++block) {
-            BlockStatus status = decoder_->Decode(block, out + (block - first) * blockBytes);
-            if (!status.ok) return status;
-        }
+        BlockStatus status = decoder_->DecodeRun(first, end - first, out, blockBytes);
+        if (!status.ok) return status;
         const size_t filled = static_cast<size_t>(end - first) * blockBytes;
         std::memset(out + filled, 0, perRun_ * blockBytes - filled);
         return {};

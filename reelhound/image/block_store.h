@@ -21,6 +21,15 @@ public:
     virtual ~BlockDecoder() = default;
     // Decodes block into out (BlockBytes() bytes; a short last block is padded with zeros).
     virtual BlockStatus Decode(uint64_t block, uint8_t* out) = 0;
+    // Decodes count blocks from first into out, one after another, stopping at the first that
+    // fails. A store whose blocks lie one after another in its file may read them in one go.
+    virtual BlockStatus DecodeRun(uint64_t first, uint64_t count, uint8_t* out, size_t blockBytes) {
+        for (uint64_t i = 0; i < count; ++i) {
+            BlockStatus status = Decode(first + i, out + i * blockBytes);
+            if (!status.ok) return status;
+        }
+        return {};
+    }
 };
 
 class BlockStore {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "media/byte_order.h"
 #include "reelhound/core/cdvd.h"
@@ -64,54 +65,103 @@ public:
     explicit CisoBlockDecoder(const CisoStore& store) : store_(store) {}
 
     BlockStatus Decode(uint64_t block, uint8_t* out) override {
-        const CisoStore& s = store_;
-        const uint32_t entry = s.index_[block];
-        const uint32_t nextEntry = s.index_[block + 1];
-        const uint64_t start = static_cast<uint64_t>(entry & ~kPlainBit) << s.shift_;
-        const uint64_t end = static_cast<uint64_t>(nextEntry & ~kPlainBit) << s.shift_;
-        if (end < start) return s.Damaged(block);
-        const uint64_t storedSize = end - start;
-        const size_t size = static_cast<size_t>(std::min<uint64_t>(s.blockSize_, s.totalBytes_ - block * s.blockSize_));
-        const bool flagged = (entry & kPlainBit) != 0;
-        BlockCodec codec;
-        if (s.kind_ == CisoKind::Zso) {
-            codec = flagged ? BlockCodec::Stored : BlockCodec::Lz4;
-        } else if (s.version_ >= 2) {
-            // Version 2 flags LZ4 blocks and marks a stored block by its full size.
-            codec = flagged ? BlockCodec::Lz4 : storedSize >= s.blockSize_ ? BlockCodec::Stored : BlockCodec::Deflate;
-        } else {
-            codec = flagged ? BlockCodec::Stored : BlockCodec::Deflate;
-        }
-        if (codec == BlockCodec::Stored) {
-            if (storedSize < size) return s.Damaged(block);
+        const Placement p = Place(block);
+        if (!p.valid) return store_.Damaged(block);
+        if (p.codec == BlockCodec::Stored) {
             uint32_t systemError = 0;
-            int64_t got = s.ReadAt(start, out, size, systemError);
-            if (got == static_cast<int64_t>(size)) return {};
-            if (systemError == 0) return s.Damaged(block);
+            int64_t got = store_.ReadAt(p.start, out, p.size, systemError);
+            if (got == static_cast<int64_t>(p.size)) return {};
+            if (systemError == 0) return store_.Damaged(block);
             return CannotRead(systemError);
         }
-        if (codec == BlockCodec::Lz4 && !Lz4Available()) {
-            return {false, std::string("LZ4-compressed ") + s.FormatName() + " blocks are not supported in this build", 0};
-        }
-        // Padding after a block (the index shift) may make it look longer than it is.
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(storedSize, s.storedBytes_));
-        if (!stored_) stored_ = std::make_unique_for_overwrite<uint8_t[]>(s.storedBytes_);
+        if (!stored_) stored_ = std::make_unique_for_overwrite<uint8_t[]>(store_.storedBytes_);
         uint32_t systemError = 0;
-        int64_t got = s.ReadAt(start, stored_.get(), want, systemError);
+        int64_t got = store_.ReadAt(p.start, stored_.get(), p.want, systemError);
         if (got < 0) return CannotRead(systemError);
-        const size_t have = static_cast<size_t>(got);
-        bool ok = codec == BlockCodec::Lz4 ? DecodeLz4Block(stored_.get(), have, out, size)
-                                           : deflate_.Decode(stored_.get(), have, out, size);
-        return ok ? BlockStatus{} : s.Damaged(block);
+        return Inflate(block, p, stored_.get(), static_cast<size_t>(got), out);
+    }
+
+    // The blocks of a run lie one after another in the file: one read for all of them (reads
+    // take turns between threads, so many small ones would keep the threads waiting on each other).
+    BlockStatus DecodeRun(uint64_t first, uint64_t count, uint8_t* out, size_t blockBytes) override {
+        const CisoStore& s = store_;
+        const uint64_t start = static_cast<uint64_t>(s.index_[first] & ~kPlainBit) << s.shift_;
+        const uint64_t end = static_cast<uint64_t>(s.index_[first + count] & ~kPlainBit) << s.shift_;
+        if (end < start || end - start > count * s.storedBytes_) return BlockDecoder::DecodeRun(first, count, out, blockBytes);
+        run_.resize(static_cast<size_t>(end - start));
+        uint32_t systemError = 0;
+        int64_t got = s.ReadAt(start, run_.data(), run_.size(), systemError);
+        if (got < 0) return CannotRead(systemError);
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t block = first + i;
+            const Placement p = Place(block);
+            if (!p.valid) return s.Damaged(block);
+            const uint64_t at = p.start - start;
+            const size_t have = static_cast<size_t>(std::min<uint64_t>(p.want, at < static_cast<uint64_t>(got) ? got - at : 0));
+            uint8_t* to = out + i * blockBytes;
+            BlockStatus status;
+            if (p.codec == BlockCodec::Stored) {
+                if (have < p.size) return s.Damaged(block);
+                std::memcpy(to, run_.data() + at, p.size);
+            } else {
+                status = Inflate(block, p, run_.data() + at, have, to);
+            }
+            if (!status.ok) return status;
+        }
+        return {};
     }
 
 private:
+    // Where a block lies in the file and how it is stored.
+    struct Placement {
+        bool valid = false;
+        uint64_t start = 0;
+        size_t want = 0;  // bytes worth reading: the stored size, padding after it left out
+        size_t size = 0;  // bytes it decodes to (less for the image's last block)
+        BlockCodec codec = BlockCodec::Stored;
+    };
+
+    Placement Place(uint64_t block) const {
+        const CisoStore& s = store_;
+        const uint32_t entry = s.index_[block];
+        const uint32_t nextEntry = s.index_[block + 1];
+        Placement p;
+        p.start = static_cast<uint64_t>(entry & ~kPlainBit) << s.shift_;
+        const uint64_t end = static_cast<uint64_t>(nextEntry & ~kPlainBit) << s.shift_;
+        if (end < p.start) return p;
+        const uint64_t storedSize = end - p.start;
+        p.size = static_cast<size_t>(std::min<uint64_t>(s.blockSize_, s.totalBytes_ - block * s.blockSize_));
+        const bool flagged = (entry & kPlainBit) != 0;
+        if (s.kind_ == CisoKind::Zso) {
+            p.codec = flagged ? BlockCodec::Stored : BlockCodec::Lz4;
+        } else if (s.version_ >= 2) {
+            // Version 2 flags LZ4 blocks and marks a stored block by its full size.
+            p.codec = flagged ? BlockCodec::Lz4 : storedSize >= s.blockSize_ ? BlockCodec::Stored : BlockCodec::Deflate;
+        } else {
+            p.codec = flagged ? BlockCodec::Stored : BlockCodec::Deflate;
+        }
+        if (p.codec == BlockCodec::Stored && storedSize < p.size) return p;
+        // Padding after a block (the index shift) may make it look longer than it is.
+        p.want = p.codec == BlockCodec::Stored ? p.size : static_cast<size_t>(std::min<uint64_t>(storedSize, s.storedBytes_));
+        p.valid = true;
+        return p;
+    }
+
+    BlockStatus Inflate(uint64_t block, const Placement& p, const uint8_t* stored, size_t have, uint8_t* out) {
+        if (p.codec == BlockCodec::Lz4 && !Lz4Available()) {
+            return {false, std::string("LZ4-compressed ") + store_.FormatName() + " blocks are not supported in this build", 0};
+        }
+        bool ok = p.codec == BlockCodec::Lz4 ? DecodeLz4Block(stored, have, out, p.size) : deflate_.Decode(stored, have, out, p.size);
+        return ok ? BlockStatus{} : store_.Damaged(block);
+    }
+
     BlockStatus CannotRead(uint32_t systemError) const {
         return {false, std::string("the ") + store_.FormatName() + " image cannot be read", systemError};
     }
 
     const CisoStore& store_;
     std::unique_ptr<uint8_t[]> stored_;  // made at the first compressed block
+    std::vector<uint8_t> run_;           // the stored bytes of a run of blocks
     DeflateBlockDecoder deflate_;
 };
 

@@ -166,15 +166,16 @@ TEST(ImageFormats, SequentialReadsDecompressEachBlockOnce) {
         // Closing stops the worker threads, if any, so the counts hold still.
         image.Close();
         // The read-ahead took sectors 0-127 and then 127-254 (one sector back) in runs of
-        // blocks: the runs holding sectors 0-254 were each read and decompressed once, and with
-        // worker threads at most the runs queued ahead of the last one read besides, never one
-        // block twice.
+        // blocks, each run's stored bytes in one read: the runs holding sectors 0-254 were each
+        // read and decompressed once, and with worker threads at most the runs queued ahead of
+        // the last one read besides, never a byte twice.
         const int64_t perRun = static_cast<int64_t>(BlocksPerRun(c.options.blockSize));
         const int64_t runBytes = perRun * c.options.blockSize;
-        const int64_t read = std::min(blocks, (255 * 2048 + runBytes - 1) / runBytes * perRun);
-        const int64_t ahead = static_cast<int64_t>(ReadAheadBlocks(DecodeThreads(), runBytes)) * perRun;
+        const int64_t runs = (blocks + perRun - 1) / perRun;
+        const int64_t read = std::min(runs, (255 * 2048 + runBytes - 1) / runBytes);
+        const int64_t ahead = static_cast<int64_t>(ReadAheadBlocks(DecodeThreads(), runBytes));
         EXPECT_GE(*reads, read) << c.name;
-        EXPECT_LE(*reads, std::min(read + ahead, blocks)) << c.name;
+        EXPECT_LE(*reads, std::min(read + ahead, runs)) << c.name;
         for (const auto& [offset, times] : *readsAt) EXPECT_EQ(times, 1) << c.name << " offset " << offset;
     }
 }
