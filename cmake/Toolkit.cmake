@@ -64,10 +64,12 @@ if(TOOLKIT_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# A libFuzzer target, registered with CTest for a short run, and beside it a plain program that
+# A libFuzzer target, registered with CTest for a short run (TOOLKIT_FUZZ_SECONDS; scripts/fuzz
+# runs them longer), and beside it a plain program that
 # runs the same entry point once on every input kept in regressions/<name>/ (every build that
 # builds for this machine; the test <name>_regressions):
 # toolkit_fuzzer(name SOURCES ... [DEPS ...] [DEFINITIONS ...] [SECONDS n])
+set(TOOLKIT_FUZZ_SECONDS 10 CACHE STRING "Seconds each fuzz target runs in the test suite")
 function(toolkit_fuzzer name)
   cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
   set(regressions ${CMAKE_CURRENT_SOURCE_DIR}/regressions/${name})
@@ -82,7 +84,7 @@ function(toolkit_fuzzer name)
     return()
   endif()
   if(NOT ARG_SECONDS)
-    set(ARG_SECONDS 20)
+    set(ARG_SECONDS ${TOOLKIT_FUZZ_SECONDS})
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
