@@ -668,14 +668,7 @@ void EncodeBlock(const int16_t* samples, ptrdiff_t stride, AdpcmEncoderState& st
             std::memcpy(bestNibbles, nibbles, kSamplesPerBlock);
         }
     }
-    state.d1 = bestTrack.s1;
-    state.d2 = bestTrack.s2;
-    state.i1 = bestTrack.i1;
-    state.i2 = bestTrack.i2;
-    dest[0] = static_cast<uint8_t>((bestFilter << 4) | bestShift);
-    dest[1] = flagByte;
-    for (size_t j = 0; j < kSamplesPerBlock; j += 2)
-        dest[2 + j / 2] = static_cast<uint8_t>((bestNibbles[j] & 0x0F) | ((bestNibbles[j + 1] & 0x0F) << 4));
+    write(bestFilter, bestShift, bestTrack, bestNibbles);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "quavern/formats/test/pss_builder.h"
 #include "quavern/formats/test/recording_services.h"
 #include "reelhound/image/image_cdvd.h"
+#include "reelhound/pss_edit/test/pss_movie_fixture.h"
 #include "reelhound/win/movie_extraction.h"
 #include "reelhound/win/test/window_fakes.h"
 #include "tests/support/run_command.h"
@@ -27,14 +28,6 @@ namespace {
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using Bytes = std::vector<uint8_t>;
-
-void PutPts(uint8_t* p, int64_t pts) {
-    p[0] = static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E));
-    p[1] = static_cast<uint8_t>(pts >> 22);
-    p[2] = static_cast<uint8_t>(0x01 | ((pts >> 14) & 0xFE));
-    p[3] = static_cast<uint8_t>(pts >> 7);
-    p[4] = static_cast<uint8_t>(0x01 | ((pts << 1) & 0xFE));
-}
 
 // ffmpeg's two-second program stream with one mono Sony ADPCM stream after each pack's packets,
 // written to path (its makings stay in dir); false when a tool failed.
@@ -70,7 +63,7 @@ bool MakePss(const std::filesystem::path& dir, const std::string& path, int rate
                                  audio.begin() + static_cast<std::ptrdiff_t>(used + n)));
         // The first packet carries the stream's PTS (video starts at 0.5 s in ffmpeg's VOB); the others none.
         if (used == 0) {
-            PutPts(&pss.bytes[at + 9], 45000);
+            psstest::PutPts(&pss.bytes[at + 9], 45000);
         } else {
             pss.bytes[at + 7] = 0;
         }
