@@ -47,33 +47,49 @@ BlockReadAhead::BlockReadAhead(const BlockStore& store, unsigned threads)
     ahead_ = ReadAheadBlocks(threads, store.BlockBytes());
     batch_ = BatchBlocks(threads, store.BlockBytes());
     slots_.resize(ahead_ + kKeptBehind + 2);
-    for (unsigned i = 0; i < threads; ++i) {
+    // The reader decodes too, so one thread fewer works beside it: more threads than cores
+    // would only take turns.
+    for (unsigned i = 1; i < threads; ++i) {
         workers_.emplace_back([this, decoder = store_.NewDecoder()]() mutable {
             std::unique_lock lock(mutex_);
             for (;;) {
                 work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
                 if (stopping_) return;
-                // The first queued block and the ones that follow it on the disc, up to a batch.
-                std::vector<Slot*> batch;
-                while (!queue_.empty() && batch.size() < batch_ &&
-                       (batch.empty() || queue_.front()->block == batch.back()->block + 1)) {
-                    batch.push_back(queue_.front());
-                    queue_.erase(queue_.begin());
-                    batch.back()->state = SlotState::Decoding;
-                }
-                lock.unlock();
-                std::vector<BlockStatus> results;
-                for (Slot* slot : batch) results.push_back(decoder->Decode(slot->block, slot->bytes.get()));
-                lock.lock();
-                for (size_t k = 0; k < batch.size(); ++k) {
-                    batch[k]->status = std::move(results[k]);
-                    batch[k]->state = SlotState::Ready;
-                }
-                decoded_ += batch.size();
-                done_.notify_all();
+                std::vector<Slot*> batch = TakeBatch(queue_.begin());
+                DecodeBatch(batch, *decoder, lock);
             }
         });
     }
+}
+
+// The queued block at from and the ones that follow it on the disc, up to a batch, taken off the
+// queue to be decoded.
+std::vector<BlockReadAhead::Slot*> BlockReadAhead::TakeBatch(std::vector<Slot*>::iterator from) {
+    auto to = from;
+    while (to != queue_.end() && static_cast<size_t>(to - from) < batch_ &&
+           (to == from || (*to)->block == (*(to - 1))->block + 1)) {
+        (*to)->state = SlotState::Decoding;
+        ++to;
+    }
+    std::vector<Slot*> batch(from, to);
+    queue_.erase(from, to);
+    return batch;
+}
+
+// Decodes a batch taken off the queue with the lock let go meanwhile, and hands its blocks out.
+void BlockReadAhead::DecodeBatch(std::vector<Slot*>& batch, BlockDecoder& decoder,
+                                 std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    std::vector<BlockStatus> results;
+    results.reserve(batch.size());
+    for (Slot* slot : batch) results.push_back(decoder.Decode(slot->block, slot->bytes.get()));
+    lock.lock();
+    for (size_t k = 0; k < batch.size(); ++k) {
+        batch[k]->status = std::move(results[k]);
+        batch[k]->state = SlotState::Ready;
+    }
+    decoded_ += batch.size();
+    done_.notify_all();
 }
 
 BlockReadAhead::~BlockReadAhead() {
@@ -144,6 +160,11 @@ void BlockReadAhead::Queue(Slot& slot, uint64_t block, bool first) {
 }
 
 const uint8_t* BlockReadAhead::Block(uint64_t block, BlockStatus& status) {
+    if (block == currentBlock_) {
+        status = BlockStatus{};
+        return current_->bytes.get();
+    }
+    currentBlock_ = UINT64_MAX;
     if (block >= store_.BlockCount()) {
         status = {false, "a read past the end of the image", 0};
         return nullptr;
@@ -177,25 +198,27 @@ const uint8_t* BlockReadAhead::Block(uint64_t block, BlockStatus& status) {
         }
         queuedUpTo_ = next + 1;
     }
-    if (slot->state == SlotState::Queued) {
-        // Not started: the reader decodes it itself rather than wait for a worker.
-        queue_.erase(std::find(queue_.begin(), queue_.end(), slot));
-        slot->state = SlotState::Decoding;
-        lock.unlock();
-        BlockStatus result = ownDecoder_->Decode(block, slot->bytes.get());
-        lock.lock();
-        slot->status = std::move(result);
-        slot->state = SlotState::Ready;
-        ++decoded_;
-        done_.notify_all();
+    while (slot->state != SlotState::Ready) {
+        if (slot->state == SlotState::Queued) {
+            // Not started: the reader decodes it, and the blocks queued after it, itself.
+            std::vector<Slot*> batch = TakeBatch(std::find(queue_.begin(), queue_.end(), slot));
+            DecodeBatch(batch, *ownDecoder_, lock);
+        } else if (!queue_.empty()) {
+            // A worker has it: the reader takes on blocks further on meanwhile.
+            std::vector<Slot*> batch = TakeBatch(queue_.begin());
+            DecodeBatch(batch, *ownDecoder_, lock);
+        } else {
+            done_.wait(lock);
+        }
     }
-    done_.wait(lock, [slot] { return slot->state == SlotState::Ready; });
     status = slot->status;
     if (!status.ok) {
         // A failed block is tried again on the next read of it.
         slot->state = SlotState::Empty;
         return nullptr;
     }
+    currentBlock_ = block;
+    current_ = slot;
     return slot->bytes.get();
 }
 

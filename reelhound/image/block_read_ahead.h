@@ -1,8 +1,10 @@
 #pragma once
 // Decoded blocks of a BlockStore for a reader that mostly goes forward (a search, an extraction,
 // a check): with more than one thread, worker threads decode the blocks after the one asked for
-// while the reader works on it, each into a slot of a small window, handed out in order. With
-// one thread, blocks are decoded on the reader's thread into a few cached slots.
+// while the reader works on it, each into a slot of a small window, handed out in order. The
+// reader is one of the threads: a block it needs that no worker has started it decodes itself,
+// and while a worker finishes the one it needs it decodes blocks further on rather than wait.
+// With one thread, blocks are decoded on the reader's thread into a few cached slots.
 
 #include <condition_variable>
 #include <cstdint>
@@ -15,8 +17,8 @@
 
 namespace reelhound {
 
-// Threads to decode with: REELHOUND_THREADS when set (1 = none besides the reader's), else the
-// machine's cores, at most 8.
+// Threads to decode with, the reader's included: REELHOUND_THREADS when set (1 = the reader's
+// alone), else the machine's cores, at most 8.
 unsigned DecodeThreads();
 
 // Blocks decoded ahead of the one being read with that many threads (0 for one thread).
@@ -50,11 +52,12 @@ private:
     Slot* Claim(uint64_t block, uint64_t keepFrom);
     bool DropQueuedOutside(uint64_t keepFrom);
     void Queue(Slot& slot, uint64_t block, bool first);
-    void Work();
+    std::vector<Slot*> TakeBatch(std::vector<Slot*>::iterator from);
+    void DecodeBatch(std::vector<Slot*>& batch, BlockDecoder& decoder, std::unique_lock<std::mutex>& lock);
 
     const BlockStore& store_;
     std::vector<Slot> slots_;
-    std::unique_ptr<BlockDecoder> ownDecoder_;  // the reader's, when there are no workers
+    std::unique_ptr<BlockDecoder> ownDecoder_;  // the reader's
     std::vector<std::thread> workers_;
     std::vector<Slot*> queue_;  // front first
     mutable std::mutex mutex_;
@@ -66,6 +69,10 @@ private:
     size_t ahead_ = 0;
     size_t batch_ = 1;         // consecutive blocks a worker decodes at a time
     uint64_t queuedUpTo_ = 0;  // blocks below this, from the one being read, are queued
+    // The block last handed out: asked for again (a block holds several sectors), it is handed
+    // out without a lock, as only the reader's own calls change a ready slot.
+    uint64_t currentBlock_ = UINT64_MAX;
+    Slot* current_ = nullptr;
 };
 
 }  // namespace reelhound

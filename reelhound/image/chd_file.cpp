@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "media/byte_order.h"
+#include "reelhound/image/stored_window.h"
 
 namespace reelhound {
 namespace {
@@ -115,7 +116,10 @@ const uint8_t* ChdFile::Hunk(uint64_t index) {
 // The codecs and buffer of one decoding thread.
 class ChdHunkDecoder : public BlockDecoder {
 public:
-    explicit ChdHunkDecoder(const ChdFile& file) : file_(file) {
+    explicit ChdHunkDecoder(const ChdFile& file)
+        : file_(file),
+          stored_([&file](uint64_t offset, uint8_t* out, size_t size) { return file.ReadExact(offset, out, size); },
+                  static_cast<uint64_t>(file.fileSize_)) {
         for (size_t i = 0; i < 4; ++i) {
             uint32_t tag = file.header_.compressors[i];
             if (tag != 0) codecs_[i] = MakeChdCodec(tag, file.header_.hunkBytes);
@@ -151,20 +155,21 @@ private:
             return fail(kNeedsParent);
         case ChdHunkKind::Self:
             return fail(where + "is damaged.");
-        case ChdHunkKind::Uncompressed:
-            if (entry.offset > fileSize || hunkBytes > fileSize - entry.offset ||
-                !file_.ReadExact(entry.offset, out, hunkBytes)) {
-                return fail(where + "is cut short.");
-            }
+        case ChdHunkKind::Uncompressed: {
+            if (entry.offset > fileSize || hunkBytes > fileSize - entry.offset) return fail(where + "is cut short.");
+            const uint8_t* stored = stored_.Bytes(entry.offset, hunkBytes);
+            if (!stored) return fail(where + "cannot be read.");
+            std::memcpy(out, stored, hunkBytes);
             break;
+        }
         default: {
             size_t codec = static_cast<size_t>(entry.kind);
             if (!codecs_[codec]) return fail(where + "names a codec the image does not list.");
             if (entry.offset > fileSize || entry.length > fileSize - entry.offset) return fail(where + "is cut short.");
             if (entry.length == 0) return fail(where + "is damaged (no data).");
-            compressed_.resize(entry.length);
-            if (!file_.ReadExact(entry.offset, compressed_.data(), entry.length)) return fail(where + "cannot be read.");
-            if (!codecs_[codec]->Decode(compressed_.data(), compressed_.size(), out, hunkBytes)) {
+            const uint8_t* stored = stored_.Bytes(entry.offset, entry.length);
+            if (!stored) return fail(where + "cannot be read.");
+            if (!codecs_[codec]->Decode(stored, entry.length, out, hunkBytes)) {
                 return fail(where + "is damaged (" + ChdTagText(file_.header_.compressors[codec]) + " data does not decode).");
             }
             break;
@@ -178,7 +183,7 @@ private:
 
     const ChdFile& file_;
     std::unique_ptr<ChdCodec> codecs_[4];
-    std::vector<uint8_t> compressed_;
+    StoredWindow stored_;
     uint64_t rebuiltBefore_ = 0;
 };
 
