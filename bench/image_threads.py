@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Searches one disc through its ISO, a `chdman createraw` CHD, a `chdman createcd` CHD and a
 CSO with `reelhound-cli search --method 2`, decoding on 1 and on 2 threads (REELHOUND_THREADS),
-and prints the best wall time of a few runs, MB/s of the disc, and the 2-thread speed-up.
+and prints the best wall time of a few runs, MB/s of the disc, and the 2-thread speed-up. The
+search of a 1 MiB image beside them is what every run pays before and after its reading (the
+program's start and its libraries), on one thread whatever the count.
 
 Usage: bench/image_threads.py [--cli build/native/bin/reelhound-cli] [--size-mb 300] [--runs 3]
        [--work DIR]   (DIR keeps the images between runs; default: a temporary folder)
@@ -111,8 +113,12 @@ def main():
     write_cso(iso, cso)
     images.append(("CSO", cso))
 
+    tiny = os.path.join(work, "tiny.iso")
+    with open(iso, "rb") as src, open(tiny, "wb") as out:
+        out.write(src.read(1024 * 1024))
     megabytes = os.path.getsize(iso) / 1e6
     print("search --method 2 of a %.0f MB disc on %d cores (best of %d runs)" % (megabytes, os.cpu_count(), args.runs))
+    print("start: a search of a 1 MiB image takes %.2fs" % best_search(args.cli, tiny, 1, args.runs))
     print("%-15s %10s %10s %10s %10s %8s" % ("image", "1 thread", "MB/s", "2 threads", "MB/s", "speed-up"))
     for name, path in images:
         one = best_search(args.cli, path, 1, args.runs)

@@ -181,6 +181,7 @@ inline constexpr char kFileSystemNote[] = "disc files: ";
 inline constexpr char kMoviesFileAlone[] = "movies --file takes no image, --list, --first or --last";
 inline constexpr char kMoviesListOrSearch[] = "movies takes either --list or --first/--last";
 inline constexpr char kMoviesNotAvailable[] = "movies is not available in this build (it needs FFmpeg's libraries)";
+inline constexpr char kMoviesProgramFailed[] = "movies is made by reelhound-cli-movies, which cannot be run: ";
 inline constexpr char kCannotCreateFolder[] = "cannot create the folder ";
 inline constexpr char kMovieIsInput[] = "the movie would replace its own input: ";
 inline constexpr char kCannotOpenInput[] = "cannot open ";

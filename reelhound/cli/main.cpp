@@ -18,6 +18,9 @@
 #ifdef REELHOUND_MOVIES
 #include "reelhound/cli/movies_command.h"
 #endif
+#ifdef REELHOUND_MOVIES_HANDED_OVER
+#include "reelhound/cli/movies_handoff.h"
+#endif
 #include "reelhound/cli/terminal_host.h"
 #include "reelhound/cli/verify_command.h"
 #include "reelhound/core/disc_session.h"
@@ -233,6 +236,9 @@ int main(int argc, char** argv) {
         std::cout << "reelhound-cli " << TOOLKIT_VERSION_STRING << "\n";
         return kExitOk;
     }
+#ifdef REELHOUND_MOVIES_HANDED_OVER
+    if (options.command == Command::Movies) return HandMoviesOver(argv);
+#endif
     // Named as the window's export names a typed list: ".fls" added when the path has no dot.
     if (options.command == Command::Search && options.list) options.list = ListFilePathWithExtension(*options.list);
     InstallStopHandler();

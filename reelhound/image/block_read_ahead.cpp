@@ -35,7 +35,7 @@ unsigned DecodeThreads() {
 
 size_t ReadAheadBlocks(unsigned threads, size_t blockBytes) {
     // Two batches ahead for each worker keeps every worker busy while the reader waits on one.
-    return threads <= 1 ? 0 : 2 * static_cast<size_t>(threads) * BatchBlocks(threads, blockBytes);
+    return threads <= 1 ? 0 : 4 * static_cast<size_t>(threads) * BatchBlocks(threads, blockBytes);
 }
 
 BlockReadAhead::BlockReadAhead(const BlockStore& store, unsigned threads)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/mount.h>
 
 #include "platform/memory_files.h"
@@ -236,6 +237,34 @@ TEST(ImageShrinks, JobsEndAndTheFailedReadsAreCounted) {
         EXPECT_FALSE(events.busyCalls.back()) << c.job << ": the job ended";
         platform::MemoryFiles::Remove("mem:shrinking.iso");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// reelhound-cli runs without FFmpeg's libraries and leaves movies to reelhound-cli-movies beside
+// it: copied alone, every other command still works and movies says what it is missing.
+TEST(MoviesProgram, ReelhoundCliLoadsNoFfmpegAndSaysWhenTheMoviesProgramIsMissing) {
+    const fs::path bin = std::getenv("TOOLKIT_BIN_DIR");
+    if (!fs::exists(bin / "reelhound-cli-movies")) GTEST_SKIP() << "a build without the movie pipeline";
+    const testsupport::CommandResult libraries = RunCommand("ldd " + ShellQuote((bin / "reelhound-cli").string()));
+    ASSERT_EQ(libraries.exitCode, 0);
+    EXPECT_EQ(libraries.output.find("libavcodec"), std::string::npos) << libraries.output;
+
+    testsupport::TempDir dir;
+    fs::copy_file(bin / "reelhound-cli", dir.path() / "reelhound-cli");
+    const Bytes disc = Image(40, 10 * 2048);
+    std::ofstream(dir.File("disc.iso"), std::ios::binary).write(reinterpret_cast<const char*>(disc.data()), disc.size());
+    const std::string alone = ShellQuote((dir.path() / "reelhound-cli").string());
+    const testsupport::CommandResult search = RunCommand(alone + " search " + ShellQuote(dir.File("disc.iso")));
+    EXPECT_EQ(search.exitCode, 0) << search.output;
+    const testsupport::CommandResult movies =
+        RunCommand(alone + " movies " + ShellQuote(dir.File("disc.iso")) + " --dest " + ShellQuote(dir.File("out")) + " 2>&1");
+    EXPECT_EQ(movies.exitCode, 1);
+    EXPECT_EQ(movies.output,
+              "reelhound-cli: movies is made by reelhound-cli-movies, which cannot be run: No such file or directory\n");
+    EXPECT_FALSE(fs::exists(dir.File("out")));
 }
 
 }  // namespace
