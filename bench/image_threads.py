@@ -5,6 +5,11 @@ and prints the best wall time of a few runs, MB/s of the disc, and the 2-thread 
 search of a 1 MiB image beside them is what every run pays before and after its reading (the
 program's start and its libraries), on one thread whatever the count.
 
+The cores of a virtual machine need not be equally fast (a host's other guests share them). With
+taskset, one thread is also timed on each of the first two cores alone, and "bound" is the
+speed-up two threads would reach if the work split perfectly between those two cores at those
+speeds: 1-thread time x (1/time on core 0 + 1/time on core 1).
+
 Usage: bench/image_threads.py [--cli build/native/bin/reelhound-cli] [--size-mb 300] [--runs 3]
        [--work DIR]   (DIR keeps the images between runs; default: a temporary folder)
 """
@@ -78,12 +83,13 @@ def chdman(args, path):
                        stderr=subprocess.DEVNULL)
 
 
-def best_search(cli, image, threads, runs):
+def best_search(cli, image, threads, runs, cpu=None):
     env = dict(os.environ, REELHOUND_THREADS=str(threads))
+    pin = ["taskset", "-c", str(cpu)] if cpu is not None else []
     best = None
     for _ in range(runs):
         start = time.perf_counter()
-        result = subprocess.run([cli, "search", image, "--method", "2"], env=env, stdout=subprocess.PIPE,
+        result = subprocess.run(pin + [cli, "search", image, "--method", "2"], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.STDOUT)
         elapsed = time.perf_counter() - start
         if result.returncode != 0:
@@ -119,11 +125,18 @@ def main():
     megabytes = os.path.getsize(iso) / 1e6
     print("search --method 2 of a %.0f MB disc on %d cores (best of %d runs)" % (megabytes, os.cpu_count(), args.runs))
     print("start: a search of a 1 MiB image takes %.2fs" % best_search(args.cli, tiny, 1, args.runs))
-    print("%-15s %10s %10s %10s %10s %8s" % ("image", "1 thread", "MB/s", "2 threads", "MB/s", "speed-up"))
+    pinned = shutil.which("taskset") is not None and len(os.sched_getaffinity(0)) >= 2
+    print("%-15s %10s %10s %10s %10s %8s %8s" % ("image", "1 thread", "MB/s", "2 threads", "MB/s", "speed-up", "bound"))
     for name, path in images:
         one = best_search(args.cli, path, 1, args.runs)
         two = best_search(args.cli, path, 2, args.runs)
-        print("%-15s %9.2fs %10.1f %9.2fs %10.1f %7.2fx" % (name, one, megabytes / one, two, megabytes / two, one / two))
+        bound = ""
+        if pinned:
+            cores = sorted(os.sched_getaffinity(0))[:2]
+            alone = [best_search(args.cli, path, 1, args.runs, cpu) for cpu in cores]
+            bound = "%7.2fx" % (one * sum(1 / t for t in alone))
+        print("%-15s %9.2fs %10.1f %9.2fs %10.1f %7.2fx %8s" % (name, one, megabytes / one, two, megabytes / two,
+                                                               one / two, bound))
     if not args.work:
         shutil.rmtree(work)
 

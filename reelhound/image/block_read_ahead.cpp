@@ -42,6 +42,7 @@ BlockReadAhead::BlockReadAhead(const BlockStore& store, unsigned threads)
     : store_(store), ownDecoder_(store.NewDecoder()) {
     if (threads <= 1) {
         slots_.resize(kCachedSlots);
+        spares_.resize(1);
         return;
     }
     ahead_ = ReadAheadBlocks(threads, store.BlockBytes());
@@ -49,14 +50,15 @@ BlockReadAhead::BlockReadAhead(const BlockStore& store, unsigned threads)
     slots_.resize(ahead_ + kKeptBehind + 2);
     // The reader decodes too, so one thread fewer works beside it: more threads than cores
     // would only take turns.
+    spares_.resize(threads);
     for (unsigned i = 1; i < threads; ++i) {
-        workers_.emplace_back([this, decoder = store_.NewDecoder()]() mutable {
+        workers_.emplace_back([this, i, decoder = store_.NewDecoder()]() mutable {
             std::unique_lock lock(mutex_);
             for (;;) {
                 work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
                 if (stopping_) return;
                 std::vector<Slot*> batch = TakeBatch(queue_.begin());
-                DecodeBatch(batch, *decoder, lock);
+                DecodeBatch(batch, *decoder, i, lock);
             }
         });
     }
@@ -77,8 +79,22 @@ std::vector<BlockReadAhead::Slot*> BlockReadAhead::TakeBatch(std::vector<Slot*>:
 }
 
 // Decodes a batch taken off the queue with the lock let go meanwhile, and hands its blocks out.
-void BlockReadAhead::DecodeBatch(std::vector<Slot*>& batch, BlockDecoder& decoder,
+// Each thread decodes into buffers of its own: writing over a buffer another core last wrote
+// costs fetching every line of it from that core first.
+void BlockReadAhead::DecodeBatch(std::vector<Slot*>& batch, BlockDecoder& decoder, unsigned thread,
                                  std::unique_lock<std::mutex>& lock) {
+    for (Slot* slot : batch) {
+        if (slot->bytes && slot->owner == thread) continue;
+        if (slot->bytes) spares_[slot->owner].push_back(std::move(slot->bytes));
+        std::vector<std::unique_ptr<uint8_t[]>>& mine = spares_[thread];
+        if (mine.empty()) {
+            slot->bytes = std::make_unique_for_overwrite<uint8_t[]>(store_.BlockBytes());
+        } else {
+            slot->bytes = std::move(mine.back());
+            mine.pop_back();
+        }
+        slot->owner = thread;
+    }
     lock.unlock();
     std::vector<BlockStatus> results;
     results.reserve(batch.size());
@@ -131,7 +147,6 @@ BlockReadAhead::Slot* BlockReadAhead::Claim(uint64_t block, uint64_t keepFrom) {
     if (best) {
         best->block = block;
         best->state = SlotState::Empty;
-        if (!best->bytes) best->bytes = std::make_unique_for_overwrite<uint8_t[]>(store_.BlockBytes());
     }
     return best;
 }
@@ -202,11 +217,11 @@ const uint8_t* BlockReadAhead::Block(uint64_t block, BlockStatus& status) {
         if (slot->state == SlotState::Queued) {
             // Not started: the reader decodes it, and the blocks queued after it, itself.
             std::vector<Slot*> batch = TakeBatch(std::find(queue_.begin(), queue_.end(), slot));
-            DecodeBatch(batch, *ownDecoder_, lock);
+            DecodeBatch(batch, *ownDecoder_, 0, lock);
         } else if (!queue_.empty()) {
             // A worker has it: the reader takes on blocks further on meanwhile.
             std::vector<Slot*> batch = TakeBatch(queue_.begin());
-            DecodeBatch(batch, *ownDecoder_, lock);
+            DecodeBatch(batch, *ownDecoder_, 0, lock);
         } else {
             done_.wait(lock);
         }

@@ -46,6 +46,7 @@ private:
         uint64_t lastUse = 0;
         BlockStatus status;
         std::unique_ptr<uint8_t[]> bytes;
+        unsigned owner = 0;  // the thread that decoded into bytes (0: the reader)
     };
 
     Slot* Find(uint64_t block);
@@ -53,13 +54,15 @@ private:
     bool DropQueuedOutside(uint64_t keepFrom);
     void Queue(Slot& slot, uint64_t block, bool first);
     std::vector<Slot*> TakeBatch(std::vector<Slot*>::iterator from);
-    void DecodeBatch(std::vector<Slot*>& batch, BlockDecoder& decoder, std::unique_lock<std::mutex>& lock);
+    void DecodeBatch(std::vector<Slot*>& batch, BlockDecoder& decoder, unsigned thread,
+                     std::unique_lock<std::mutex>& lock);
 
     const BlockStore& store_;
     std::vector<Slot> slots_;
     std::unique_ptr<BlockDecoder> ownDecoder_;  // the reader's
     std::vector<std::thread> workers_;
     std::vector<Slot*> queue_;  // front first
+    std::vector<std::vector<std::unique_ptr<uint8_t[]>>> spares_;  // free buffers by thread
     mutable std::mutex mutex_;
     std::condition_variable work_;
     std::condition_variable done_;
