@@ -130,8 +130,8 @@ def main():
     for name, path in images:
         one = best_search(args.cli, path, 1, args.runs)
         two = best_search(args.cli, path, 2, args.runs)
-        bound = ""
-        if pinned:
+        bound = "-"
+        if pinned and name != "ISO":  # nothing to decode: the ISO's search reads the page cache
             cores = sorted(os.sched_getaffinity(0))[:2]
             alone = [best_search(args.cli, path, 1, args.runs, cpu) for cpu in cores]
             bound = "%7.2fx" % (one * sum(1 / t for t in alone))
