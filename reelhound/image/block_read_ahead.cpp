@@ -34,7 +34,8 @@ unsigned DecodeThreads() {
 }
 
 size_t ReadAheadBlocks(unsigned threads, size_t blockBytes) {
-    // Two batches ahead for each worker keeps every worker busy while the reader waits on one.
+    // Four batches ahead for each thread: a worker does not run out while the reader, which
+    // decodes too, works through the batches it took on.
     return threads <= 1 ? 0 : 4 * static_cast<size_t>(threads) * BatchBlocks(threads, blockBytes);
 }
 
