@@ -103,6 +103,15 @@ std::string AudioSum(const std::string& path) {
     return RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:a:0 -f s16le - | md5sum").output;
 }
 
+struct ImageRig {
+    explicit ImageRig(const std::string& path) : image(path) { session.PluginInitialized = true; }
+    ImageCdvd image;
+    FakeHost host;
+    CaptureLog log;
+    FakeClock clock;
+    ReelhoundSession session{image, log, clock};
+};
+
 class MovieExtraction : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,27 +129,23 @@ protected:
         std::filesystem::create_directories(out);
     }
 
+    // The disc's two streams found (method 2) into rig's list, the movies to go to out.
+    void Search(ImageRig& rig) {
+        rig.host.detect = true;
+        SearchStreamsMethod2(rig.session, rig.host);
+        ASSERT_EQ(rig.session.streams.Count(), 2u);
+        rig.host.path = out.string() + "/";
+    }
+
     testsupport::TempDir dir;
     std::string iso;
     std::filesystem::path out;
 };
 
-struct ImageRig {
-    explicit ImageRig(const std::string& path) : image(path) { session.PluginInitialized = true; }
-    ImageCdvd image;
-    FakeHost host;
-    CaptureLog log;
-    FakeClock clock;
-    ReelhoundSession session{image, log, clock};
-};
-
 TEST_F(MovieExtraction, CheckedStreamsBecomeMoviesNamedAndMadeAsTheCommandLineMakesThem) {
     ImageRig rig(iso);
-    rig.host.detect = true;
-    SearchStreamsMethod2(rig.session, rig.host);
-    ASSERT_EQ(rig.session.streams.Count(), 2u);
+    ASSERT_NO_FATAL_FAILURE(Search(rig));
     rig.session.streams.CheckAll();
-    rig.host.path = out.string() + "/";
     rig.session.tellOutcome = true;
     rhwin::ExtractCheckedMovies(rig.session, rig.host);
     EXPECT_EQ(FilesIn(out), (std::set<std::string>{"OPENING.PSS.mkv", "INTRO.PSS.mkv"}));
@@ -164,9 +169,7 @@ TEST_F(MovieExtraction, CheckedStreamsBecomeMoviesNamedAndMadeAsTheCommandLineMa
 
 TEST_F(MovieExtraction, AFailingMovieIsLoggedAndTheJobGoesOn) {
     ImageRig rig(iso);
-    rig.host.detect = true;
-    SearchStreamsMethod2(rig.session, rig.host);
-    ASSERT_EQ(rig.session.streams.Count(), 2u);
+    ASSERT_NO_FATAL_FAILURE(Search(rig));
     // A row in front of the streams that holds no program stream: the volume descriptor's sector.
     StreamList& list = rig.session.streams;
     std::vector<StreamRow> rows = list.Rows();
@@ -174,7 +177,6 @@ TEST_F(MovieExtraction, AFailingMovieIsLoggedAndTheJobGoesOn) {
     list.Add("S16_0", "16", "0", "4096");
     for (const StreamRow& row : rows) list.Add(row.key, row.segment, row.offset, row.length);
     list.CheckAll();
-    rig.host.path = out.string() + "/";
     rig.session.tellOutcome = true;
     rhwin::ExtractCheckedMovies(rig.session, rig.host);
     // Outside every file: named by its sector, as the command line names it.
@@ -190,11 +192,8 @@ TEST_F(MovieExtraction, AFailingMovieIsLoggedAndTheJobGoesOn) {
 
 TEST_F(MovieExtraction, StopInsideAStreamLeavesNoFile) {
     ImageRig rig(iso);
-    rig.host.detect = true;
-    SearchStreamsMethod2(rig.session, rig.host);
-    ASSERT_EQ(rig.session.streams.Count(), 2u);
+    ASSERT_NO_FATAL_FAILURE(Search(rig));
     rig.session.streams.CheckAll();
-    rig.host.path = out.string() + "/";
     for (bool told : {true, false}) {
         SCOPED_TRACE(told ? "told outcome" : "written account");
         rig.session.tellOutcome = told;
